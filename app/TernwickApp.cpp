@@ -1,0 +1,110 @@
+#include "app/TernwickApp.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+
+#include "analysis/TCentroidTools.h"
+#include "model/TNumberTools.h"
+#include "model/TPatches.h"
+#include "reader/TMPParser.h"
+
+namespace {
+
+long ParseStartYear(const std::string& text) {
+  bool outOfRange = false;
+  const long year = TNumberTools::ParseLong(text, &outOfRange);
+  if (outOfRange) {
+    throw std::runtime_error("Start year " + text + " is out of range (" +
+                             std::to_string(std::numeric_limits<long>::min()) + " to " +
+                             std::to_string(std::numeric_limits<long>::max()) + ")");
+  }
+  return year;
+}
+
+void AppendDouble(std::string& line, double value) {
+  char buffer[TNumberTools::kMaxDoubleChars];
+  line.append(buffer, TNumberTools::FormatDouble(value, buffer));
+}
+
+}  // namespace
+
+void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::ostream& out) {
+  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
+  const std::vector<std::string> names = patches->GetNames();
+
+  // Each patch is looked up once; its "x:y:" prefix is the same in every year.
+  std::vector<const TPatch*> row;
+  std::vector<std::string> prefixes;
+  row.reserve(names.size());
+  prefixes.reserve(names.size());
+  for (const std::string& name : names) {
+    const TPatch* patch = patches->GetPatch(name);
+    row.push_back(patch);
+    std::string prefix;
+    AppendDouble(prefix, patch->GetX());
+    prefix += ':';
+    AppendDouble(prefix, patch->GetY());
+    prefix += ':';
+    prefixes.push_back(std::move(prefix));
+  }
+
+  WriteAndFlush(out, "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
+  std::string line;
+  char yearText[TNumberTools::kMaxDoubleChars];
+  for (const long year : years) {
+    line.clear();
+    line.append(yearText, TNumberTools::FormatLong(year, yearText));
+    line += delimiter;
+    for (size_t i = 0; i < row.size(); ++i) {
+      const double* population = row[i]->FindYear(year);
+      if (population == nullptr) continue;
+      line += prefixes[i];
+      AppendDouble(line, *population);
+      if (i + 1 < row.size()) line += delimiter;
+    }
+    line += '\n';
+    WriteAndFlush(out, line);
+  }
+}
+
+void WriteAndFlush(std::ostream& out, const std::string& text) {
+  errno = 0;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  if (!out) {
+    std::string message = "Cannot write to standard output";
+    if (errno != 0) message += std::string(": ") + std::strerror(errno);
+    throw std::runtime_error(message);
+  }
+}
+
+int ReportFailure(std::ostream& err, const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
+    err << "Out of memory\n";
+  } else {
+    err << failure.what() << '\n';
+  }
+  err.flush();
+  return 1;
+}
+
+int RunTernwick(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 3) {
+    err << "Usage: Ternwick file start_year delimiter\n";
+    err.flush();
+    return 1;
+  }
+  try {
+    const long startYear = ParseStartYear(args[1]);
+    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(args[0], startYear));
+    WritePopulationTable(patches.get(), args[2], out);
+    return 0;
+  } catch (const std::exception& failure) {
+    return ReportFailure(err, failure);
+  }
+}

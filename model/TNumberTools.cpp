@@ -1,0 +1,182 @@
+#include "model/TNumberTools.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// For a numeral that from_chars found out of range: true when its magnitude is too
+// large (overflow), false when too small (underflow). Reads digits, point and exponent.
+bool NumeralOverflows(const char* p, const char* end, bool hex) {
+  auto isDigit = hex ? IsHexDigit : IsDigit;
+  const char expMark = hex ? 'p' : 'e';
+  const long digitWeight = hex ? 4 : 1;
+  long magnitude = 0;  // position of the leading significant digit, in exponent units
+  bool seenSignificant = false;
+  long leadingFractionZeros = 0;
+  while (p != end && isDigit(*p)) {
+    if (*p != '0' || seenSignificant) {
+      seenSignificant = true;
+      if (magnitude < 1000000) magnitude += digitWeight;
+    }
+    ++p;
+  }
+  if (p != end && *p == '.') {
+    ++p;
+    while (p != end && isDigit(*p)) {
+      if (!seenSignificant) {
+        if (*p != '0') {
+          seenSignificant = true;
+        } else if (leadingFractionZeros < 1000000) {
+          ++leadingFractionZeros;
+        }
+      }
+      ++p;
+    }
+  }
+  if (magnitude == 0) magnitude = -leadingFractionZeros * digitWeight;
+  long exponent = 0;
+  if (p != end && (*p | 0x20) == expMark) {
+    ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    while (p != end && IsDigit(*p)) {
+      if (exponent < 100000000) exponent = exponent * 10 + (*p - '0');
+      ++p;
+    }
+    if (negative) exponent = -exponent;
+  }
+  return magnitude + exponent > 0;
+}
+
+}  // namespace
+
+double TNumberTools::ParseDouble(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end && IsSpace(*p)) ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end || *p == '+' || *p == '-') return 0.0;
+
+  double value = 0.0;
+  bool hex = false;
+  const char* digits = p;
+  if (end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') {
+    const char* q = p + 2;
+    const bool hexBody =
+        q != end && (IsHexDigit(*q) || (*q == '.' && q + 1 != end && IsHexDigit(q[1])));
+    if (!hexBody) return negative ? -0.0 : 0.0;  // only the leading "0" is a number
+    hex = true;
+    digits = q;
+  }
+  const auto result = std::from_chars(digits, end, value,
+                                      hex ? std::chars_format::hex : std::chars_format::general);
+  if (result.ec == std::errc::invalid_argument) return 0.0;
+  if (result.ec == std::errc::result_out_of_range) {
+    value = NumeralOverflows(digits, result.ptr, hex) ? std::numeric_limits<double>::infinity()
+                                                      : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+long TNumberTools::ParseLong(std::string_view text, bool* outOfRange) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end && IsSpace(*p)) ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const unsigned long limit = negative
+                                  ? static_cast<unsigned long>(std::numeric_limits<long>::max()) + 1
+                                  : static_cast<unsigned long>(std::numeric_limits<long>::max());
+  unsigned long magnitude = 0;
+  bool overflow = false;
+  for (; p != end && IsDigit(*p); ++p) {
+    const unsigned long digit = static_cast<unsigned long>(*p - '0');
+    if (overflow || magnitude > (limit - digit) / 10) {
+      overflow = true;
+      continue;
+    }
+    magnitude = magnitude * 10 + digit;
+  }
+  if (outOfRange != nullptr) *outOfRange = overflow;
+  if (overflow) {
+    return negative ? std::numeric_limits<long>::min() : std::numeric_limits<long>::max();
+  }
+  if (!negative) return static_cast<long>(magnitude);
+  return magnitude == limit ? std::numeric_limits<long>::min() : -static_cast<long>(magnitude);
+}
+
+char* TNumberTools::FormatLong(long value, char* out) {
+  return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
+}
+
+char* TNumberTools::FormatDouble(double value, char* out) {
+  // Small whole numbers print as themselves in every precision.
+  if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<long>(value)) &&
+      !(value == 0.0 && std::signbit(value))) {
+    return FormatLong(static_cast<long>(value), out);
+  }
+  if (!std::isfinite(value)) {
+    return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
+  }
+  // The shortest digits that read back exactly, with their decimal exponent.
+  char sci[kMaxDoubleChars];
+  const char* sciEnd =
+      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const char* s = sci;
+  if (*s == '-') *out++ = *s++;
+  char digits[20];
+  int count = 0;
+  for (; *s != 'e'; ++s) {
+    if (*s != '.') digits[count++] = *s;
+  }
+  long exponent = 0;
+  std::from_chars(s + 1 + (s[1] == '+'), sciEnd, exponent);
+
+  // Fewer than six shortest digits means the six-digit form reads back too.
+  const int precision = count > 6 ? count : 6;
+  if (exponent >= -4 && exponent < precision) {
+    if (exponent >= 0) {
+      const int whole = static_cast<int>(exponent) + 1;
+      for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
+      if (count > whole) {
+        *out++ = '.';
+        for (int i = whole; i < count; ++i) *out++ = digits[i];
+      }
+    } else {
+      *out++ = '0';
+      *out++ = '.';
+      for (long i = 0; i < -exponent - 1; ++i) *out++ = '0';
+      for (int i = 0; i < count; ++i) *out++ = digits[i];
+    }
+    return out;
+  }
+  *out++ = digits[0];
+  if (count > 1) {
+    *out++ = '.';
+    for (int i = 1; i < count; ++i) *out++ = digits[i];
+  }
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  const long magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude < 10) *out++ = '0';
+  return std::to_chars(out, out + 4, magnitude).ptr;
+}
+
+std::string TNumberTools::DoubleToString(double value) {
+  char buffer[kMaxDoubleChars];
+  return std::string(buffer, FormatDouble(value, buffer));
+}

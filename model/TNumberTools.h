@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Conversions between numbers and the text of model files and tables. Text to number
+// follows the C library's atof/atol rules (leading white space skipped, the longest
+// numeric prefix taken, 0 for text that does not start with a number, never an error).
+// Number to text is the table format shared by every tool.
+class TNumberTools {
+ public:
+  // Longest text FormatDouble writes.
+  static constexpr int kMaxDoubleChars = 32;
+
+  // The number at the start of `text`, read as atof reads it: decimal and hexadecimal
+  // forms, "inf" and "nan"; a value beyond the range of double gives an infinity, one
+  // too small for it gives zero.
+  static double ParseDouble(std::string_view text);
+
+  // The integer at the start of `text`, read as atol reads it. A value beyond the
+  // range of `long` saturates at its limit and sets `*outOfRange` (when given) to true.
+  static long ParseLong(std::string_view text, bool* outOfRange = nullptr);
+
+  // Writes `value` at `out` and returns the end of what it wrote (at most
+  // kMaxDoubleChars characters, no terminator). The text is the standard stream's
+  // default form (general notation, 6 significant digits, fixed when the decimal
+  // exponent lies from -4 to below the precision) whenever that reads back as exactly
+  // the same double; otherwise the precision grows to the fewest digits that do.
+  static char* FormatDouble(double value, char* out);
+
+  static std::string DoubleToString(double value);
+
+  // Appends `value` in decimal.
+  static char* FormatLong(long value, char* out);
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/TPoint.h"
+
+// One habitat patch: its name, a free-form note, its location and its population in
+// every year that has one. The patch owns its point; a collection (TPatches) owns the
+// patches stored in it.
+class TPatch {
+ public:
+  TPatch(std::string name, std::string note, double x, double y);
+  TPatch(const TPatch&) = delete;
+  TPatch& operator=(const TPatch&) = delete;
+
+  const std::string& GetName() const { return name_; }
+  const std::string& GetNote() const { return note_; }
+
+  bool HasYear(long year) const { return FindYear(year) != nullptr; }
+
+  // Stores `population` for `year`, replacing an earlier value for that year.
+  void SetYear(long year, double population);
+
+  // The population of `year`. Throws std::runtime_error("Year does not exist") when the
+  // patch holds no population for that year.
+  double GetYear(long year) const;
+
+  // The population of `year`, or null when the patch holds none. The pointer stays valid
+  // until the next SetYear.
+  const double* FindYear(long year) const;
+
+  // Smallest and largest year stored. A patch without years reports the largest `long`
+  // as its first year and the smallest `long` as its last, so it never widens a span.
+  long GetMinYear() const { return minYear_; }
+  long GetMaxYear() const { return maxYear_; }
+
+  double GetX() const { return point_->X(); }
+  double GetY() const { return point_->Y(); }
+  // The patch's own point, borrowed.
+  const TPoint* GetPoint() const { return point_.get(); }
+
+  // Number of years stored.
+  long GetNumYears() const { return static_cast<long>(pops_.size()); }
+
+  // The stored years, ascending, each once; empty for a patch without years.
+  std::vector<long> GetYearList() const;
+
+  // New patch with this name, note and location and no years. Caller owns it.
+  TPatch* ShallowClone() const;
+
+  // Stores every year and population of this patch into `target` (borrowed) with
+  // SetYear: years the target already holds take this patch's value, its other years
+  // stay. The target's name, note and point are not touched.
+  void DeepClone(TPatch* target) const;
+
+  // New patch with this name, note, location and every year. Caller owns it.
+  TPatch* Clone() const;
+
+ private:
+  bool IsContiguous() const { return keys_.empty(); }
+  void MakeSparse();
+
+  std::string name_;
+  std::string note_;
+  // Populations in ascending order of year. While the years form one unbroken run,
+  // `keys_` stays empty and the year of pops_[i] is first_ + i; otherwise `keys_`
+  // holds the year of every entry.
+  std::vector<double> pops_;
+  std::vector<long> keys_;
+  long first_ = 0;
+  long minYear_;
+  long maxYear_;
+  std::unique_ptr<TPoint> point_;
+};

@@ -1,0 +1,16 @@
+#include "model/TPoint.h"
+
+#include <cmath>
+#include <memory>
+
+TPoint* TPoint::Diff(const TPoint* other) const {
+  return std::make_unique<TPoint>(x_ - other->x_, y_ - other->y_).release();
+}
+
+TPoint* TPoint::Clone() const { return std::make_unique<TPoint>(x_, y_).release(); }
+
+double TPoint::Distance(const TPoint* other) const {
+  const double dx = x_ - other->x_;
+  const double dy = y_ - other->y_;
+  return std::sqrt(dx * dx + dy * dy);
+}

@@ -1,0 +1,285 @@
+#include "reader/TMPParser.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "model/TNumberTools.h"
+
+namespace {
+
+// Splits `text` at any character of `delimiters`, dropping empty pieces.
+std::vector<std::string_view> Split(std::string_view text, std::string_view delimiters) {
+  std::vector<std::string_view> pieces;
+  size_t start = text.find_first_not_of(delimiters);
+  while (start != std::string_view::npos) {
+    const size_t end = text.find_first_of(delimiters, start);
+    pieces.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = text.find_first_not_of(delimiters, end);
+  }
+  return pieces;
+}
+
+// The first piece of `text` between spaces; empty when there is none.
+std::string_view FirstWord(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  size_t end = start;
+  while (end < text.size() && text[end] != ' ') ++end;
+  return text.substr(start, end - start);
+}
+
+bool Contains(std::string_view line, std::string_view marker) {
+  return line.find(marker) != std::string_view::npos;
+}
+
+// Hands out the lines of a byte source one at a time, without their line feed and
+// without one trailing carriage return. A last line without a line feed is a line too.
+class LineReader {
+ public:
+  // `read` fills up to n bytes at the pointer and returns how many; 0 at the end.
+  using ReadFn = std::function<size_t(char*, size_t)>;
+
+  explicit LineReader(ReadFn read) : read_(std::move(read)), buffer_(kChunk) {}
+
+  bool Next(std::string_view& line) {
+    for (;;) {
+      const void* found = scan_ < end_ ? std::memchr(&buffer_[scan_], '\n', end_ - scan_)
+                                       : nullptr;
+      if (found != nullptr) {
+        const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - &buffer_[0]);
+        Emit(line, stop);
+        begin_ = scan_ = stop + 1;
+        return true;
+      }
+      scan_ = end_;
+      if (atEnd_) {
+        if (begin_ == end_) return false;
+        Emit(line, end_);
+        begin_ = scan_ = end_;
+        return true;
+      }
+      Refill();
+    }
+  }
+
+  long LineNumber() const { return lineNumber_; }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+
+  void Emit(std::string_view& line, size_t stop) {
+    size_t length = stop - begin_;
+    if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
+    line = std::string_view(&buffer_[begin_], length);
+    ++lineNumber_;
+  }
+
+  void Refill() {
+    const size_t pending = end_ - begin_;
+    if (begin_ > 0) {
+      std::memmove(&buffer_[0], &buffer_[begin_], pending);
+      scan_ -= begin_;
+      begin_ = 0;
+      end_ = pending;
+    }
+    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // one very long line
+    const size_t got = read_(&buffer_[end_], buffer_.size() - end_);
+    if (got == 0) atEnd_ = true;
+    end_ += got;
+  }
+
+  ReadFn read_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // start of the next line
+  size_t scan_ = 0;   // searched for a line feed up to here
+  size_t end_ = 0;    // end of the bytes read
+  bool atEnd_ = false;
+  long lineNumber_ = 0;
+};
+
+// Where a line is, for messages: "line 7" or "line 7 of model.mp".
+std::string Where(long line, const std::string& source) {
+  std::string text = "line " + std::to_string(line);
+  if (!source.empty()) text += " of " + source;
+  return text;
+}
+
+std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& where) {
+  std::string_view fields[3];
+  int count = 0;
+  size_t start = 0;
+  while (count < 3 && start <= line.size()) {
+    size_t end = line.find(',', start);
+    if (end == std::string_view::npos) end = line.size();
+    if (end > start) fields[count++] = line.substr(start, end - start);
+    start = end + 1;
+  }
+  if (count < 3) {
+    throw std::runtime_error("Patch " + where +
+                             " has fewer than three fields; a patch line starts with name, x, y");
+  }
+  return std::make_unique<TPatch>(std::string(fields[0]), std::string(),
+                                  TNumberTools::ParseDouble(fields[1]),
+                                  TNumberTools::ParseDouble(fields[2]));
+}
+
+[[noreturn]] void ThrowUnexpectedEnd(const LineReader& in, const std::string& source,
+                                     const std::string& what) {
+  std::string text = "Unexpected end of file after line " + std::to_string(in.LineNumber());
+  if (!source.empty()) text += " of " + source;
+  throw std::runtime_error(text + ": " + what);
+}
+
+TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
+  auto patches = std::make_unique<TPatches>();
+  bool resolutionSeen = false;
+  bool inPatchList = false;
+  bool patchListClosed = false;
+  std::vector<TPatch*> patchByIndex;  // borrowed; index 1 is entry 0
+  std::unordered_map<std::string, long> lineOfName;
+  bool populationSection = false;
+
+  std::string_view line;
+  while (in.Next(line)) {
+    if (!resolutionSeen && Contains(line, "km")) {
+      const std::vector<std::string_view> pieces = Split(line, "km");
+      const std::vector<std::string_view> words =
+          pieces.empty() ? pieces : Split(pieces.front(), " ");
+      if (words.empty()) {
+        throw std::runtime_error("Resolution " + Where(in.LineNumber(), source) +
+                                 " has no value before \"km\"");
+      }
+      patches->SetResolution(TNumberTools::ParseDouble(words.back()));
+      resolutionSeen = true;
+    }
+    if (inPatchList || (!patchListClosed && (Contains(line, ".KCH") || Contains(line, "Pop") ||
+                                             Contains(line, ".DCH")))) {
+      if (Contains(line, "Migration")) {
+        patchListClosed = true;
+        inPatchList = false;
+      } else {
+        std::unique_ptr<TPatch> patch = MakePatch(line, Where(in.LineNumber(), source));
+        const auto seen = lineOfName.emplace(patch->GetName(), in.LineNumber());
+        if (!seen.second) {
+          throw std::runtime_error("Duplicate patch name \"" + patch->GetName() + "\" at " +
+                                   Where(in.LineNumber(), source) + " (first at line " +
+                                   std::to_string(seen.first->second) + ")");
+        }
+        patchByIndex.push_back(patch.get());
+        patches->AddPatch(patch.release());
+        inPatchList = true;
+      }
+    }
+    if (Contains(line, "Pop. ALL")) {
+      populationSection = true;
+      break;
+    }
+  }
+  if (!populationSection) return patches.release();
+
+  // The total block: its line count is the number of years in every patch block.
+  long yearCount = 0;
+  bool headerFound = false;
+  while (in.Next(line)) {
+    if (Contains(line, "Pop.")) {
+      headerFound = true;
+      break;
+    }
+    ++yearCount;
+  }
+  if (!headerFound) ThrowUnexpectedEnd(in, source, "the population section has no patch block");
+  const long numPatches = patches->GetNumPatches();
+  if (numPatches < 1) return patches.release();
+  if (yearCount > 0 && startYear > std::numeric_limits<long>::max() - (yearCount - 1)) {
+    throw std::runtime_error("The " + std::to_string(yearCount) + " years from start year " +
+                             std::to_string(startYear) + " pass the largest year " +
+                             std::to_string(std::numeric_limits<long>::max()));
+  }
+
+  for (long block = 0; block < numPatches; ++block) {
+    const std::vector<std::string_view> words = Split(line, ". ");
+    if (words.size() < 2) {
+      throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
+                               " has no patch index");
+    }
+    const long index = TNumberTools::ParseLong(words[1]);
+    if (index < 1 || index > static_cast<long>(patchByIndex.size())) {
+      throw std::runtime_error("Patch does not exist");
+    }
+    TPatch* patch = patchByIndex[static_cast<size_t>(index - 1)];
+    for (long k = 0; k < yearCount;) {
+      if (!in.Next(line)) {
+        ThrowUnexpectedEnd(in, source,
+                           "the block of patch " + std::to_string(index) + " has " +
+                               std::to_string(k) + " of " + std::to_string(yearCount) +
+                               " data lines");
+      }
+      if (line.size() <= 1) continue;
+      const std::string_view word = FirstWord(line);
+      if (word.empty()) {
+        throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
+                                 " holds no population value");
+      }
+      patch->SetYear(startYear + k, TNumberTools::ParseDouble(word));
+      ++k;
+    }
+    if (block + 1 < numPatches && !in.Next(line)) {
+      ThrowUnexpectedEnd(in, source,
+                         "read " + std::to_string(block + 1) + " of " +
+                             std::to_string(numPatches) + " patch blocks");
+    }
+  }
+  return patches.release();
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+void TMPParser::Tokenize(const std::string& text, std::vector<std::string>& tokens,
+                         const std::string& delimiters) {
+  for (const std::string_view piece : Split(text, delimiters)) tokens.emplace_back(piece);
+}
+
+TPatch* TMPParser::ParsePatchLine(std::string line) {
+  return MakePatch(line, "line").release();
+}
+
+TPatches* TMPParser::LoadMP(std::istream& input, long startYear) {
+  LineReader in([&input](char* data, size_t size) -> size_t {
+    if (!input.good()) return 0;
+    input.read(data, static_cast<std::streamsize>(size));
+    if (input.bad()) throw std::runtime_error("Cannot read the model input");
+    return static_cast<size_t>(input.gcount());
+  });
+  return Parse(in, startYear, std::string());
+}
+
+TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+  if (!file) {
+    throw std::runtime_error("Cannot open model file " + fileName + ": " +
+                             std::strerror(errno));
+  }
+  std::FILE* handle = file.get();
+  LineReader in([handle, &fileName](char* data, size_t size) -> size_t {
+    const size_t got = std::fread(data, 1, size, handle);
+    if (got == 0 && std::ferror(handle)) {
+      throw std::runtime_error("Cannot read model file " + fileName + ": " +
+                               std::strerror(errno));
+    }
+    return got;
+  });
+  return Parse(in, startYear, fileName);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "model/TPatch.h"
+#include "model/TPatches.h"
+
+// Reads the plain-text model file (MP file) of a metapopulation model into a patch
+// collection: the map resolution, the patch list (name, x, y) and the yearly population
+// of every patch. Holds no state; every operation is static. Lines may end in a line
+// feed or a carriage return and line feed, and the last line needs no line end.
+class TMPParser {
+ public:
+  // Appends to `tokens` the pieces of `text` between characters of the set `delimiters`.
+  // Runs of delimiters separate like one; no token is empty; `tokens` is not cleared.
+  static void Tokenize(const std::string& text, std::vector<std::string>& tokens,
+                       const std::string& delimiters);
+
+  // New patch from one patch-list line: comma-separated name, x, y and further fields
+  // that are not read; empty fields are dropped first. Caller owns the patch.
+  // Throws std::runtime_error when the line holds fewer than three fields.
+  static TPatch* ParsePatchLine(std::string line);
+
+  // Reads a model from `input`, from its current position; the first population of each
+  // patch is stored under `startYear`, the next under startYear + 1 and so on.
+  // Returns a new collection that the caller owns; on any failure nothing is returned
+  // and nothing stays allocated. Throws std::runtime_error with:
+  //  - "Patch does not exist" for a block header whose index names no patch;
+  //  - a message naming the line for a patch line with fewer than three fields, a
+  //    patch name given twice, a resolution line without a value before "km", a block
+  //    header without an index, a data line without a value, and for input that ends
+  //    before the population section is complete ("Unexpected end of file ...");
+  //  - a message when the years would pass the largest `long`, or the input cannot
+  //    be read.
+  // Input without a patch list gives an empty collection; without a population
+  // section, patches without years; without a resolution line, resolution 1.0.
+  static TPatches* LoadMP(std::istream& input, long startYear);
+
+  // As above, reading the named file; the messages name the file. A file that cannot
+  // be opened or read throws a message with the file name and the reason.
+  static TPatches* LoadMP(const std::string& fileName, long startYear);
+};

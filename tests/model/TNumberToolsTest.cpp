@@ -1,0 +1,139 @@
+#include "model/TNumberTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+// The C library's reading of the same text, the reference for ParseDouble.
+double Atof(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+void ExpectSameDouble(double got, double want, const std::string& text) {
+  if (std::isnan(want)) {
+    EXPECT_TRUE(std::isnan(got)) << text;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << text;
+  } else {
+    EXPECT_EQ(got, want) << text;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << text;
+  }
+}
+
+TEST(TNumberToolsTest, ParseDoubleReadsAsAtofDoes) {
+  const char* cases[] = {
+      "10.0",  " \t2.5 km", "-3",     "+4",     "abc",     "",        "1990xyz", ".5",
+      "5.",    ".",         "-",      "+-5",    "--5",     "1e5",     "1e",      "1e+",
+      "2E-3x", "nan",       "-nan",   "inf",    "-Infinity", "INF",   "-0",      "0x1A",
+      "0x",    "0x.8p1",    "-0xg",   "0x1p-3", "1e400",   "-1e400",  "1e-400",  "-1e-400",
+      "4.9e-324", "2.5e-320", "1.7976931348623157e308", "1.8e308", "0.000000000001e-320",
+      "123456789012345678901234567890", "1" "0000000000000000000000000000000000000000e-30",
+      "\v\f\r\n7", "1,5", "  ",
+  };
+  for (const char* text : cases) {
+    ExpectSameDouble(TNumberTools::ParseDouble(text), Atof(text), text);
+  }
+}
+
+TEST(TNumberToolsTest, ParseDoubleStopsAtTheEndOfItsView) {
+  const std::string text = "12345";
+  EXPECT_EQ(TNumberTools::ParseDouble(std::string_view(text).substr(0, 2)), 12.0);
+}
+
+TEST(TNumberToolsTest, ParseLongReadsAsAtolAndReportsOverflow) {
+  struct Case {
+    const char* text;
+    long want;
+    bool outOfRange;
+  };
+  const long max = std::numeric_limits<long>::max();
+  const long min = std::numeric_limits<long>::min();
+  const Case cases[] = {
+      {"2000", 2000, false},
+      {"  -15x", -15, false},
+      {"+7", 7, false},
+      {"abc", 0, false},
+      {"1990xyz", 1990, false},
+      {"12.9", 12, false},
+      {"9223372036854775807", max, false},
+      {"-9223372036854775808", min, false},
+      {"9223372036854775808", max, true},
+      {"-9223372036854775809", min, true},
+      {"99999999999999999999999", max, true},
+  };
+  for (const Case& c : cases) {
+    bool outOfRange = !c.outOfRange;
+    EXPECT_EQ(TNumberTools::ParseLong(c.text, &outOfRange), c.want) << c.text;
+    EXPECT_EQ(outOfRange, c.outOfRange) << c.text;
+  }
+}
+
+TEST(TNumberToolsTest, FormatsLikeTheDefaultStreamWhenThatIsExact) {
+  struct Case {
+    double value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {10, "10"},         {3.5, "3.5"},
+      {0, "0"},           {-0.0, "-0"},
+      {1e-05, "1e-05"},   {0.0001, "0.0001"},
+      {100000, "100000"}, {1e6, "1e+06"},
+      {1.5e300, "1.5e+300"}, {-2.25, "-2.25"},
+      {1234567, "1234567"}, {4123456.7, "4123456.7"},
+      {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::nan(""), "nan"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TNumberTools::DoubleToString(c.value), c.want) << c.want;
+  }
+}
+
+// The reference: printf's %.6g when it reads back exactly, otherwise %.Ng with the
+// smallest N that does.
+std::string Reference(double value) {
+  char buffer[64];
+  for (int precision = 6; precision <= 17; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
+  return buffer;
+}
+
+TEST(TNumberToolsTest, FormatMatchesTheShortestExactPrintfForm) {
+  std::mt19937_64 random(20261216);
+  std::uniform_int_distribution<int> exponent(-330, 330);
+  std::uniform_int_distribution<int> digits(1, 17);
+  for (int i = 0; i < 200000; ++i) {
+    double value;
+    switch (i % 3) {
+      case 0: {  // any bit pattern
+        const uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        break;
+      }
+      case 1: {  // short decimals, as model files hold them
+        const long mantissa = static_cast<long>(random() % 100000000);
+        value = static_cast<double>(mantissa) * std::pow(10.0, exponent(random) % 12);
+        break;
+      }
+      default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*e", digits(random) - 1,
+                      std::ldexp(static_cast<double>(random() % 1000000 + 1), exponent(random)));
+        value = std::strtod(text, nullptr);
+        if (!std::isfinite(value)) continue;
+      }
+    }
+    ASSERT_EQ(TNumberTools::DoubleToString(value), Reference(value)) << i;
+  }
+}
+
+}  // namespace

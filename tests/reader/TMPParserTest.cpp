@@ -1,0 +1,199 @@
+#include "reader/TMPParser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <sstream>
+
+#include "model/TNumberTools.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+// A compact text of a collection: "r=2.5 | North(10,20) 2000:500 2001:480 | ...".
+std::string Describe(const TPatches& patches) {
+  std::string text = "r=" + TNumberTools::DoubleToString(patches.GetResolution());
+  for (const TPatch* patch : patches.GetPatchList()) {
+    text += " | " + patch->GetName() + "(" + TNumberTools::DoubleToString(patch->GetX()) + "," +
+            TNumberTools::DoubleToString(patch->GetY()) + ")";
+    for (long year : patch->GetYearList()) {
+      text += " " + std::to_string(year) + ":" +
+              TNumberTools::DoubleToString(patch->GetYear(year));
+    }
+  }
+  return text;
+}
+
+std::string Load(const std::string& file, long startYear = 2000) {
+  std::istringstream input(file);
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, startYear));
+  return Describe(*patches);
+}
+
+const char kWorkedExample[] =
+    "Example population model\n"
+    "Map resolution 2.5 km\n"
+    "North,10.0,20.0,500,north.KCH\n"
+    "South,15.5,8.0,300,south.KCH\n"
+    "East,30.0,12.0,0,east.KCH\n"
+    "Migration\n"
+    "1 2 3\n"
+    "Pop. ALL\n"
+    "800 700 900\n"
+    "780 680 880\n"
+    "Pop. 1\n"
+    "500 450 550\n"
+    "\n"
+    "480 430 530\n"
+    "Pop. 3\n"
+    "0 0 0\n"
+    "0 0 0\n"
+    "Pop. 2\n"
+    "300 250 350\n"
+    "290 240 340\n";
+
+const char kWorkedResult[] =
+    "r=2.5 | East(30,12) 2000:0 2001:0 | North(10,20) 2000:500 2001:480 | "
+    "South(15.5,8) 2000:300 2001:290";
+
+TEST(TMPParserTest, TokenizeSplitsAtEveryDelimiterCharacter) {
+  struct Case {
+    const char* text;
+    const char* delimiters;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"Map resolution 2.5 km", "km", {"Map resolution 2.5 "}},
+      {"kmDomain 2.5 km", "km", {"Do", "ain 2.5 "}},
+      {"Pop. 12", ". ", {"Pop", "12"}},
+      {"A,,3,4,a.KCH,", ",", {"A", "3", "4", "a.KCH"}},
+      {"", ",", {}},
+      {",,,", ",", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> tokens = {"kept"};
+    TMPParser::Tokenize(c.text, tokens, c.delimiters);
+    std::vector<std::string> want = {"kept"};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(tokens, want) << c.text;
+  }
+}
+
+TEST(TMPParserTest, ParsePatchLineKeepsTheNameAndDropsEmptyFields) {
+  std::unique_ptr<TPatch> patch(TMPParser::ParsePatchLine(" North ,,3,4e1,x.KCH"));
+  EXPECT_EQ(patch->GetName(), " North ");
+  EXPECT_EQ(patch->GetNote(), "");
+  EXPECT_DOUBLE_EQ(patch->GetX(), 3);
+  EXPECT_DOUBLE_EQ(patch->GetY(), 40);
+  EXPECT_THAT([] { delete TMPParser::ParsePatchLine("A,,3"); },
+              ThrowsMessage<std::runtime_error>(HasSubstr("fewer than three fields")));
+}
+
+TEST(TMPParserTest, ReadsWellFormedModels) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"worked example", kWorkedExample, kWorkedResult},
+      {"windows line ends", "Res 2 km\r\nA,1,2,x.KCH\r\nMigration\r\nPop. ALL\r\n1\r\n\r\n"
+                            "Pop. 1\r\n5 1 1 1\r\n\r\n6 1 1 1\r\n",
+       "r=2 | A(1,2) 2000:5 2001:6"},
+      {"empty input", "", "r=1"},
+      {"no resolution line", "A,1,2,x.KCH\nMigration\n", "r=1 | A(1,2)"},
+      {"only the first km line counts", "a 3 km\nb 4 km\nA,1,2,x.KCH\nMigration\n",
+       "r=3 | A(1,2)"},
+      {"letter before the number", "Domain 2.5 km\n", "r=0"},
+      {"patch line sets the resolution", "7 km,1,2,x.KCH\nMigration\n", "r=7 | 7 km(1,2)"},
+      {"title with Pop opens the list", "Pop survey,1,2\nMigration\n", "r=1 | Pop survey(1,2)"},
+      {"migration before the list closes it", "x.KCH Migration\nA,1,2,x.KCH\n", "r=1"},
+      {"last line without line feed", "A,1,2,x.KCH\nB,3,4,x.KCH", "r=1 | A(1,2) | B(3,4)"},
+      {"year count of zero", "A,1,2,x.KCH\nB,3,4,x.DCH\nMigration\nPop. ALL\nPop. 1\nPop. 2\n",
+       "r=1 | A(1,2) | B(3,4)"},
+      {"blank lines count in the total block",
+       "A,1,2,x.KCH\nMigration\nPop. ALL\n\n\nPop. 1\n7 0\n8 0\n",
+       "r=1 | A(1,2) 2000:7 2001:8"},
+      {"more blocks than patches",
+       "A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n7\n9 9\nPop. 2\n8 8\nPop. 3\n",
+       "r=1 | A(1,2) 2000:9"},
+      {"later block for the same index wins",
+       "A,1,2,x.KCH\nB,3,4,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n10\nPop. 1\n20\n",
+       "r=1 | A(1,2) 2000:20 | B(3,4)"},
+      {"population section without patches", "x.KCH Migration\nPop. ALL\n1\n2\nPop. 1\n", "r=1"},
+      {"first word of a data line", "A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n  \t5 6\n",
+       "r=1 | A(1,2) 2000:5"},
+      {"section after the last block",
+       "A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 1\nHarvest\n???\n",
+       "r=1 | A(1,2) 2000:5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load(c.file), c.want);
+  }
+}
+
+TEST(TMPParserTest, YearsFollowTheStartYear) {
+  EXPECT_EQ(Load(kWorkedExample, -1),
+            "r=2.5 | East(30,12) -1:0 0:0 | North(10,20) -1:500 0:480 | "
+            "South(15.5,8) -1:300 0:290");
+  EXPECT_EQ(Load("A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 1\n", LONG_MAX),
+            "r=1 | A(1,2) " + std::to_string(LONG_MAX) + ":5");
+}
+
+TEST(TMPParserTest, ReportsMalformedModels) {
+  struct Case {
+    const char* name;
+    std::string file;
+    long startYear;
+    std::string message;
+  };
+  const std::string twoPatches = "A,1,2,x.KCH\nB,3,4,x.KCH\nMigration\nPop. ALL\n1\n2\n";
+  const Case cases[] = {
+      {"unknown block index", twoPatches + "Pop. 3\n1\n2\nPop. 1\n1\n2\n", 0,
+       "Patch does not exist"},
+      {"index that is no number", twoPatches + "Pop. x\n1\n2\n", 0, "Patch does not exist"},
+      {"no block header", twoPatches, 0,
+       "Unexpected end of file after line 6: the population section has no patch block"},
+      {"block cut short", twoPatches + "Pop. 1\n55\n", 0,
+       "Unexpected end of file after line 8: the block of patch 1 has 1 of 2 data lines"},
+      {"missing block", twoPatches + "Pop. 1\n11\n12\n", 0,
+       "Unexpected end of file after line 9: read 1 of 2 patch blocks"},
+      {"duplicate name", "A,1,2,x.KCH\nB,3,4,x.KCH\nA,5,6,x.KCH\n", 0,
+       "Duplicate patch name \"A\" at line 3 (first at line 1)"},
+      {"short patch line", "A,1,2,x.KCH\n\nMigration\n", 0,
+       "Patch line 2 has fewer than three fields; a patch line starts with name, x, y"},
+      {"resolution without value", "  km\n", 0, "Resolution line 1 has no value before \"km\""},
+      {"header without index", twoPatches + "Pop.\n", 0, "Block header line 7 has no patch index"},
+      {"data line of spaces", twoPatches + "Pop. 1\n   \n", 0,
+       "Data line 8 holds no population value"},
+      {"years pass the largest long", twoPatches + "Pop. 1\n", LONG_MAX,
+       "The 2 years from start year 9223372036854775807 pass the largest year "
+       "9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT([&] { Load(c.file, c.startYear); },
+                ThrowsMessage<std::runtime_error>(c.message));
+  }
+}
+
+TEST(TMPParserTest, FileFormNamesTheFile) {
+  EXPECT_THAT([] { TMPParser::LoadMP(std::string("/no/such/model.mp"), 2000); },
+              ThrowsMessage<std::runtime_error>(
+                  "Cannot open model file /no/such/model.mp: No such file or directory"));
+  EXPECT_THAT([] { TMPParser::LoadMP(std::string("/"), 2000); },
+              ThrowsMessage<std::runtime_error>("Cannot read model file /: Is a directory"));
+}
+
+TEST(TMPParserTest, ReadsALineLongerThanTheReadBuffer) {
+  const std::string name(3 << 20, 'n');
+  EXPECT_EQ(Load(name + ",1,2,x.KCH\nMigration\n"), "r=1 | " + name + "(1,2)");
+}
+
+}  // namespace
