@@ -1,8 +1,62 @@
 #include "analysis/TCentroidTools.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "geometry/TPointTools.h"
+
+namespace {
+
+using Series = std::unique_ptr<TCentroids>;
+
+Series NewSeries() { return std::make_unique<TCentroids>(""); }
+
+void Store(TCentroids* series, long year, double x, double y) {
+  series->SetCoords(year, std::make_unique<TPoint>(x, y).release());
+}
+
+// The point of `year`, borrowed; throws the series' own message when it has none.
+const TPoint& At(const TCentroids* series, long year) {
+  const TPoint* point = series->FindCoords(year);
+  if (point == nullptr) throw std::runtime_error("Year does not exist.");
+  return *point;
+}
+
+void RequireWindow(long n) {
+  if (n < 1) throw std::runtime_error("Window length must be at least 1");
+}
+
+[[noreturn]] void ThrowOutsideSeries() {
+  throw std::runtime_error("Position is outside the series");
+}
+
+// Builds a series with one point per year of the collection's year list.
+template <typename PointOfYear>
+TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
+  Series series = NewSeries();
+  for (const long year : TCentroidTools::MakeYearList(patches)) {
+    series->SetCoords(year, pointOfYear(year));
+  }
+  return series.release();
+}
+
+template <typename CentreOfYear>
+TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis,
+                                bool fromStart, CentreOfYear centre) {
+  const std::vector<std::string> order = TCentroidTools::SortOnOrdinate(patches, axis);
+  return SeriesOverYears(patches, [&](long year) {
+    const std::unique_ptr<TPatches> part(
+        TCentroidTools::GetSubpopulation(patches, order, proportion, year, fromStart));
+    return centre(part.get(), year);
+  });
+}
+
+}  // namespace
 
 std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
   std::vector<long> years;
@@ -28,4 +82,307 @@ std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
     years.push_back(static_cast<long>(static_cast<unsigned long>(low) + i));
   }
   return years;
+}
+
+double TCentroidTools::SumPopulations(TPatches* patches, long year) {
+  double sum = 0.0;
+  for (const TPatch* patch : patches->GetPatchList()) {
+    if (const double* population = patch->FindYear(year)) sum += *population;
+  }
+  return sum;
+}
+
+std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(TPatches* patches, long year) {
+  std::vector<std::unique_ptr<TPoint>> points;
+  for (const TPatch* patch : patches->GetPatchList()) {
+    const double* population = patch->FindYear(year);
+    if (population != nullptr && *population > 0) {
+      points.push_back(std::make_unique<TPoint>(patch->GetX(), patch->GetY()));
+    }
+  }
+  return TPoint::ReleaseAll(std::move(points));
+}
+
+TPatches* TCentroidTools::CleanPatches(TPatches* patches, long n) {
+  auto cleaned = std::make_unique<TPatches>();
+  cleaned->SetResolution(patches->GetResolution());
+  for (const TPatch* patch : patches->GetPatchList()) {
+    // A window of n adjacent nonzero entries exists exactly when some run of nonzero
+    // entries is at least n long.
+    bool qualifies = n == 0;
+    if (n > 0 && n <= patch->GetNumYears()) {
+      long run = 0;
+      for (const long year : patch->GetYearList()) {
+        run = *patch->FindYear(year) != 0 ? run + 1 : 0;
+        if (run >= n) {
+          qualifies = true;
+          break;
+        }
+      }
+    }
+    if (qualifies) cleaned->AddPatch(patch->Clone());
+  }
+  return cleaned.release();
+}
+
+TPoint* TCentroidTools::Means(TPatches* patches, long year) {
+  double sx = 0.0;
+  double sy = 0.0;
+  int count = 0;
+  for (const TPatch* patch : patches->GetPatchList()) {
+    const double* population = patch->FindYear(year);
+    if (population != nullptr && *population > 0) {
+      sx += patch->GetX();
+      sy += patch->GetY();
+      ++count;
+    }
+  }
+  return std::make_unique<TPoint>(sx / count, sy / count).release();
+}
+
+TCentroids* TCentroidTools::Means(TPatches* patches) {
+  return SeriesOverYears(patches, [patches](long year) { return Means(patches, year); });
+}
+
+TPoint* TCentroidTools::WeightedMeans(TPatches* patches, long year) {
+  double sx = 0.0;
+  double sy = 0.0;
+  double sw = 0.0;
+  for (const TPatch* patch : patches->GetPatchList()) {
+    if (const double* population = patch->FindYear(year)) {
+      const double w = *population;
+      sx += patch->GetX() * w;
+      sy += patch->GetY() * w;
+      sw += w;
+    }
+  }
+  return std::make_unique<TPoint>(sx / sw, sy / sw).release();
+}
+
+TCentroids* TCentroidTools::WeightedMeans(TPatches* patches) {
+  return SeriesOverYears(patches,
+                         [patches](long year) { return WeightedMeans(patches, year); });
+}
+
+std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char axis) {
+  std::vector<std::string> names = patches->GetNames();
+  std::vector<double> keys;
+  keys.reserve(names.size());
+  for (const std::string& name : names) {
+    const TPatch* patch = patches->GetPatch(name);
+    keys.push_back(axis == 'X' ? patch->GetX() : patch->GetY());
+  }
+  const size_t n = names.size();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    size_t least = i;
+    for (size_t j = i + 1; j < n; ++j) {
+      if (keys[j] < keys[least]) least = j;
+    }
+    std::swap(keys[i], keys[least]);
+    std::swap(names[i], names[least]);
+  }
+  return names;
+}
+
+TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::string> order,
+                                           double proportion, long year, bool fromStart) {
+  auto part = std::make_unique<TPatches>();
+  const double target = SumPopulations(patches, year) * proportion;
+  double gathered = 0.0;
+  const size_t n = order.size();
+  for (size_t step = 0; step < n && target > gathered; ++step) {
+    const TPatch* patch = patches->GetPatch(order[fromStart ? step : n - 1 - step]);
+    const double* population = patch->FindYear(year);
+    if (population == nullptr) continue;
+    const double before = gathered;
+    double taken = *population;
+    gathered += taken;
+    if (gathered > target) taken = target - before;
+    std::unique_ptr<TPatch> copy(patch->ShallowClone());
+    copy->SetYear(year, taken);
+    part->AddPatch(copy.release());
+  }
+  return part.release();
+}
+
+TCentroids* TCentroidTools::GetSubpopulationMeans(TPatches* patches, double proportion,
+                                                  char axis, bool fromStart) {
+  return SubpopulationSeries(patches, proportion, axis, fromStart,
+                             [](TPatches* part, long year) { return Means(part, year); });
+}
+
+TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(TPatches* patches, double proportion,
+                                                          char axis, bool fromStart) {
+  return SubpopulationSeries(
+      patches, proportion, axis, fromStart,
+      [](TPatches* part, long year) { return WeightedMeans(part, year); });
+}
+
+TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
+  RequireWindow(n);
+  const std::vector<long> years = series->GetYearList();
+  Series result = NewSeries();
+  const long count = static_cast<long>(years.size());
+  if (n > count) return result.release();
+  const size_t window = static_cast<size_t>(n);
+  const size_t centre = static_cast<size_t>((n - 1) / 2);
+  const size_t pick = static_cast<size_t>(n / 2);
+  std::vector<double> xs(window);
+  std::vector<double> ys(window);
+  for (size_t p = 0; p + window <= years.size(); ++p) {
+    for (size_t i = 0; i < window; ++i) {
+      const TPoint& point = At(series, years[p + i]);
+      xs[i] = point.X();
+      ys[i] = point.Y();
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    Store(result.get(), years[p + centre], xs[pick], ys[pick]);
+  }
+  return result.release();
+}
+
+TCentroids* TCentroidTools::ExponentialSmoothing(TCentroids* series, double alpha) {
+  Series result = NewSeries();
+  double sx = 0.0;
+  double sy = 0.0;
+  bool first = true;
+  for (const long year : series->GetYearList()) {
+    const TPoint& raw = At(series, year);
+    if (first) {
+      sx = raw.X();
+      sy = raw.Y();
+      first = false;
+    } else {
+      sx = ((raw.X() - sx) * alpha) + sx;
+      sy = ((raw.Y() - sy) * alpha) + sy;
+    }
+    Store(result.get(), year, sx, sy);
+  }
+  return result.release();
+}
+
+TCentroids* TCentroidTools::MovingAverage(TCentroids* series, long n) {
+  RequireWindow(n);
+  const std::vector<long> years = series->GetYearList();
+  Series result = NewSeries();
+  if (n > static_cast<long>(years.size())) return result.release();
+  const size_t window = static_cast<size_t>(n);
+  const size_t centre = static_cast<size_t>((n - 1) / 2);
+  for (size_t p = 0; p + window <= years.size(); ++p) {
+    double sx = 0.0;
+    double sy = 0.0;
+    for (size_t i = 0; i < window; ++i) {
+      const TPoint& point = At(series, years[p + i]);
+      sx += point.X();
+      sy += point.Y();
+    }
+    Store(result.get(), years[p + centre], sx / static_cast<double>(n),
+          sy / static_cast<double>(n));
+  }
+  return result.release();
+}
+
+std::vector<double> TCentroidTools::MovingAverageSmoothing(std::vector<double> values, long n) {
+  RequireWindow(n);
+  std::vector<double> result;
+  if (n > static_cast<long>(values.size())) return result;
+  const size_t window = static_cast<size_t>(n);
+  result.reserve(values.size() - window + 1);
+  for (size_t i = 0; i + window <= values.size(); ++i) {
+    double sum = 0.0;
+    for (size_t j = i; j < i + window; ++j) sum += values[j];
+    result.push_back(sum / static_cast<double>(n));
+  }
+  return result;
+}
+
+std::vector<double> TCentroidTools::ExponentialSmoothing(std::vector<double> values,
+                                                         double alpha) {
+  for (size_t i = 1; i < values.size(); ++i) {
+    values[i] = ((values[i] - values[i - 1]) * alpha) + values[i - 1];
+  }
+  return values;
+}
+
+TCentroids* TCentroidTools::GetDiffInitial(TCentroids* a, TCentroids* b, long k) {
+  const std::vector<long> years = b->GetYearList();
+  const long count = static_cast<long>(years.size());
+  if (count == 0 || k < 0 || k > count) ThrowOutsideSeries();
+  const TPoint& reference = At(a, years[static_cast<size_t>(k > 0 ? k - 1 : 0)]);
+  Series result = NewSeries();
+  for (size_t i = static_cast<size_t>(k); i < years.size(); ++i) {
+    result->SetCoords(years[i], reference.Diff(&At(b, years[i])));
+  }
+  return result.release();
+}
+
+TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentroids* b,
+                                                           long k) {
+  const Series diffs(GetDiffInitial(a, b, k));
+  const std::vector<long> years = diffs->GetYearList();
+  Series result = NewSeries();
+  if (years.empty()) return result.release();
+  const TPoint& base = At(diffs.get(), years.front());
+  const double bx = std::abs(base.X());
+  const double by = std::abs(base.Y());
+  for (const long year : years) {
+    const TPoint& d = At(diffs.get(), year);
+    const double dx = std::abs(d.X());
+    const double dy = std::abs(d.Y());
+    Store(result.get(), year, (std::abs(dx - bx) / bx) * 100.0, (std::abs(dy - by) / by) * 100.0);
+  }
+  return result.release();
+}
+
+TCentroids* TCentroidTools::GetDiffs(TCentroids* a, TCentroids* b) {
+  Series result = NewSeries();
+  for (const long year : a->GetYearList()) {
+    result->SetCoords(year, At(a, year).Diff(&At(b, year)));
+  }
+  return result.release();
+}
+
+TCentroids* TCentroidTools::GetYearlyRangeCoordShifts(TCentroids* c) {
+  const std::vector<long> years = c->GetYearList();
+  Series result = NewSeries();
+  for (size_t i = 1; i < years.size(); ++i) {
+    result->SetCoords(years[i], At(c, years[i]).Diff(&At(c, years[i] - 1)));
+  }
+  return result.release();
+}
+
+TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(TCentroids* a, TCentroids* b) {
+  const Series diffs(GetDiffs(a, b));
+  const Series shifts(GetYearlyRangeCoordShifts(b));
+  Series result = NewSeries();
+  for (const long year : shifts->GetYearList()) {
+    const TPoint& s = At(shifts.get(), year);
+    const TPoint& d = At(diffs.get(), year);
+    Store(result.get(), year, (s.X() / d.X()) * 100.0, (s.Y() / d.Y()) * 100.0);
+  }
+  return result.release();
+}
+
+TCentroids* TCentroidTools::GetRangeCoordShifts(TCentroids* c, long k) {
+  const std::vector<long> years = c->GetYearList();
+  if (k < 0 || k >= static_cast<long>(years.size())) ThrowOutsideSeries();
+  const TPoint& reference = At(c, years[static_cast<size_t>(k)]);
+  Series result = NewSeries();
+  for (size_t i = static_cast<size_t>(k); i < years.size(); ++i) {
+    result->SetCoords(years[i], reference.Diff(&At(c, years[i])));
+  }
+  return result.release();
+}
+
+double TCentroidTools::GetMCPArea(TPatches* patches, long year) {
+  const TOwnedPoints occupied(GetNonzeroPoints(patches, year));
+  const TOwnedPoints hull(TPointTools::FindConvexHull(occupied.Get()));
+  return hull.Get().empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull.Get());
+}
+
+std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
+  std::vector<double> areas;
+  for (const long year : MakeYearList(patches)) areas.push_back(GetMCPArea(patches, year));
+  return areas;
 }

@@ -44,10 +44,7 @@ std::vector<TPoint*> TPatches::GetCoordinates() const {
   std::vector<std::unique_ptr<TPoint>> owned;
   owned.reserve(patches_.size());
   for (const auto& entry : patches_) owned.emplace_back(entry.second->GetPoint()->Clone());
-  std::vector<TPoint*> points;
-  points.reserve(owned.size());
-  for (auto& point : owned) points.push_back(point.release());
-  return points;
+  return TPoint::ReleaseAll(std::move(owned));
 }
 
 bool TPatches::PatchExists(const std::string& name) const {

@@ -14,3 +14,10 @@ double TPoint::Distance(const TPoint* other) const {
   const double dy = y_ - other->y_;
   return std::sqrt(dx * dx + dy * dy);
 }
+
+std::vector<TPoint*> TPoint::ReleaseAll(std::vector<std::unique_ptr<TPoint>> owned) {
+  std::vector<TPoint*> points;
+  points.reserve(owned.size());
+  for (auto& point : owned) points.push_back(point.release());
+  return points;
+}

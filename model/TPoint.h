@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 // A point of the map plane: x then y, in the units of the patch map (y as the map
 // gives it). A plain value; operations that return a new point hand it to the caller.
 class TPoint {
@@ -20,7 +24,28 @@ class TPoint {
   // Euclidean distance to `other` (borrowed).
   double Distance(const TPoint* other) const;
 
+  // Hands every point of `owned` to a plain list whose points the caller then owns.
+  // Nothing is allocated after the points leave `owned`, so nothing can leak.
+  static std::vector<TPoint*> ReleaseAll(std::vector<std::unique_ptr<TPoint>> owned);
+
  private:
   double x_;
   double y_;
+};
+
+// Owns the points of a list that an operation returned, until the end of its scope.
+// Takes the list without allocating, so nothing can leak between the call and it.
+class TOwnedPoints {
+ public:
+  explicit TOwnedPoints(std::vector<TPoint*> points) : points_(std::move(points)) {}
+  TOwnedPoints(const TOwnedPoints&) = delete;
+  TOwnedPoints& operator=(const TOwnedPoints&) = delete;
+  ~TOwnedPoints() {
+    for (TPoint* point : points_) std::unique_ptr<TPoint> destroy(point);
+  }
+
+  const std::vector<TPoint*>& Get() const { return points_; }
+
+ private:
+  std::vector<TPoint*> points_;
 };

@@ -126,3 +126,86 @@ TEST(TPatchesTest, AddPatchReplacesAndDestroysTheEarlierPatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TPatchCopyTest, ShallowCloneCarriesNoYears) {
+  TPatch source("A", "note", 1, 2);
+  source.SetYear(1990, 5);
+  source.SetYear(1991, 6);
+  std::unique_ptr<TPatch> copy(source.ShallowClone());
+  EXPECT_EQ(copy->GetName(), "A");
+  EXPECT_EQ(copy->GetNote(), "note");
+  EXPECT_DOUBLE_EQ(copy->GetX(), 1);
+  EXPECT_DOUBLE_EQ(copy->GetY(), 2);
+  EXPECT_FALSE(copy->HasYear(1990));
+  EXPECT_EQ(copy->GetNumYears(), 0);
+}
+
+TEST(TPatchCopyTest, CloneIsIndependentOfItsSource) {
+  auto source = std::make_unique<TPatch>("A", "note", 1, 2);
+  source->SetYear(1990, 5);
+  source->SetYear(1991, 6);
+  std::unique_ptr<TPatch> copy(source->Clone());
+  copy->SetYear(1990, 50);
+  copy->SetYear(1985, 1);
+  EXPECT_DOUBLE_EQ(source->GetYear(1990), 5);
+  EXPECT_FALSE(source->HasYear(1985));
+  EXPECT_EQ(source->GetMinYear(), 1990);
+  source.reset();  // the copy's point and years survive the source
+  EXPECT_DOUBLE_EQ(copy->GetX(), 1);
+  EXPECT_DOUBLE_EQ(copy->GetYear(1991), 6);
+  EXPECT_EQ(copy->GetMinYear(), 1985);
+  EXPECT_EQ(copy->GetMaxYear(), 1991);
+}
+
+TEST(TPatchCopyTest, DeepCloneMergesYearsIntoTheTarget) {
+  TPatch source("S", "", 0, 0);
+  source.SetYear(1990, 5);
+  source.SetYear(1991, 6);
+  TPatch target("T", "t", 7, 8);
+  target.SetYear(1990, 3);
+  target.SetYear(1980, 1);
+  source.DeepClone(&target);
+  EXPECT_THAT(target.GetYearList(), ElementsAre(1980, 1990, 1991));
+  EXPECT_DOUBLE_EQ(target.GetYear(1980), 1);
+  EXPECT_DOUBLE_EQ(target.GetYear(1990), 5);
+  EXPECT_DOUBLE_EQ(target.GetYear(1991), 6);
+  EXPECT_EQ(target.GetMinYear(), 1980);
+  EXPECT_EQ(target.GetMaxYear(), 1991);
+  EXPECT_EQ(target.GetName(), "T");
+  EXPECT_DOUBLE_EQ(target.GetX(), 7);
+
+  TPatch empty("E", "", 0, 0);
+  empty.DeepClone(&target);
+  EXPECT_EQ(target.GetNumYears(), 3);
+}
+
+TEST(TPatchesQueryTest, SizesCoordinatesAndExistence) {
+  TPatches patches;
+  EXPECT_TRUE(patches.GetPatchSizes(2000).empty());
+  EXPECT_TRUE(patches.GetCoordinates().empty());
+
+  auto* b = new TPatch("b", "", 3, 4);
+  b->SetYear(2000, 20);
+  auto* a = new TPatch("a", "", 1, 2);
+  a->SetYear(2000, 10);
+  patches.AddPatch(b);
+  patches.AddPatch(a);
+  EXPECT_THAT(patches.GetPatchSizes(2000), ElementsAre(10, 20));
+  EXPECT_THAT([&] { patches.GetPatchSizes(2001); },
+              ThrowsMessage<std::runtime_error>("Year does not exist"));
+
+  const TOwnedPoints points(patches.GetCoordinates());
+  ASSERT_EQ(points.Get().size(), 2u);
+  EXPECT_DOUBLE_EQ(points.Get()[0]->X(), 1);
+  EXPECT_DOUBLE_EQ(points.Get()[1]->Y(), 4);
+  points.Get()[0]->X() = 99;  // copies, not the patches' own points
+  EXPECT_DOUBLE_EQ(a->GetX(), 1);
+
+  EXPECT_TRUE(patches.PatchExists("a"));
+  EXPECT_FALSE(patches.PatchExists("A"));
+  EXPECT_FALSE(patches.PatchExists("a "));
+}
+
+}  // namespace

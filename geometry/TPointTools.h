@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "model/TPoint.h"
+
+// Planar geometry over lists of points (y up): vertex mean, pseudo-angle, triangle and
+// convex polygon areas, convex hull. Lists are taken by value and their points are
+// borrowed: no operation changes or frees a point it is given.
+class TPointTools {
+ public:
+  // New point: the mean x and mean y of `points`; (NaN, NaN) for an empty list.
+  // Caller owns it.
+  static TPoint* FindCentroid(std::vector<TPoint*> points);
+
+  // Pseudo-angle of the direction from p2 to p1, in [0, 360): ordered as the true angle
+  // counterclockwise from +x and equal to it at multiples of 45 degrees. Equal points
+  // give 0.
+  static double Theta(const TPoint* p1, const TPoint* p2);
+
+  // Area of the triangle p1 p2 p3 from its side lengths; 0 for points on a line, also
+  // when rounding would make the product under the root slightly negative.
+  static double Heron(const TPoint* p1, const TPoint* p2, const TPoint* p3);
+
+  // Area of the convex polygon whose vertices `points` lists in order around it
+  // (either way round): the closed fan of triangles around the vertex mean. 0 for an
+  // empty list, one point or collinear points.
+  static double FindConvexPolygonArea(std::vector<TPoint*> points);
+
+  // New points: the corners of the convex hull of `points`, each once, counterclockwise,
+  // starting from the lowest point (smallest y, then smallest x). Points on an edge,
+  // repeated points and points with a non-finite coordinate are no corners. An empty
+  // list gives an empty list, one distinct point that point, two distinct points both.
+  // Caller owns every returned point. O(n log n).
+  static std::vector<TPoint*> FindConvexHull(std::vector<TPoint*> points);
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+// Small builders and readers shared by the library tests.
+
+#include <cmath>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/TCentroids.h"
+#include "model/TPatches.h"
+
+namespace testmodels {
+
+struct PatchSpec {
+  std::string name;
+  double x;
+  double y;
+  std::map<long, double> years;
+};
+
+inline std::unique_ptr<TPatches> MakePatches(std::initializer_list<PatchSpec> specs) {
+  auto patches = std::make_unique<TPatches>();
+  for (const PatchSpec& spec : specs) {
+    auto patch = std::make_unique<TPatch>(spec.name, "", spec.x, spec.y);
+    for (const auto& entry : spec.years) patch->SetYear(entry.first, entry.second);
+    patches->AddPatch(patch.release());
+  }
+  return patches;
+}
+
+struct YearPoint {
+  long year;
+  double x;
+  double y;
+};
+
+inline std::unique_ptr<TCentroids> MakeSeries(std::initializer_list<YearPoint> points) {
+  auto series = std::make_unique<TCentroids>("test");
+  for (const YearPoint& p : points) series->SetCoords(p.year, new TPoint(p.x, p.y));
+  return series;
+}
+
+// The series as year -> (x, y), read through its public operations.
+inline std::map<long, std::pair<double, double>> Contents(const TCentroids* series) {
+  std::map<long, std::pair<double, double>> contents;
+  for (const long year : series->GetYearList()) {
+    const std::unique_ptr<TPoint> point(series->GetCoords(year));
+    contents[year] = {point->X(), point->Y()};
+  }
+  return contents;
+}
+
+using Contents_t = std::map<long, std::pair<double, double>>;
+
+// Equal within a relative tolerance; NaN equals NaN, infinities must match exactly.
+inline bool Same(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  if (std::isinf(a) || std::isinf(b)) return a == b;
+  return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
+}
+
+inline bool SameContents(const Contents_t& got, const Contents_t& want) {
+  if (got.size() != want.size()) return false;
+  for (const auto& entry : want) {
+    const auto it = got.find(entry.first);
+    if (it == got.end()) return false;
+    if (!Same(it->second.first, entry.second.first) ||
+        !Same(it->second.second, entry.second.second)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+inline std::string Show(const Contents_t& contents) {
+  std::string text;
+  for (const auto& entry : contents) {
+    text += std::to_string(entry.first) + ":(" + std::to_string(entry.second.first) + "," +
+            std::to_string(entry.second.second) + ") ";
+  }
+  return text;
+}
+
+}  // namespace testmodels
