@@ -1,0 +1,135 @@
+// Range edges: ordering along an axis and the subpopulations gathered from either end.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "TestModels.h"
+#include "analysis/TCentroidTools.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::ThrowsMessage;
+using testmodels::MakePatches;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(SortOnOrdinateTest, SelectionSortFixesTheOrderOfTies) {
+  const auto patches = MakePatches({{"a", 1, 9, {}}, {"b", 1, 8, {}}, {"c", 0, 7, {}}});
+  // The first pass swaps a and c; b then stays before a, whose x is not less.
+  EXPECT_THAT(TCentroidTools::SortOnOrdinate(patches.get(), 'X'), ElementsAre("c", "b", "a"));
+  EXPECT_THAT(TCentroidTools::SortOnOrdinate(patches.get(), 'Y'), ElementsAre("c", "b", "a"));
+
+  const auto byY = MakePatches({{"a", 0, 3, {}}, {"b", 9, 1, {}}, {"c", 5, 2, {}}});
+  EXPECT_THAT(TCentroidTools::SortOnOrdinate(byY.get(), 'x'), ElementsAre("b", "c", "a"));
+  EXPECT_THAT(TCentroidTools::SortOnOrdinate(byY.get(), 'X'), ElementsAre("a", "c", "b"));
+
+  TPatches empty;
+  EXPECT_THAT(TCentroidTools::SortOnOrdinate(&empty, 'X'), IsEmpty());
+}
+
+// Patches p1..p4 along x with the given populations in 2000.
+std::unique_ptr<TPatches> Line(double p1, double p2, double p3, double p4) {
+  return MakePatches({{"p1", 0, 0, {{2000, p1}}},
+                      {"p2", 10, 0, {{2000, p2}}},
+                      {"p3", 20, 0, {{2000, p3}}},
+                      {"p4", 30, 0, {{2000, p4}}}});
+}
+
+std::string Gathered(TPatches* part) {
+  std::string text;
+  for (const TPatch* patch : part->GetPatchList()) {
+    text += patch->GetName() + "=" + std::to_string(patch->GetYear(2000)).substr(0, 5) + " ";
+  }
+  return text;
+}
+
+TEST(GetSubpopulationTest, GathersFromEitherEndUpToTheTarget) {
+  const std::vector<std::string> order = {"p1", "p2", "p3", "p4"};
+  struct Case {
+    const char* name;
+    std::unique_ptr<TPatches> patches;
+    double proportion;
+    bool fromStart;
+    std::string want;
+  };
+  Case cases[] = {
+      {"crosses the target", Line(10, 20, 30, 40), 0.25, true, "p1=10.00 p2=15.00 "},
+      {"from the end", Line(10, 20, 30, 40), 0.25, false, "p4=25.00 "},
+      {"lands exactly", Line(20, 30, 10, 40), 0.5, true, "p1=20.00 p2=30.00 "},
+      {"zero before the target is kept", Line(0, 20, 30, 50), 0.1, true, "p1=0.000 p2=10.00 "},
+      {"proportion 0", Line(10, 20, 30, 40), 0, true, ""},
+      {"negative proportion", Line(10, 20, 30, 40), -0.5, true, ""},
+      {"NaN proportion", Line(10, 20, 30, 40), kNaN, true, ""},
+      {"above 1 stops at the end", Line(10, 20, 30, 40), 2, true,
+       "p1=10.00 p2=20.00 p3=30.00 p4=40.00 "},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.patches->SetResolution(4);
+    const std::unique_ptr<TPatches> part(TCentroidTools::GetSubpopulation(
+        c.patches.get(), order, c.proportion, 2000, c.fromStart));
+    EXPECT_EQ(Gathered(part.get()), c.want);
+    EXPECT_DOUBLE_EQ(part->GetResolution(), 1.0);
+  }
+}
+
+TEST(GetSubpopulationTest, PassesOverPatchesWithoutTheYearAndCopiesOneYear) {
+  const auto patches = MakePatches({{"a", 1, 2, {{2000, 10}, {2001, 7}}},
+                                    {"gap", 5, 5, {{2001, 100}}},
+                                    {"b", 3, 4, {{2000, 30}}}});
+  const std::unique_ptr<TPatches> part(
+      TCentroidTools::GetSubpopulation(patches.get(), {"a", "gap", "b"}, 0.5, 2000, true));
+  EXPECT_EQ(Gathered(part.get()), "a=10.00 b=10.00 ");
+  TPatch* copy = part->GetPatch("a");
+  EXPECT_NE(copy, patches->GetPatch("a"));
+  EXPECT_THAT(copy->GetYearList(), ElementsAre(2000));
+  EXPECT_DOUBLE_EQ(copy->GetX(), 1);
+
+  EXPECT_THAT([&] { delete TCentroidTools::GetSubpopulation(patches.get(), {"a", "zz"}, 1, 2000, true); },
+              ThrowsMessage<std::runtime_error>("Patch does not exist"));
+  EXPECT_EQ(std::unique_ptr<TPatches>(
+                TCentroidTools::GetSubpopulation(patches.get(), {}, 0.5, 2000, true))
+                ->GetNumPatches(),
+            0);
+}
+
+TEST(SubpopulationSeriesTest, CentresOfTheGatheredEdges) {
+  const auto patches = MakePatches({{"a", 0, 5, {{2000, 10}}},
+                                    {"b", 10, 5, {{2000, 30}, {2001, 4}}},
+                                    {"c", 20, 5, {{2000, 60}}}});
+  using C = testmodels::Contents_t;
+  struct Case {
+    const char* name;
+    bool weighted;
+    bool fromStart;
+    C want;
+  };
+  const Case cases[] = {
+      {"means, low end", false, true, {{2000, {5, 5}}, {2001, {10, 5}}}},
+      {"weighted, low end", true, true, {{2000, {6, 5}}, {2001, {10, 5}}}},
+      {"means, high end", false, false, {{2000, {20, 5}}, {2001, {10, 5}}}},
+      {"weighted, high end", true, false, {{2000, {20, 5}}, {2001, {10, 5}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TCentroids> series(
+        c.weighted ? TCentroidTools::GetSubpopulationWeightedMeans(patches.get(), 0.25, 'X', c.fromStart)
+                   : TCentroidTools::GetSubpopulationMeans(patches.get(), 0.25, 'X', c.fromStart));
+    const C got = testmodels::Contents(series.get());
+    EXPECT_TRUE(testmodels::SameContents(got, c.want)) << testmodels::Show(got);
+  }
+
+  // A year with an empty subpopulation still gets its (NaN, NaN) point.
+  const auto gap = MakePatches({{"a", 0, 0, {{2000, 1}, {2002, 1}}}});
+  const std::unique_ptr<TCentroids> series(
+      TCentroidTools::GetSubpopulationMeans(gap.get(), 0.5, 'Y', true));
+  const C got = testmodels::Contents(series.get());
+  EXPECT_TRUE(testmodels::SameContents(got, C{{2000, {0, 0}}, {2001, {kNaN, kNaN}}, {2002, {0, 0}}}))
+      << testmodels::Show(got);
+}
+
+}  // namespace

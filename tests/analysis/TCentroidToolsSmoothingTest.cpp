@@ -1,0 +1,114 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "TestModels.h"
+#include "analysis/TCentroidTools.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::ThrowsMessage;
+using testmodels::Contents;
+using testmodels::MakeSeries;
+using C = testmodels::Contents_t;
+
+namespace {
+
+std::unique_ptr<TCentroids> Wobbly() {
+  return MakeSeries({{2000, 5, 10}, {2001, 1, 30}, {2002, 4, 20}, {2003, 2, 50}, {2004, 3, 40}});
+}
+
+std::unique_ptr<TCentroids> Ramp() {
+  return MakeSeries({{2000, 1, 10}, {2001, 2, 20}, {2002, 3, 30}, {2003, 4, 40}, {2004, 5, 50}});
+}
+
+TEST(SmoothingTest, WindowedSeries) {
+  struct Case {
+    const char* name;
+    std::function<TCentroids*()> run;
+    C want;
+  };
+  const auto wobbly = Wobbly();
+  const auto ramp = Ramp();
+  const auto gappy = MakeSeries({{2000, 1, 1}, {2001, 2, 2}, {2005, 6, 6}});
+  const Case cases[] = {
+      {"median of 3", [&] { return TCentroidTools::MedianSmoothing(wobbly.get(), 3); },
+       {{2001, {4, 20}}, {2002, {2, 30}}, {2003, {3, 40}}}},
+      {"median of 2 takes the upper middle",
+       [&] { return TCentroidTools::MedianSmoothing(wobbly.get(), 2); },
+       {{2000, {5, 30}}, {2001, {4, 30}}, {2002, {4, 50}}, {2003, {3, 50}}}},
+      {"median of 4", [&] { return TCentroidTools::MedianSmoothing(wobbly.get(), 4); },
+       {{2001, {4, 30}}, {2002, {3, 40}}}},
+      {"median of 1 copies", [&] { return TCentroidTools::MedianSmoothing(wobbly.get(), 1); },
+       Contents(wobbly.get())},
+      {"median longer than the series",
+       [&] { return TCentroidTools::MedianSmoothing(wobbly.get(), 6); }, {}},
+      {"average of 2", [&] { return TCentroidTools::MovingAverage(ramp.get(), 2); },
+       {{2000, {1.5, 15}}, {2001, {2.5, 25}}, {2002, {3.5, 35}}, {2003, {4.5, 45}}}},
+      {"average of 3", [&] { return TCentroidTools::MovingAverage(ramp.get(), 3); },
+       {{2001, {2, 20}}, {2002, {3, 30}}, {2003, {4, 40}}}},
+      {"average of 1 copies", [&] { return TCentroidTools::MovingAverage(ramp.get(), 1); },
+       Contents(ramp.get())},
+      {"average across a calendar gap",
+       [&] { return TCentroidTools::MovingAverage(gappy.get(), 3); }, {{2001, {3, 3}}}},
+      {"average longer than the series",
+       [&] { return TCentroidTools::MovingAverage(gappy.get(), 4); }, {}},
+      {"exponential 0.5",
+       [&] {
+         const auto s = MakeSeries({{2000, 0, 4}, {2001, 10, 4}, {2005, 10, 0}});
+         return TCentroidTools::ExponentialSmoothing(s.get(), 0.5);
+       },
+       {{2000, {0, 4}}, {2001, {5, 4}}, {2005, {7.5, 2}}}},
+      {"exponential 1 copies", [&] { return TCentroidTools::ExponentialSmoothing(ramp.get(), 1); },
+       Contents(ramp.get())},
+      {"exponential 0 repeats the first point",
+       [&] { return TCentroidTools::ExponentialSmoothing(gappy.get(), 0); },
+       {{2000, {1, 1}}, {2001, {1, 1}}, {2005, {1, 1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<TCentroids> result(c.run());
+    EXPECT_EQ(result->GetName(), "");
+    EXPECT_TRUE(testmodels::SameContents(Contents(result.get()), c.want))
+        << testmodels::Show(Contents(result.get()));
+  }
+}
+
+TEST(SmoothingTest, EmptySeriesGiveEmptySeries) {
+  TCentroids empty("");
+  for (TCentroids* result :
+       {TCentroidTools::MedianSmoothing(&empty, 3), TCentroidTools::MovingAverage(&empty, 2),
+        TCentroidTools::ExponentialSmoothing(&empty, 0.5)}) {
+    const std::unique_ptr<TCentroids> owned(result);
+    EXPECT_THAT(owned->GetYearList(), IsEmpty());
+  }
+}
+
+TEST(SmoothingTest, ListsOfNumbers) {
+  const std::vector<double> values = {1, 2, 3, 4, 5};
+  EXPECT_THAT(TCentroidTools::MovingAverageSmoothing(values, 2), ElementsAre(1.5, 2.5, 3.5, 4.5));
+  EXPECT_THAT(TCentroidTools::MovingAverageSmoothing(values, 3), ElementsAre(2, 3, 4));
+  EXPECT_EQ(TCentroidTools::MovingAverageSmoothing(values, 1), values);
+  EXPECT_THAT(TCentroidTools::MovingAverageSmoothing(values, 6), IsEmpty());
+  EXPECT_THAT(TCentroidTools::ExponentialSmoothing(std::vector<double>{4}, 0.3), ElementsAre(4));
+  EXPECT_THAT(TCentroidTools::ExponentialSmoothing(std::vector<double>{2, 4, 8}, 0.5),
+              ElementsAre(2, 3, 5.5));
+  EXPECT_THAT(TCentroidTools::ExponentialSmoothing(std::vector<double>{}, 0.5), IsEmpty());
+}
+
+TEST(SmoothingTest, WindowsShorterThanOneAreRefused) {
+  const auto series = Ramp();
+  const auto refused = ThrowsMessage<std::runtime_error>("Window length must be at least 1");
+  for (long n : {0L, -1L, std::numeric_limits<long>::min()}) {
+    SCOPED_TRACE(n);
+    EXPECT_THAT([&] { delete TCentroidTools::MedianSmoothing(series.get(), n); }, refused);
+    EXPECT_THAT([&] { delete TCentroidTools::MovingAverage(series.get(), n); }, refused);
+    EXPECT_THAT([&] { TCentroidTools::MovingAverageSmoothing({1, 2}, n); }, refused);
+  }
+  // A huge window is no error: it just has no room.
+  EXPECT_THAT(std::unique_ptr<TCentroids>(
+                  TCentroidTools::MedianSmoothing(series.get(), std::numeric_limits<long>::max()))
+                  ->GetYearList(),
+              IsEmpty());
+}
+
+}  // namespace
