@@ -26,6 +26,10 @@ def fmt(value):
     return ("%.2f" % value).rstrip("0").rstrip(".") or "0"
 
 
+def fmt1(value):
+    return ("%.1f" % value).rstrip("0").rstrip(".") or "0"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--patches", type=int, default=30)
@@ -69,7 +73,13 @@ def main():
     w("FALSE")
     if not args.no_matrix:
         for i in range(n):
-            w(",".join("0" if i == j else "%.3f" % rng.uniform(0, 0.05) for j in range(n)))
+            # Dispersal reaches only a few neighbours; the rest of each row is 0.
+            row = ["0"] * n
+            for _ in range(min(n - 1, 5)):
+                j = rng.randrange(n)
+                if j != i:
+                    row[j] = "%.3f" % rng.uniform(0, 0.05)
+            w(",".join(row))
     w("Correlation")
     w("TRUE")
     w("0.8,12.5,1")
@@ -104,7 +114,7 @@ def main():
         for t, row in enumerate(series[i]):
             if i == blank_block and t == years // 2:
                 w("")
-            w(" ".join(fmt(v) for v in row))
+            w("%s %s %d %d" % (fmt1(row[0]), fmt1(row[1]), row[2], row[3]))
     w("Harvest results")
     for t in range(min(years, 5)):
         w("0 0 0 0")

@@ -61,6 +61,48 @@ bool NumeralOverflows(const char* p, const char* end, bool hex) {
   return magnitude + exponent > 0;
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Plain decimals of at most 15 digits without an exponent ("523.4", ".5", "12"):
+// digits / 10^k is a correctly rounded quotient of two exact doubles, so it is
+// exactly what a full conversion gives. Returns false for anything else.
+bool ParseShortDecimal(const char* p, const char* end, double& value) {
+  unsigned long digits = 0;
+  int count = 0;
+  int fraction = 0;
+  for (; p != end && IsDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<unsigned long>(*p - '0');
+  if (p != end && *p == '.') {
+    for (++p; p != end && IsDigit(*p); ++p, ++count, ++fraction) {
+      digits = digits * 10 + static_cast<unsigned long>(*p - '0');
+    }
+  }
+  if (count == 0 || count > 15) return false;
+  if (p != end && ((*p | 0x20) == 'e' || (*p | 0x20) == 'x')) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[fraction];
+  return true;
+}
+
+// Writes `value`, 1e-3 <= value < 1e6, as a decimal with at most six fraction digits
+// when such a decimal reads back as exactly `value`; returns null otherwise.
+char* FormatShortDecimal(double value, char* out) {
+  for (int k = 1; k <= 6; ++k) {
+    const double scaled = std::nearbyint(value * kPowersOfTen[k]);
+    if (scaled / kPowersOfTen[k] != value) continue;
+    const auto digits = static_cast<unsigned long>(scaled);
+    const auto unit = static_cast<unsigned long>(kPowersOfTen[k]);
+    out = std::to_chars(out, out + 8, digits / unit).ptr;
+    *out++ = '.';
+    unsigned long rest = digits % unit;
+    for (int i = k - 1; i >= 0; --i) {
+      out[i] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    return out + k;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 double TNumberTools::ParseDouble(std::string_view text) {
@@ -72,6 +114,7 @@ double TNumberTools::ParseDouble(std::string_view text) {
   if (p == end || *p == '+' || *p == '-') return 0.0;
 
   double value = 0.0;
+  if (ParseShortDecimal(p, end, value)) return negative ? -value : value;
   bool hex = false;
   const char* digits = p;
   if (end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') {
@@ -132,6 +175,13 @@ char* TNumberTools::FormatDouble(double value, char* out) {
   if (!std::isfinite(value)) {
     return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
   }
+  const double magnitude = std::abs(value);
+  if (magnitude >= 1e-3 && magnitude < 1e6) {
+    char* start = out;
+    if (value < 0) *out++ = '-';
+    if (char* end = FormatShortDecimal(magnitude, out)) return end;
+    out = start;
+  }
   // The shortest digits that read back exactly, with their decimal exponent.
   char sci[kMaxDoubleChars];
   const char* sciEnd =
@@ -171,9 +221,9 @@ char* TNumberTools::FormatDouble(double value, char* out) {
   }
   *out++ = 'e';
   *out++ = exponent < 0 ? '-' : '+';
-  const long magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude < 10) *out++ = '0';
-  return std::to_chars(out, out + 4, magnitude).ptr;
+  const long exponentDigits = exponent < 0 ? -exponent : exponent;
+  if (exponentDigits < 10) *out++ = '0';
+  return std::to_chars(out, out + 4, exponentDigits).ptr;
 }
 
 std::string TNumberTools::DoubleToString(double value) {

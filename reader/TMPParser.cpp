@@ -14,26 +14,26 @@
 
 namespace {
 
-// Splits `text` at any character of `delimiters`, dropping empty pieces.
-std::vector<std::string_view> Split(std::string_view text, std::string_view delimiters) {
-  std::vector<std::string_view> pieces;
+// The token at position `n` (from 0) of `text` split at any character of `delimiters`,
+// empty pieces dropped; empty when there are not that many. Allocates nothing.
+std::string_view NthToken(std::string_view text, std::string_view delimiters, size_t n) {
   size_t start = text.find_first_not_of(delimiters);
   while (start != std::string_view::npos) {
     const size_t end = text.find_first_of(delimiters, start);
-    pieces.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (n-- == 0) return text.substr(start, end == std::string_view::npos ? end : end - start);
     if (end == std::string_view::npos) break;
     start = text.find_first_not_of(delimiters, end);
   }
-  return pieces;
+  return std::string_view();
 }
 
-// The first piece of `text` between spaces; empty when there is none.
-std::string_view FirstWord(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  size_t end = start;
-  while (end < text.size() && text[end] != ' ') ++end;
-  return text.substr(start, end - start);
+// The last token of `text` split at any character of `delimiters`; empty when none.
+std::string_view LastToken(std::string_view text, std::string_view delimiters) {
+  const size_t last = text.find_last_not_of(delimiters);
+  if (last == std::string_view::npos) return std::string_view();
+  const size_t before = text.find_last_of(delimiters, last);
+  const size_t start = before == std::string_view::npos ? 0 : before + 1;
+  return text.substr(start, last + 1 - start);
 }
 
 bool Contains(std::string_view line, std::string_view marker) {
@@ -150,14 +150,12 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
   std::string_view line;
   while (in.Next(line)) {
     if (!resolutionSeen && Contains(line, "km")) {
-      const std::vector<std::string_view> pieces = Split(line, "km");
-      const std::vector<std::string_view> words =
-          pieces.empty() ? pieces : Split(pieces.front(), " ");
-      if (words.empty()) {
+      const std::string_view word = LastToken(NthToken(line, "km", 0), " ");
+      if (word.empty()) {
         throw std::runtime_error("Resolution " + Where(in.LineNumber(), source) +
                                  " has no value before \"km\"");
       }
-      patches->SetResolution(TNumberTools::ParseDouble(words.back()));
+      patches->SetResolution(TNumberTools::ParseDouble(word));
       resolutionSeen = true;
     }
     if (inPatchList || (!patchListClosed && (Contains(line, ".KCH") || Contains(line, "Pop") ||
@@ -205,12 +203,12 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
   }
 
   for (long block = 0; block < numPatches; ++block) {
-    const std::vector<std::string_view> words = Split(line, ". ");
-    if (words.size() < 2) {
+    const std::string_view indexWord = NthToken(line, ". ", 1);
+    if (indexWord.empty()) {
       throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
                                " has no patch index");
     }
-    const long index = TNumberTools::ParseLong(words[1]);
+    const long index = TNumberTools::ParseLong(indexWord);
     if (index < 1 || index > static_cast<long>(patchByIndex.size())) {
       throw std::runtime_error("Patch does not exist");
     }
@@ -223,7 +221,7 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
                                " data lines");
       }
       if (line.size() <= 1) continue;
-      const std::string_view word = FirstWord(line);
+      const std::string_view word = NthToken(line, " ", 0);
       if (word.empty()) {
         throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
                                  " holds no population value");
@@ -248,7 +246,14 @@ struct FileCloser {
 
 void TMPParser::Tokenize(const std::string& text, std::vector<std::string>& tokens,
                          const std::string& delimiters) {
-  for (const std::string_view piece : Split(text, delimiters)) tokens.emplace_back(piece);
+  const std::string_view view(text);
+  size_t start = view.find_first_not_of(delimiters);
+  while (start != std::string_view::npos) {
+    const size_t end = view.find_first_of(delimiters, start);
+    tokens.emplace_back(view.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = view.find_first_not_of(delimiters, end);
+  }
 }
 
 TPatch* TMPParser::ParsePatchLine(std::string line) {

@@ -40,6 +40,23 @@ TEST(TNumberToolsTest, ParseDoubleReadsAsAtofDoes) {
   }
 }
 
+TEST(TNumberToolsTest, ParseDoubleMatchesAtofOnRandomDecimals) {
+  std::mt19937_64 random(7);
+  const char alphabet[] = "0123456789.-+eE x";
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 22);
+    for (int j = 0; j < length; ++j) {
+      // Mostly digits and one point, now and then anything from the alphabet.
+      const uint64_t pick = random() % 10;
+      text += pick < 7 ? static_cast<char>('0' + random() % 10)
+                       : (pick < 9 ? '.' : alphabet[random() % (sizeof alphabet - 1)]);
+    }
+    ExpectSameDouble(TNumberTools::ParseDouble(text), Atof(text), text);
+    if (HasFailure()) return;
+  }
+}
+
 TEST(TNumberToolsTest, ParseDoubleStopsAtTheEndOfItsView) {
   const std::string text = "12345";
   EXPECT_EQ(TNumberTools::ParseDouble(std::string_view(text).substr(0, 2)), 12.0);
