@@ -182,6 +182,18 @@ char* TNumberTools::FormatDouble(double value, char* out) {
     if (char* end = FormatShortDecimal(magnitude, out)) return end;
     out = start;
   }
+  if (magnitude < std::numeric_limits<double>::min()) {
+    // Subnormal numbers carry too few bits for the shortest digits to tell the
+    // six-digit form; try the precisions one by one.
+    for (int precision = 6;; ++precision) {
+      char* end = std::to_chars(out, out + kMaxDoubleChars, value, std::chars_format::general,
+                                precision)
+                      .ptr;
+      double back = 0;
+      std::from_chars(out, end, back);
+      if (back == value || precision == 17) return end;
+    }
+  }
   // The shortest digits that read back exactly, with their decimal exponent.
   char sci[kMaxDoubleChars];
   const char* sciEnd =

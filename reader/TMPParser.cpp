@@ -73,7 +73,7 @@ class LineReader {
   long LineNumber() const { return lineNumber_; }
 
  private:
-  static constexpr size_t kChunk = 1 << 20;
+  static constexpr size_t kChunk = 1 << 16;
 
   void Emit(std::string_view& line, size_t stop) {
     size_t length = stop - begin_;

@@ -53,6 +53,56 @@ status=$?
 [ "$status" -eq 1 ] || fail "closed stdout: status $status, want 1"
 grep -q "Cannot write to standard output" "$work/err" || fail "closed stdout: stderr $(cat "$work/err")"
 
+# --- Hostile files: each gives a correct table or a clear message with status 1. ---
+
+if [ "$(id -u)" -ne 0 ]; then
+  printf 'A,1,2,a.KCH\n' >"$work/secret.mp"
+  chmod 000 "$work/secret.mp"
+  expect "no read permission" 1 "Cannot open model file $work/secret.mp: Permission denied" -- \
+    "$bin" "$work/secret.mp" 2000 ,
+fi
+
+# One 50 MB line without a line end: a patch with a very long name and no years.
+head -c 50000000 /dev/zero | tr '\0' 'n' >"$work/long.mp"
+printf ',1,2,x.KCH' >>"$work/long.mp"
+expect "50 MB line" 0 "" -- "$bin" "$work/long.mp" 2000 ,
+[ "$(cat "$work/out")" = "Populations loaded: 1" ] || fail "50 MB line: $(head -c 200 "$work/out")"
+
+# NUL bytes and invalid UTF-8 in names are copied through byte for byte.
+printf 'N\000ul,1,2,a.KCH\n\377bad\376,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 2\n7 0\nPop. 1\n5 0\n' >"$work/bytes.mp"
+expect "NUL and invalid UTF-8" 0 "" -- "$bin" "$work/bytes.mp" 2000 ,
+printf 'Populations loaded: 2\n2000,1:2:5,3:4:7\n' | cmp -s - "$work/out" || fail "bytes: $(od -c "$work/out" | head)"
+
+# Special values as coordinates and populations.
+printf 'A,nan,-0,a.KCH\nB,1e400,1e-400,b.KCH\nC,inf,-inf,c.KCH\nMigration\nPop. ALL\n1\n2\n3\n4\n5\n' >"$work/values.mp"
+printf 'Pop. 1\nnan 0\ninf 0\n-0 0\n1e400 0\n1e-400 0\nPop. 2\n-nan\n-inf\n0x10\n1e-320\n1.7976931348623157e308\nPop. 3\n00\n00\n00\n00\n00\n' >>"$work/values.mp"
+expect "special values" 0 "" -- "$bin" "$work/values.mp" 2000 ,
+cat >"$work/values.want" <<'TABLE'
+Populations loaded: 3
+2000,nan:-0:nan,inf:0:-nan,inf:-inf:0
+2001,nan:-0:inf,inf:0:-inf,inf:-inf:0
+2002,nan:-0:-0,inf:0:16,inf:-inf:0
+2003,nan:-0:inf,inf:0:9.99989e-321,inf:-inf:0
+2004,nan:-0:0,inf:0:1.7976931348623157e+308,inf:-inf:0
+TABLE
+cmp -s "$work/values.want" "$work/out" || fail "special values: $(cat "$work/out")"
+
+# The largest start year works for one year and is refused when years would pass it.
+printf 'A,1,2,a.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 0\n' >"$work/one.mp"
+expect "largest start year" 0 "" -- "$bin" "$work/one.mp" 9223372036854775807 ,
+[ "$(cat "$work/out")" = "$(printf 'Populations loaded: 1\n9223372036854775807,1:2:5')" ] ||
+  fail "largest start year: $(cat "$work/out")"
+expect "years past the largest" 1 "pass the largest year" -- \
+  "$bin" "$work/values.mp" 9223372036854775807 ,
+[ ! -s "$work/out" ] || fail "years past the largest: wrote a table"
+expect "start year out of range" 1 "Start year 9223372036854775808 is out of range" -- \
+  "$bin" "$work/one.mp" 9223372036854775808 ,
+
+# A population section cut short is an error, never a short table with status 0.
+head -c 20000 "$src/examples/heathland.mp" >"$work/cut.mp"
+expect "truncated file" 1 "Unexpected end of file after line" -- "$bin" "$work/cut.mp" 2000 ,
+[ ! -s "$work/out" ] || fail "truncated file: wrote a table"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1

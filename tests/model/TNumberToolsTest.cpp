@@ -106,6 +106,7 @@ TEST(TNumberToolsTest, FormatsLikeTheDefaultStreamWhenThatIsExact) {
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
       {std::nan(""), "nan"},
+      {1e-320, "9.99989e-321"}, {5e-324, "4.94066e-324"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TNumberTools::DoubleToString(c.value), c.want) << c.want;
@@ -134,6 +135,7 @@ TEST(TNumberToolsTest, FormatMatchesTheShortestExactPrintfForm) {
         const uint64_t bits = random();
         std::memcpy(&value, &bits, sizeof value);
         if (!std::isfinite(value)) continue;
+        if (i % 5 == 0) value = std::ldexp(value, -1074 - std::ilogb(value) + i % 60);
         break;
       }
       case 1: {  // short decimals, as model files hold them
