@@ -1,5 +1,6 @@
 #include "app/TernwickApp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -54,25 +55,30 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
   }
 
   WriteAndFlush(out, "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
-  std::string line;
-  char yearText[TNumberTools::kMaxDoubleChars];
+
+  // One buffer big enough for the longest possible line, written with plain copies.
+  size_t longest = TNumberTools::kMaxDoubleChars + delimiter.size() + 1;
+  for (const std::string& prefix : prefixes) {
+    longest += prefix.size() + TNumberTools::kMaxDoubleChars + delimiter.size();
+  }
+  std::string line(longest, '\0');
   for (const long year : years) {
-    line.clear();
-    line.append(yearText, TNumberTools::FormatLong(year, yearText));
-    line += delimiter;
+    char* p = &line[0];
+    p = TNumberTools::FormatLong(year, p);
+    p = std::copy(delimiter.begin(), delimiter.end(), p);
     for (size_t i = 0; i < row.size(); ++i) {
       const double* population = row[i]->FindYear(year);
       if (population == nullptr) continue;
-      line += prefixes[i];
-      AppendDouble(line, *population);
-      if (i + 1 < row.size()) line += delimiter;
+      p = std::copy(prefixes[i].begin(), prefixes[i].end(), p);
+      p = TNumberTools::FormatDouble(*population, p);
+      if (i + 1 < row.size()) p = std::copy(delimiter.begin(), delimiter.end(), p);
     }
-    line += '\n';
-    WriteAndFlush(out, line);
+    *p++ = '\n';
+    WriteAndFlush(out, std::string_view(line.data(), static_cast<size_t>(p - line.data())));
   }
 }
 
-void WriteAndFlush(std::ostream& out, const std::string& text) {
+void WriteAndFlush(std::ostream& out, std::string_view text) {
   errno = 0;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();

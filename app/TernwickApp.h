@@ -3,6 +3,7 @@
 #include <exception>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The Ternwick command: `Ternwick file start_year delimiter`. Reads the model file and
@@ -22,7 +23,7 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
 
 // Writes `text` to `out` and flushes it. Throws std::runtime_error naming the reason
 // when the stream cannot take it.
-void WriteAndFlush(std::ostream& out, const std::string& text);
+void WriteAndFlush(std::ostream& out, std::string_view text);
 
 // The exit status of a failure: writes its message and a line end to `err`; returns 1.
 int ReportFailure(std::ostream& err, const std::exception& failure);

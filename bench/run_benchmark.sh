@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# End-to-end benchmark: builds the release preset with the benchmarks, generates the
+# standard model (2,000 patches x 1,000 years), and reports Ternwick's time (median of
+# several runs, output to /dev/null), input MB/s, peak memory, `wc -l` for scale, the
+# two reference builds, the growth from 1,000 x 1,000 to 2,000 x 2,000, TernwickRange on
+# the standard model when it is built, and the micro-benchmarks.
+#   bench/run_benchmark.sh [runs]        (default 5 runs; data under build/bench-data)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+data=build/bench-data
+mkdir -p "$data"
+
+cmake --preset release -DTERNWICK_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build --preset release >/dev/null
+bin=build/release
+
+generate() {  # patches years file
+  [ -s "$3" ] || python3 bench/generate_mp.py --patches "$1" --years "$2" --seed 1 >"$3"
+}
+generate 2000 1000 "$data/standard.mp"
+generate 1000 1000 "$data/1000x1000.mp"
+generate 2000 2000 "$data/2000x2000.mp"
+
+# median_run COMMAND...: prints "seconds peak_kb" (median time, largest peak memory).
+median_run() {
+  local times=() peak=0 line
+  for _ in $(seq "$runs"); do
+    line=$(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -n 1)
+    times+=("${line% *}")
+    [ "${line#* }" -gt "$peak" ] && peak=${line#* }
+  done
+  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")" "$peak"
+}
+
+size_mb=$(awk -v b="$(stat -c %s "$data/standard.mp")" 'BEGIN { printf "%.1f", b / 1e6 }')
+read -r t_tern peak_tern <<<"$(median_run "$bin/Ternwick" "$data/standard.mp" 2000 ,)"
+read -r t_wc _ <<<"$(median_run wc -l "$data/standard.mp")"
+read -r t_lean _ <<<"$(median_run "$bin/bench/reference_lean" "$data/standard.mp" 2000 ,)"
+runs_saved=$runs
+runs=1
+read -r t_naive _ <<<"$(median_run "$bin/bench/reference_naive" "$data/standard.mp" 2000 ,)"
+runs=$runs_saved
+read -r t_small _ <<<"$(median_run "$bin/Ternwick" "$data/1000x1000.mp" 2000 ,)"
+read -r t_large _ <<<"$(median_run "$bin/Ternwick" "$data/2000x2000.mp" 2000 ,)"
+
+echo "standard model: 2000 patches x 1000 years, $size_mb MB, median of $runs runs"
+awk -v t="$t_tern" -v mb="$size_mb" -v kb="$peak_tern" 'BEGIN {
+  printf "Ternwick            %6.2f s  %6.0f MB/s  peak %5.1f MB (%.2f x input)\n", t, mb / t, kb / 1000, kb / 1000 / mb }'
+awk -v t="$t_wc" 'BEGIN { printf "wc -l               %6.2f s\n", t }'
+awk -v t="$t_lean" -v r="$t_tern" 'BEGIN { printf "lean reference      %6.2f s  (Ternwick takes %.2f x its time)\n", t, r / t }'
+awk -v t="$t_naive" -v r="$t_tern" 'BEGIN { printf "naive reference     %6.2f s  (Ternwick is %.1f x faster; one run)\n", t, t / r }'
+awk -v s="$t_small" -v l="$t_large" 'BEGIN { printf "growth 1000x1000 -> 2000x2000: %.2f s -> %.2f s (%.2f x for 4 x the data)\n", s, l, l / s }'
+if [ -x "$bin/TernwickRange" ]; then
+  read -r t_range peak_range <<<"$(median_run "$bin/TernwickRange" "$data/standard.mp" 2000)"
+  awk -v t="$t_range" -v r="$t_tern" -v kb="$peak_range" 'BEGIN {
+    printf "TernwickRange       %6.2f s  (%.2f x Ternwick)  peak %5.1f MB\n", t, t / r, kb / 1000 }'
+fi
+
+echo
+"$bin/bench/ternwick_benchmarks" --benchmark_min_time=0.2
