@@ -27,6 +27,10 @@ const TPoint& At(const TCentroids* series, long year) {
   return *point;
 }
 
+// Ascending order with NaN after every number, so that a window holding NaN still
+// sorts by a strict weak order.
+bool NaNLast(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
+
 void RequireWindow(long n) {
   if (n < 1) throw std::runtime_error("Window length must be at least 1");
 }
@@ -235,8 +239,8 @@ TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
       xs[i] = point.X();
       ys[i] = point.Y();
     }
-    std::sort(xs.begin(), xs.end());
-    std::sort(ys.begin(), ys.end());
+    std::sort(xs.begin(), xs.end(), NaNLast);
+    std::sort(ys.begin(), ys.end(), NaNLast);
     Store(result.get(), years[p + centre], xs[pick], ys[pick]);
   }
   return result.release();

@@ -89,7 +89,8 @@ class TCentroidTools {
 
   // Running median of each window of `n` points, x and y sorted apart: the value at
   // position n / 2 of the sorted window (the middle one for odd n, the upper middle
-  // for even n), stored under the window's year at offset (n - 1) / 2.
+  // for even n), stored under the window's year at offset (n - 1) / 2. NaN values sort
+  // after every number.
   static TCentroids* MedianSmoothing(TCentroids* series, long n);
 
   // Exponential smoothing seeded with the first point: each year gets

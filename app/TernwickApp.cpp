@@ -1,38 +1,15 @@
 #include "app/TernwickApp.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <limits>
 #include <memory>
-#include <new>
 #include <ostream>
-#include <stdexcept>
+#include <string_view>
 
 #include "analysis/TCentroidTools.h"
+#include "app/TConsole.h"
 #include "model/TNumberTools.h"
 #include "model/TPatches.h"
 #include "reader/TMPParser.h"
-
-namespace {
-
-long ParseStartYear(const std::string& text) {
-  bool outOfRange = false;
-  const long year = TNumberTools::ParseLong(text, &outOfRange);
-  if (outOfRange) {
-    throw std::runtime_error("Start year " + text + " is out of range (" +
-                             std::to_string(std::numeric_limits<long>::min()) + " to " +
-                             std::to_string(std::numeric_limits<long>::max()) + ")");
-  }
-  return year;
-}
-
-void AppendDouble(std::string& line, double value) {
-  char buffer[TNumberTools::kMaxDoubleChars];
-  line.append(buffer, TNumberTools::FormatDouble(value, buffer));
-}
-
-}  // namespace
 
 void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::ostream& out) {
   const std::vector<long> years = TCentroidTools::MakeYearList(patches);
@@ -47,14 +24,14 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
     const TPatch* patch = patches->GetPatch(name);
     row.push_back(patch);
     std::string prefix;
-    AppendDouble(prefix, patch->GetX());
+    TConsole::AppendNumber(prefix, patch->GetX());
     prefix += ':';
-    AppendDouble(prefix, patch->GetY());
+    TConsole::AppendNumber(prefix, patch->GetY());
     prefix += ':';
     prefixes.push_back(std::move(prefix));
   }
 
-  WriteAndFlush(out, "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
+  TConsole::WriteAndFlush(out, "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
 
   // One buffer big enough for the longest possible line, written with plain copies.
   size_t longest = TNumberTools::kMaxDoubleChars + delimiter.size() + 1;
@@ -74,29 +51,8 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
       if (i + 1 < row.size()) p = std::copy(delimiter.begin(), delimiter.end(), p);
     }
     *p++ = '\n';
-    WriteAndFlush(out, std::string_view(line.data(), static_cast<size_t>(p - line.data())));
+    TConsole::WriteAndFlush(out, std::string_view(line.data(), static_cast<size_t>(p - line.data())));
   }
-}
-
-void WriteAndFlush(std::ostream& out, std::string_view text) {
-  errno = 0;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (!out) {
-    std::string message = "Cannot write to standard output";
-    if (errno != 0) message += std::string(": ") + std::strerror(errno);
-    throw std::runtime_error(message);
-  }
-}
-
-int ReportFailure(std::ostream& err, const std::exception& failure) {
-  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
-    err << "Out of memory\n";
-  } else {
-    err << failure.what() << '\n';
-  }
-  err.flush();
-  return 1;
 }
 
 int RunTernwick(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -106,11 +62,11 @@ int RunTernwick(const std::vector<std::string>& args, std::ostream& out, std::os
     return 1;
   }
   try {
-    const long startYear = ParseStartYear(args[1]);
+    const long startYear = TConsole::ParseStartYear(args[1]);
     const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(args[0], startYear));
     WritePopulationTable(patches.get(), args[2], out);
     return 0;
   } catch (const std::exception& failure) {
-    return ReportFailure(err, failure);
+    return TConsole::ReportFailure(err, failure);
   }
 }

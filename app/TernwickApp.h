@@ -1,9 +1,7 @@
 #pragma once
 
-#include <exception>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // The Ternwick command: `Ternwick file start_year delimiter`. Reads the model file and
@@ -20,10 +18,3 @@ class TPatches;
 // name order, each followed by the delimiter unless it belongs to the last patch in
 // name order. Flushes every line. Throws std::runtime_error when a write fails.
 void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::ostream& out);
-
-// Writes `text` to `out` and flushes it. Throws std::runtime_error naming the reason
-// when the stream cannot take it.
-void WriteAndFlush(std::ostream& out, std::string_view text);
-
-// The exit status of a failure: writes its message and a line end to `err`; returns 1.
-int ReportFailure(std::ostream& err, const std::exception& failure);

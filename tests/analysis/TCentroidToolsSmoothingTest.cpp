@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
 
@@ -40,6 +42,12 @@ TEST(SmoothingTest, WindowedSeries) {
        {{2001, {4, 30}}, {2002, {3, 40}}}},
       {"median of 1 copies", [&] { return TCentroidTools::MedianSmoothing(wobbly.get(), 1); },
        Contents(wobbly.get())},
+      {"median sorts NaN last",
+       [&] {
+         const auto s = MakeSeries({{2000, NAN, 1}, {2001, 2, NAN}, {2002, 1, 3}});
+         return TCentroidTools::MedianSmoothing(s.get(), 3);
+       },
+       {{2001, {2, 3}}}},
       {"median longer than the series",
        [&] { return TCentroidTools::MedianSmoothing(wobbly.get(), 6); }, {}},
       {"average of 2", [&] { return TCentroidTools::MovingAverage(ramp.get(), 2); },
