@@ -45,3 +45,33 @@ long TConsole::ParseStartYear(const std::string& text) {
   }
   return year;
 }
+
+std::string TConsole::ValidUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                                   : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    bool ok = length != 0 && i + length <= text.size();
+    for (size_t k = 1; ok && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      if (ok && k == 1) {  // no overlong forms, surrogates or values above U+10FFFF
+        if (lead == 0xE0) ok = next >= 0xA0;
+        if (lead == 0xED) ok = next <= 0x9F;
+        if (lead == 0xF0) ok = next >= 0x90;
+        if (lead == 0xF4) ok = next <= 0x8F;
+      }
+    }
+    if (ok) {
+      valid.append(text.substr(i, length));
+      i += length;
+    } else {
+      valid += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return valid;
+}

@@ -20,6 +20,10 @@ class TConsole {
   // Appends `value` in the tools' exact number format.
   static void AppendNumber(std::string& text, double value);
 
+  // `text` as valid UTF-8: every byte that does not belong to a well-formed UTF-8
+  // sequence becomes U+FFFD, so the text can go into JSON and XML.
+  static std::string ValidUtf8(std::string_view text);
+
   // The start-year argument as C's atol reads it (text that is no number gives 0).
   // Throws std::runtime_error when its digits lie outside the range of `long`.
   static long ParseStartYear(const std::string& text);

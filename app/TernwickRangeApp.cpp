@@ -1,0 +1,495 @@
+#include "app/TernwickRangeApp.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+#include "analysis/TCentroidTools.h"
+#include "app/TConsole.h"
+#include "app/TRangeSvg.h"
+#include "geometry/TPointTools.h"
+#include "reader/TMPParser.h"
+
+namespace {
+
+const char kVersion[] = "TernwickRange 0.1.0";
+
+// A faulty command line: reported with the usage.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  double proportion = 0.1;
+  char axis = 'Y';
+  std::string smooth = "none";
+  char smoothKind = 'n';  // n(one), m(edian), a(verage), e(xponential)
+  long window = 0;
+  double alpha = 0;
+  bool clean = false;
+  long cleanRun = 0;
+  std::string format = "csv";
+  bool patchTable = false;
+  std::string svgFile;
+  bool yUp = false;
+  std::string file;
+  long startYear = 0;
+};
+
+template <typename Number>
+Number ParseWhole(const std::string& option, const std::string& text) {
+  Number value{};
+  const char* begin = text.data() + (!text.empty() && text[0] == '+');
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(begin, end, value);
+  bool finite = true;
+  if constexpr (std::is_floating_point_v<Number>) finite = std::isfinite(value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || !finite) {
+    throw UsageError(option + " needs a number, not '" + text + "'");
+  }
+  return value;
+}
+
+void ParseSmoothing(const std::string& text, Options& options) {
+  options.smooth = text;
+  if (text == "none") {
+    options.smoothKind = 'n';
+    return;
+  }
+  const size_t colon = text.find(':');
+  const std::string kind = text.substr(0, colon);
+  const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
+  if (kind == "median" || kind == "mean") {
+    options.smoothKind = kind == "median" ? 'm' : 'a';
+    options.window = ParseWhole<long>("--smooth " + kind, value);
+    if (options.window < 1) throw UsageError("--smooth " + kind + " needs a window of at least 1");
+  } else if (kind == "exp") {
+    options.smoothKind = 'e';
+    options.alpha = ParseWhole<double>("--smooth exp", value);
+    if (options.alpha < 0 || options.alpha > 1) {
+      throw UsageError("--smooth exp needs a weight from 0 to 1");
+    }
+  } else {
+    throw UsageError("--smooth takes none, median:N, mean:N or exp:A, not '" + text + "'");
+  }
+}
+
+// Returns false when --help or --version has been answered.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::ostream& out) {
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-' &&
+                          !(arg[1] >= '0' && arg[1] <= '9');
+    if (!isOption) {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const bool inlineValue = equals != std::string::npos;
+    auto value = [&]() -> std::string {
+      if (inlineValue) return arg.substr(equals + 1);
+      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+      return args[++i];
+    };
+    auto flag = [&] {
+      if (inlineValue) throw UsageError(name + " takes no value");
+    };
+    if (name == "--help" || name == "-h") {
+      flag();
+      TConsole::WriteAndFlush(out, TernwickRangeUsage());
+      return false;
+    } else if (name == "--version") {
+      flag();
+      TConsole::WriteAndFlush(out, std::string(kVersion) + "\n");
+      return false;
+    } else if (name == "--proportion") {
+      options.proportion = ParseWhole<double>(name, value());
+      if (!(options.proportion > 0 && options.proportion <= 1)) {
+        throw UsageError("--proportion must be above 0 and at most 1");
+      }
+    } else if (name == "--axis") {
+      const std::string axis = value();
+      if (axis != "X" && axis != "Y" && axis != "x" && axis != "y") {
+        throw UsageError("--axis takes X or Y, not '" + axis + "'");
+      }
+      options.axis = (axis == "X" || axis == "x") ? 'X' : 'Y';
+    } else if (name == "--smooth") {
+      ParseSmoothing(value(), options);
+    } else if (name == "--clean") {
+      options.clean = true;
+      options.cleanRun = ParseWhole<long>(name, value());
+      if (options.cleanRun < 0) throw UsageError("--clean needs a run length of 0 or more");
+    } else if (name == "--format") {
+      options.format = value();
+      if (options.format != "csv" && options.format != "tsv" && options.format != "json") {
+        throw UsageError("--format takes csv, tsv or json, not '" + options.format + "'");
+      }
+    } else if (name == "--patches") {
+      flag();
+      options.patchTable = true;
+    } else if (name == "--svg") {
+      options.svgFile = value();
+      if (options.svgFile.empty()) throw UsageError("--svg needs a file name");
+    } else if (name == "--y-up") {
+      flag();
+      options.yUp = true;
+    } else {
+      throw UsageError("unknown option '" + name + "'");
+    }
+  }
+  if (positional.size() != 2) {
+    throw UsageError("expected a model file and a start year, got " +
+                     std::to_string(positional.size()) + " argument" +
+                     (positional.size() == 1 ? "" : "s"));
+  }
+  options.file = positional[0];
+  options.startYear = ParseWhole<long>("the start year", positional[1]);
+  return true;
+}
+
+using Series = std::unique_ptr<TCentroids>;
+
+Series Smooth(Series series, const Options& options) {
+  switch (options.smoothKind) {
+    case 'm': return Series(TCentroidTools::MedianSmoothing(series.get(), options.window));
+    case 'a': return Series(TCentroidTools::MovingAverage(series.get(), options.window));
+    case 'e': return Series(TCentroidTools::ExponentialSmoothing(series.get(), options.alpha));
+    default: return series;
+  }
+}
+
+struct Metrics {
+  std::vector<long> years;
+  std::vector<double> total;
+  std::vector<long> occupied;
+  std::vector<double> area;
+  Series mean, weighted, low, high, shift;
+};
+
+Metrics Measure(TPatches* patches, const Options& options) {
+  Metrics m;
+  m.years = TCentroidTools::MakeYearList(patches);
+  for (const long year : m.years) {
+    m.total.push_back(TCentroidTools::SumPopulations(patches, year));
+    const TOwnedPoints occupied(TCentroidTools::GetNonzeroPoints(patches, year));
+    m.occupied.push_back(static_cast<long>(occupied.Get().size()));
+  }
+  m.area = TCentroidTools::GetMCPAreas(patches);
+  m.mean = Smooth(Series(TCentroidTools::Means(patches)), options);
+  m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(patches)), options);
+  m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, options.proportion,
+                                                                       options.axis, true)),
+                 options);
+  m.high = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, options.proportion,
+                                                                        options.axis, false)),
+                  options);
+  m.shift = Series(TCentroidTools::GetYearlyRangeCoordShifts(m.weighted.get()));
+  return m;
+}
+
+// One cell of a table: a whole number, a number, a text or nothing.
+struct Cell {
+  enum Kind { kWhole, kNumber, kText, kMissing } kind;
+  long whole = 0;
+  double number = 0;
+  std::string text;
+};
+
+Cell Whole(long v) { return {Cell::kWhole, v, 0, {}}; }
+Cell Number(double v) { return {Cell::kNumber, 0, v, {}}; }
+Cell Missing() { return {Cell::kMissing, 0, 0, {}}; }
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : TConsole::ValidUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// Writes rows as CSV, TSV or JSON, streaming them out in large pieces.
+class TableWriter {
+ public:
+  TableWriter(std::ostream& out, const Options& options, std::vector<std::string> columns,
+              const std::string& table)
+      : out_(out), options_(options), columns_(std::move(columns)) {
+    if (options.format == "json") {
+      buffer_ = "{\n  \"file\": " + JsonString(options.file) +
+                ",\n  \"start_year\": " + std::to_string(options.startYear) +
+                ",\n  \"table\": " + JsonString(table) + ",\n  \"settings\": {\"proportion\": ";
+      TConsole::AppendNumber(buffer_, options.proportion);
+      buffer_ += std::string(", \"axis\": \"") + options.axis + "\", \"smooth\": " +
+                 JsonString(options.smooth) + ", \"clean\": " +
+                 (options.clean ? std::to_string(options.cleanRun) : "null") + "},\n  \"rows\": [";
+    } else {
+      const char separator = options.format == "tsv" ? '\t' : ',';
+      for (size_t i = 0; i < columns_.size(); ++i) {
+        if (i > 0) buffer_ += separator;
+        buffer_ += columns_[i];
+      }
+      buffer_ += '\n';
+    }
+  }
+
+  void Row(const std::vector<Cell>& cells) {
+    if (options_.format == "json") {
+      buffer_ += rows_ == 0 ? "\n    {" : ",\n    {";
+      for (size_t i = 0; i < cells.size(); ++i) {
+        buffer_ += (i > 0 ? ", \"" : "\"") + columns_[i] + "\": ";
+        AppendJson(cells[i]);
+      }
+      buffer_ += '}';
+    } else {
+      const char separator = options_.format == "tsv" ? '\t' : ',';
+      for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) buffer_ += separator;
+        AppendDelimited(cells[i], separator);
+      }
+      buffer_ += '\n';
+    }
+    ++rows_;
+    if (buffer_.size() > (1 << 16)) Flush();
+  }
+
+  void Finish() {
+    if (options_.format == "json") buffer_ += rows_ == 0 ? "]\n}\n" : "\n  ]\n}\n";
+    Flush();
+  }
+
+ private:
+  void Flush() {
+    TConsole::WriteAndFlush(out_, buffer_);
+    buffer_.clear();
+  }
+
+  void AppendJson(const Cell& cell) {
+    switch (cell.kind) {
+      case Cell::kWhole: buffer_ += std::to_string(cell.whole); break;
+      case Cell::kNumber:
+        if (std::isfinite(cell.number)) {
+          TConsole::AppendNumber(buffer_, cell.number);
+        } else {
+          buffer_ += "null";
+        }
+        break;
+      case Cell::kText: buffer_ += JsonString(cell.text); break;
+      case Cell::kMissing: buffer_ += "null"; break;
+    }
+  }
+
+  void AppendDelimited(const Cell& cell, char separator) {
+    switch (cell.kind) {
+      case Cell::kWhole: buffer_ += std::to_string(cell.whole); break;
+      case Cell::kNumber:
+        if (std::isnan(cell.number)) {
+          buffer_ += "NA";
+        } else {
+          TConsole::AppendNumber(buffer_, cell.number);
+        }
+        break;
+      case Cell::kMissing: buffer_ += "NA"; break;
+      case Cell::kText:
+        if (cell.text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
+          buffer_ += cell.text;
+        } else {
+          buffer_ += '"';
+          for (const char c : cell.text) buffer_ += c == '"' ? std::string("\"\"") : std::string(1, c);
+          buffer_ += '"';
+        }
+        break;
+    }
+  }
+
+  std::ostream& out_;
+  const Options& options_;
+  std::vector<std::string> columns_;
+  std::string buffer_;
+  long rows_ = 0;
+};
+
+void AppendPoint(std::vector<Cell>& cells, const TCentroids* series, long year) {
+  const TPoint* point = series->FindCoords(year);
+  cells.push_back(point ? Number(point->X()) : Missing());
+  cells.push_back(point ? Number(point->Y()) : Missing());
+}
+
+void WriteMetrics(const Metrics& m, const Options& options, std::ostream& out) {
+  TableWriter table(out, options,
+                    {"year", "total", "occupied", "mean_x", "mean_y", "weighted_x", "weighted_y",
+                     "low_x", "low_y", "high_x", "high_y", "mcp_area", "shift_x", "shift_y"},
+                    "metrics");
+  std::vector<Cell> cells;
+  for (size_t k = 0; k < m.years.size(); ++k) {
+    const long year = m.years[k];
+    cells.clear();
+    cells.push_back(Whole(year));
+    cells.push_back(Number(m.total[k]));
+    cells.push_back(Whole(m.occupied[k]));
+    AppendPoint(cells, m.mean.get(), year);
+    AppendPoint(cells, m.weighted.get(), year);
+    AppendPoint(cells, m.low.get(), year);
+    AppendPoint(cells, m.high.get(), year);
+    cells.push_back(Number(m.area[k]));
+    AppendPoint(cells, m.shift.get(), year);
+    table.Row(cells);
+  }
+  table.Finish();
+}
+
+void WritePatchTable(TPatches* patches, const Options& options, std::ostream& out) {
+  TableWriter table(out, options, {"year", "patch", "x", "y", "population"}, "patches");
+  const std::vector<TPatch*> list = patches->GetPatchList();
+  std::vector<Cell> cells(5);
+  for (const long year : TCentroidTools::MakeYearList(patches)) {
+    for (const TPatch* patch : list) {
+      const double* population = patch->FindYear(year);
+      if (population == nullptr) continue;
+      cells[0] = Whole(year);
+      cells[1] = {Cell::kText, 0, 0, patch->GetName()};
+      cells[2] = Number(patch->GetX());
+      cells[3] = Number(patch->GetY());
+      cells[4] = Number(*population);
+      table.Row(cells);
+    }
+  }
+  table.Finish();
+}
+
+std::vector<TRangeSvg::Point> Hull(TPatches* patches, long year) {
+  const TOwnedPoints occupied(TCentroidTools::GetNonzeroPoints(patches, year));
+  const TOwnedPoints hull(TPointTools::FindConvexHull(occupied.Get()));
+  std::vector<TRangeSvg::Point> points;
+  for (const TPoint* p : hull.Get()) points.emplace_back(p->X(), p->Y());
+  return points;
+}
+
+void WritePicture(TPatches* patches, const Metrics& m, const Options& options) {
+  TRangeSvg::Picture picture;
+  const size_t slash = options.file.find_last_of('/');
+  picture.title = "Range dynamics of " +
+                  (slash == std::string::npos ? options.file : options.file.substr(slash + 1));
+  picture.yUp = options.yUp;
+  for (const TPatch* patch : patches->GetPatchList()) {
+    picture.patches.emplace_back(patch->GetX(), patch->GetY());
+  }
+  if (!m.years.empty()) {
+    picture.firstYear = m.years.front();
+    picture.lastYear = m.years.back();
+    for (const TPatch* patch : patches->GetPatchList()) {
+      const double* population = patch->FindYear(picture.lastYear);
+      if (population != nullptr && *population > 0) {
+        picture.occupied.emplace_back(patch->GetX(), patch->GetY());
+        picture.occupiedPopulation.push_back(*population);
+      }
+    }
+    picture.hullFirst = Hull(patches, picture.firstYear);
+    picture.hullLast = Hull(patches, picture.lastYear);
+  }
+  const std::string axis = options.axis == 'X' ? "x" : "y";
+  const struct {
+    const char* id;
+    std::string label;
+    const char* colour;
+    const TCentroids* series;
+  } paths[] = {
+      {"path-weighted", "weighted centroid", "#d62728", m.weighted.get()},
+      {"path-low", "low edge (smallest " + axis + ")", "#1f77b4", m.low.get()},
+      {"path-high", "high edge (largest " + axis + ")", "#9467bd", m.high.get()},
+  };
+  for (const auto& path : paths) {
+    TRangeSvg::Path drawn{path.id, path.label, path.colour, {}, {}};
+    for (const long year : path.series->GetYearList()) {
+      const TPoint* point = path.series->FindCoords(year);
+      drawn.years.push_back(year);
+      drawn.points.emplace_back(point->X(), point->Y());
+    }
+    picture.paths.push_back(std::move(drawn));
+  }
+  picture.years = m.years;
+  picture.total = m.total;
+  picture.area = m.area;
+
+  const std::string svg = TRangeSvg::Draw(picture);
+  errno = 0;
+  std::ofstream file(options.svgFile, std::ios::binary | std::ios::trunc);
+  if (file) file.write(svg.data(), static_cast<std::streamsize>(svg.size()));
+  if (file) file.close();
+  if (!file) {
+    throw std::runtime_error("Cannot write picture " + options.svgFile +
+                             (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+  }
+}
+
+}  // namespace
+
+std::string TernwickRangeUsage() {
+  return "Usage: TernwickRange [options] file start_year\n"
+         "Yearly range metrics of a metapopulation model file as a table on standard output.\n"
+         "\n"
+         "Options:\n"
+         "  --proportion P  share of each year's total population gathered from each end of\n"
+         "                  the axis for the edge centroids (0 < P <= 1, default 0.1)\n"
+         "  --axis X|Y      axis along which the edges are taken (default Y)\n"
+         "  --smooth S      none, median:N, mean:N or exp:A, applied to every centroid\n"
+         "                  series (default none)\n"
+         "  --clean N       first drop patches that never have N adjacent recorded years\n"
+         "                  of nonzero population\n"
+         "  --format F      csv, tsv or json (default csv)\n"
+         "  --patches       write one row per patch and year (year, patch, x, y,\n"
+         "                  population) instead of the yearly metrics\n"
+         "  --svg FILE      also draw the range's movement as an SVG picture in FILE\n"
+         "  --y-up          draw the map with y growing upward (default: downward, as the\n"
+         "                  rows of the habitat map run)\n"
+         "  --help          show this help\n"
+         "  --version       show the version\n";
+}
+
+int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    Options options;
+    if (!ParseOptions(args, options, out)) return 0;
+    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(options.file, options.startYear));
+    if (options.clean) patches.reset(TCentroidTools::CleanPatches(patches.get(), options.cleanRun));
+    if (options.patchTable && options.svgFile.empty()) {
+      WritePatchTable(patches.get(), options, out);
+      return 0;
+    }
+    const Metrics metrics = Measure(patches.get(), options);
+    if (!options.svgFile.empty()) WritePicture(patches.get(), metrics, options);
+    if (options.patchTable) {
+      WritePatchTable(patches.get(), options, out);
+    } else {
+      WriteMetrics(metrics, options, out);
+    }
+    return 0;
+  } catch (const UsageError& failure) {
+    err << "TernwickRange: " << failure.what() << "\n" << TernwickRangeUsage();
+    err.flush();
+    return 1;
+  } catch (const std::exception& failure) {
+    return TConsole::ReportFailure(err, failure);
+  }
+}

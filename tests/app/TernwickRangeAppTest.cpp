@@ -1,0 +1,189 @@
+#include "app/TernwickRangeApp.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+// Three patches over three years; every metric below was worked out by hand.
+//   A (0, 0):  10 10  0     B (10, 0): 30 0 5     C (0, 20): 60 10 5
+const char kTinyModel[] =
+    "Tiny model\nA,0,0,a.KCH\nB,10,0,b.KCH\nC,0,20,c.KCH\nMigration\nPop. ALL\n100\n20\n10\n"
+    "Pop. 1\n10 0\n10 0\n0 0\nPop. 2\n30 0\n0 0\n5 0\nPop. 3\n60 0\n10 0\n5 0\n";
+
+const char kHeader[] =
+    "year,total,occupied,mean_x,mean_y,weighted_x,weighted_y,low_x,low_y,high_x,high_y,"
+    "mcp_area,shift_x,shift_y\n";
+
+std::string TinyFile() {
+  const std::string path = ::testing::TempDir() + "ternwick_range_tiny.mp";
+  std::ofstream(path, std::ios::binary) << kTinyModel;
+  return path;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Range(std::vector<std::string> args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunTernwickRange(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(TernwickRangeAppTest, EachOptionChangesWhatItShould) {
+  const std::string file = TinyFile();
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string rows;
+  };
+  const Case cases[] = {
+      {"defaults: low and high edge along y, shift from the second year", {},
+       "2000,100,3,3.3333333333333335,6.666666666666667,3,12,0,0,0,20,99.9999999999999,NA,NA\n"
+       "2001,20,2,0,10,0,10,0,0,0,20,0,-3,-2\n"
+       "2002,10,2,5,10,5,10,10,0,0,20,0,5,0\n"},
+      {"edges along x gathering half",
+       {"--axis", "X", "--proportion=0.5"},
+       "2000,100,3,3.3333333333333335,6.666666666666667,3,12,0,16,6,8,99.9999999999999,NA,NA\n"
+       "2001,20,2,0,10,0,10,0,0,0,20,0,-3,-2\n"
+       "2002,10,2,5,10,5,10,0,20,10,0,0,5,0\n"},
+      {"cleaning drops B", {"--clean", "2"},
+       "2000,70,2,0,10,0,17.142857142857142,0,0,0,20,0,NA,NA\n"
+       "2001,20,2,0,10,0,10,0,0,0,20,0,0,-7.142857142857142\n"
+       "2002,5,1,0,20,0,20,0,20,0,20,0,0,10\n"},
+      {"moving mean leaves the last year empty", {"--smooth", "mean:2"},
+       "2000,100,3,1.6666666666666667,8.333333333333334,1.5,11,0,0,0,20,99.9999999999999,NA,NA\n"
+       "2001,20,2,2.5,10,2.5,10,5,0,0,20,0,1,-1\n"
+       "2002,10,2,NA,NA,NA,NA,NA,NA,NA,NA,0,NA,NA\n"},
+      {"running median of three keeps the middle year", {"--smooth", "median:3"},
+       "2000,100,3,NA,NA,NA,NA,NA,NA,NA,NA,99.9999999999999,NA,NA\n"
+       "2001,20,2,3.3333333333333335,10,3,10,0,0,0,20,0,NA,NA\n"
+       "2002,10,2,NA,NA,NA,NA,NA,NA,NA,NA,0,NA,NA\n"},
+      {"exponential smoothing", {"--smooth", "exp:0.5"},
+       "2000,100,3,3.3333333333333335,6.666666666666667,3,12,0,0,0,20,99.9999999999999,NA,NA\n"
+       "2001,20,2,1.6666666666666667,8.333333333333334,1.5,11,0,0,0,20,0,-1.5,-1\n"
+       "2002,10,2,3.333333333333333,9.166666666666668,3.25,10.5,5,0,0,20,0,1.75,-0.5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.options;
+    args.push_back(file);
+    args.push_back("2000");
+    const Outcome run = Range(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, kHeader + c.rows);
+  }
+}
+
+TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
+  const std::string file = TinyFile();
+  const Outcome tsv = Range({"--format", "tsv", "--patches", file, "2000"});
+  EXPECT_EQ(tsv.out,
+            "year\tpatch\tx\ty\tpopulation\n"
+            "2000\tA\t0\t0\t10\n2000\tB\t10\t0\t30\n2000\tC\t0\t20\t60\n"
+            "2001\tA\t0\t0\t10\n2001\tB\t10\t0\t0\n2001\tC\t0\t20\t10\n"
+            "2002\tA\t0\t0\t0\n2002\tB\t10\t0\t5\n2002\tC\t0\t20\t5\n");
+
+  const Outcome json = Range({"--format=json", "--smooth", "mean:2", "--clean", "1", file, "2000"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_THAT(json.out, StartsWith("{\n  \"file\": \"" + file + "\",\n  \"start_year\": 2000,\n"
+                                   "  \"table\": \"metrics\",\n  \"settings\": {\"proportion\": 0.1, "
+                                   "\"axis\": \"Y\", \"smooth\": \"mean:2\", \"clean\": 1},\n"
+                                   "  \"rows\": [\n    {\"year\": 2000, \"total\": 100, "
+                                   "\"occupied\": 3, \"mean_x\": 1.6666666666666667,"));
+  EXPECT_THAT(json.out, HasSubstr("{\"year\": 2002, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
+  EXPECT_THAT(json.out, HasSubstr("\"shift_x\": null, \"shift_y\": null}\n  ]\n}\n"));
+}
+
+TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
+  const std::string path = ::testing::TempDir() + "ternwick_range_names.mp";
+  std::ofstream(path, std::ios::binary)
+      << "Say \"hi\"\tthere,1,2,a.KCH\n\xff,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 0\nPop. 2\n6 0\n";
+  EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("7,\"Say \"\"hi\"\"\tthere\",1,2,5\n"));
+  EXPECT_THAT(Range({"--patches", "--format", "tsv", path, "7"}).out,
+              HasSubstr("7\t\"Say \"\"hi\"\"\tthere\"\t1\t2\t5\n"));
+  const std::string json = Range({"--patches", "--format", "json", path, "7"}).out;
+  EXPECT_THAT(json, HasSubstr("\"patch\": \"Say \\\"hi\\\"\\u0009there\""));
+  EXPECT_THAT(json, HasSubstr("\"patch\": \"\xEF\xBF\xBD\""));  // invalid UTF-8 replaced
+}
+
+TEST(TernwickRangeAppTest, HelpAndVersion) {
+  const Outcome help = Range({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, TernwickRangeUsage());
+  const Outcome version = Range({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, StartsWith("TernwickRange "));
+}
+
+TEST(TernwickRangeAppTest, FaultyCommandLinesPrintTheUsage) {
+  const std::string file = TinyFile();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "expected a model file and a start year, got 0 arguments"},
+      {{file}, "expected a model file and a start year, got 1 argument"},
+      {{file, "2000", "extra"}, "expected a model file and a start year, got 3 arguments"},
+      {{"--frobnicate", file, "2000"}, "unknown option '--frobnicate'"},
+      {{file, "2000", "--proportion"}, "--proportion needs a value"},
+      {{"--proportion", "0", file, "2000"}, "--proportion must be above 0 and at most 1"},
+      {{"--proportion", "1.5", file, "2000"}, "--proportion must be above 0 and at most 1"},
+      {{"--proportion", "0.1x", file, "2000"}, "--proportion needs a number, not '0.1x'"},
+      {{"--proportion", "nan", file, "2000"}, "--proportion needs a number, not 'nan'"},
+      {{"--axis", "Z", file, "2000"}, "--axis takes X or Y, not 'Z'"},
+      {{"--smooth", "median:0", file, "2000"}, "--smooth median needs a window of at least 1"},
+      {{"--smooth", "mean", file, "2000"}, "--smooth mean needs a number, not ''"},
+      {{"--smooth", "exp:2", file, "2000"}, "--smooth exp needs a weight from 0 to 1"},
+      {{"--smooth", "loess", file, "2000"}, "--smooth takes none, median:N, mean:N or exp:A, not 'loess'"},
+      {{"--clean", "-1", file, "2000"}, "--clean needs a run length of 0 or more"},
+      {{"--format", "xml", file, "2000"}, "--format takes csv, tsv or json, not 'xml'"},
+      {{"--patches=yes", file, "2000"}, "--patches takes no value"},
+      {{file, "1990xyz"}, "the start year needs a number, not '1990xyz'"},
+      {{file, "99999999999999999999"}, "the start year needs a number, not '99999999999999999999'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome run = Range(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "TernwickRange: " + c.message + "\n" + TernwickRangeUsage());
+  }
+}
+
+TEST(TernwickRangeAppTest, LibraryFailuresPrintTheirMessage) {
+  const Outcome missing = Range({"/no/such/model.mp", "2000"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Cannot open model file /no/such/model.mp: No such file or directory\n");
+  const Outcome negativeYear = Range({TinyFile(), "-5"});
+  EXPECT_EQ(negativeYear.status, 0);
+  EXPECT_THAT(negativeYear.out, HasSubstr("\n-5,100,3,"));
+}
+
+TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
+  const std::string svg = ::testing::TempDir() + "ternwick_range.svg";
+  const Outcome run = Range({"--svg", svg, "--y-up", TinyFile(), "2000"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, StartsWith(kHeader));
+  std::ifstream file(svg);
+  const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(picture, StartsWith("<?xml"));
+  EXPECT_THAT(picture, HasSubstr("Range dynamics of ternwick_range_tiny.mp"));
+  EXPECT_THAT(picture, HasSubstr("id=\"mcp-first\""));
+  EXPECT_THAT(picture, HasSubstr("y (map units, up)"));
+}
+
+}  // namespace

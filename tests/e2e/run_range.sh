@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs the real TernwickRange binary on the shipped examples and on failure cases.
+#   run_range.sh path/to/TernwickRange source_dir [python3]
+set -u
+bin=$1
+src=$2
+python=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expected=tests/e2e/range
+cd "$src" || exit 1
+
+
+same() {  # name expected-file command...
+  local name=$1 want=$2
+  shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "$name: status $status: $(cat "$work/err")"
+  cmp -s "$work/out" "$want" || fail "$name: output differs from $want"
+}
+
+same "metrics csv" "$expected/heathland-metrics.csv" "$bin" "examples/heathland.mp" 2000
+same "json with options" "$expected/fenland-median3-x-0.2.json" \
+  "$bin" --format json --smooth median:3 --axis X --proportion 0.2 "examples/fenland-windows.mp" 1990
+same "patches" "$expected/heathland-patches.csv" "$bin" --patches "examples/heathland.mp" 2000
+
+if [ -n "$python" ]; then
+  "$bin" "examples/fenland-windows.mp" 1990 >"$work/f.csv"
+  "$python" "tests/e2e/reference_range.py" "examples/fenland-windows.mp" 1990 "$work/f.csv" >/dev/null ||
+    fail "metrics differ from the independent reference"
+  "$python" -c "import json,sys; json.load(open(sys.argv[1]))" "$expected/fenland-median3-x-0.2.json" ||
+    fail "JSON does not parse"
+  for orientation in "" --y-up; do
+    "$bin" $orientation --svg "$work/map.svg" "examples/heathland.mp" 2000 >/dev/null ||
+      fail "svg $orientation: status $?"
+    "$python" "tests/e2e/check_svg.py" "$work/map.svg" 30 heathland.mp $orientation >/dev/null ||
+      fail "svg $orientation: $("$python" "tests/e2e/check_svg.py" "$work/map.svg" 30 heathland.mp $orientation 2>&1)"
+  done
+fi
+
+# Failures: a message with status 1, never a partial table with status 0.
+"$bin" --svg /no/such/dir/map.svg "examples/heathland.mp" 2000 >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] && grep -q "Cannot write picture /no/such/dir/map.svg: No such file or directory" "$work/err" ||
+  fail "unwritable picture: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "unwritable picture: wrote a table"
+if [ -w /dev/full ]; then
+  "$bin" "examples/heathland.mp" 2000 >/dev/full 2>"$work/err"
+  [ $? -eq 1 ] && grep -q "No space left on device" "$work/err" || fail "/dev/full: $(cat "$work/err")"
+fi
+"$bin" --proportion 2 "examples/heathland.mp" 2000 >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] && grep -q "^Usage: TernwickRange" "$work/err" || fail "bad option: $(cat "$work/err")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all TernwickRange checks passed"
