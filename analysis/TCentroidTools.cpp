@@ -39,6 +39,17 @@ void RequireWindow(long n) {
   throw std::runtime_error("Position is outside the series");
 }
 
+// The locations of the patches whose population in `year` is greater than 0, in name
+// order: the points of GetNonzeroPoints, as values.
+std::vector<TPoint> OccupiedPoints(TPatches* patches, long year) {
+  std::vector<TPoint> points;
+  patches->ForEachPatch([&](const TPatch* patch) {
+    const double* population = patch->FindYear(year);
+    if (population != nullptr && *population > 0) points.emplace_back(patch->GetX(), patch->GetY());
+  });
+  return points;
+}
+
 // Builds a series with one point per year of the collection's year list.
 template <typename PointOfYear>
 TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
@@ -49,15 +60,78 @@ TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
   return series.release();
 }
 
-template <typename CentreOfYear>
+// One patch of a year's subpopulation: its place in name order, its location and the
+// population it contributes.
+struct Gathered {
+  size_t rank;
+  double x;
+  double y;
+  double population;
+};
+
+// The series of a centre over every year's subpopulation. Gathers each year exactly as
+// GetSubpopulation does and visits the gathered patches in name order, as the centre
+// operations visit a subpopulation, without building the subpopulation itself.
+template <typename Centre>
 TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis,
-                                bool fromStart, CentreOfYear centre) {
+                                bool fromStart, Centre centre) {
   const std::vector<std::string> order = TCentroidTools::SortOnOrdinate(patches, axis);
-  return SeriesOverYears(patches, [&](long year) {
-    const std::unique_ptr<TPatches> part(
-        TCentroidTools::GetSubpopulation(patches, order, proportion, year, fromStart));
-    return centre(part.get(), year);
-  });
+  const std::vector<std::string> names = patches->GetNames();
+  std::vector<std::pair<const TPatch*, size_t>> walk;
+  walk.reserve(order.size());
+  for (const std::string& name : order) {
+    const size_t rank =
+        static_cast<size_t>(std::lower_bound(names.begin(), names.end(), name) - names.begin());
+    walk.emplace_back(patches->GetPatch(name), rank);
+  }
+  Series series = NewSeries();
+  std::vector<Gathered> gathered;
+  const size_t n = walk.size();
+  for (const long year : TCentroidTools::MakeYearList(patches)) {
+    gathered.clear();
+    const double target = TCentroidTools::SumPopulations(patches, year) * proportion;
+    double sum = 0.0;
+    for (size_t step = 0; step < n && target > sum; ++step) {
+      const auto& entry = walk[fromStart ? step : n - 1 - step];
+      const double* population = entry.first->FindYear(year);
+      if (population == nullptr) continue;
+      const double before = sum;
+      double taken = *population;
+      sum += taken;
+      if (sum > target) taken = target - before;
+      gathered.push_back({entry.second, entry.first->GetX(), entry.first->GetY(), taken});
+    }
+    std::sort(gathered.begin(), gathered.end(),
+              [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
+    series->SetCoords(year, centre(gathered));
+  }
+  return series.release();
+}
+
+TPoint* MeanOf(const std::vector<Gathered>& gathered) {
+  double sx = 0.0;
+  double sy = 0.0;
+  int count = 0;
+  for (const Gathered& g : gathered) {
+    if (g.population > 0) {
+      sx += g.x;
+      sy += g.y;
+      ++count;
+    }
+  }
+  return std::make_unique<TPoint>(sx / count, sy / count).release();
+}
+
+TPoint* WeightedMeanOf(const std::vector<Gathered>& gathered) {
+  double sx = 0.0;
+  double sy = 0.0;
+  double sw = 0.0;
+  for (const Gathered& g : gathered) {
+    sx += g.x * g.population;
+    sy += g.y * g.population;
+    sw += g.population;
+  }
+  return std::make_unique<TPoint>(sx / sw, sy / sw).release();
 }
 
 }  // namespace
@@ -67,12 +141,12 @@ std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
   bool any = false;
   long low = 0;
   long high = 0;
-  for (const TPatch* patch : patches->GetPatchList()) {
-    if (patch->GetNumYears() == 0) continue;
+  patches->ForEachPatch([&](const TPatch* patch) {
+    if (patch->GetNumYears() == 0) return;
     if (!any || patch->GetMinYear() < low) low = patch->GetMinYear();
     if (!any || patch->GetMaxYear() > high) high = patch->GetMaxYear();
     any = true;
-  }
+  });
   if (!any) return years;
   const unsigned long span = static_cast<unsigned long>(high) - static_cast<unsigned long>(low);
   try {
@@ -90,19 +164,16 @@ std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
 
 double TCentroidTools::SumPopulations(TPatches* patches, long year) {
   double sum = 0.0;
-  for (const TPatch* patch : patches->GetPatchList()) {
+  patches->ForEachPatch([&](const TPatch* patch) {
     if (const double* population = patch->FindYear(year)) sum += *population;
-  }
+  });
   return sum;
 }
 
 std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(TPatches* patches, long year) {
   std::vector<std::unique_ptr<TPoint>> points;
-  for (const TPatch* patch : patches->GetPatchList()) {
-    const double* population = patch->FindYear(year);
-    if (population != nullptr && *population > 0) {
-      points.push_back(std::make_unique<TPoint>(patch->GetX(), patch->GetY()));
-    }
+  for (const TPoint& point : OccupiedPoints(patches, year)) {
+    points.push_back(std::make_unique<TPoint>(point));
   }
   return TPoint::ReleaseAll(std::move(points));
 }
@@ -133,14 +204,14 @@ TPoint* TCentroidTools::Means(TPatches* patches, long year) {
   double sx = 0.0;
   double sy = 0.0;
   int count = 0;
-  for (const TPatch* patch : patches->GetPatchList()) {
+  patches->ForEachPatch([&](const TPatch* patch) {
     const double* population = patch->FindYear(year);
     if (population != nullptr && *population > 0) {
       sx += patch->GetX();
       sy += patch->GetY();
       ++count;
     }
-  }
+  });
   return std::make_unique<TPoint>(sx / count, sy / count).release();
 }
 
@@ -152,14 +223,14 @@ TPoint* TCentroidTools::WeightedMeans(TPatches* patches, long year) {
   double sx = 0.0;
   double sy = 0.0;
   double sw = 0.0;
-  for (const TPatch* patch : patches->GetPatchList()) {
+  patches->ForEachPatch([&](const TPatch* patch) {
     if (const double* population = patch->FindYear(year)) {
       const double w = *population;
       sx += patch->GetX() * w;
       sy += patch->GetY() * w;
       sw += w;
     }
-  }
+  });
   return std::make_unique<TPoint>(sx / sw, sy / sw).release();
 }
 
@@ -211,15 +282,12 @@ TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::s
 
 TCentroids* TCentroidTools::GetSubpopulationMeans(TPatches* patches, double proportion,
                                                   char axis, bool fromStart) {
-  return SubpopulationSeries(patches, proportion, axis, fromStart,
-                             [](TPatches* part, long year) { return Means(part, year); });
+  return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOf);
 }
 
 TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(TPatches* patches, double proportion,
                                                           char axis, bool fromStart) {
-  return SubpopulationSeries(
-      patches, proportion, axis, fromStart,
-      [](TPatches* part, long year) { return WeightedMeans(part, year); });
+  return SubpopulationSeries(patches, proportion, axis, fromStart, WeightedMeanOf);
 }
 
 TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
@@ -380,9 +448,8 @@ TCentroids* TCentroidTools::GetRangeCoordShifts(TCentroids* c, long k) {
 }
 
 double TCentroidTools::GetMCPArea(TPatches* patches, long year) {
-  const TOwnedPoints occupied(GetNonzeroPoints(patches, year));
-  const TOwnedPoints hull(TPointTools::FindConvexHull(occupied.Get()));
-  return hull.Get().empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull.Get());
+  const std::vector<TPoint> hull = TPointTools::FindConvexHull(OccupiedPoints(patches, year));
+  return hull.empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull);
 }
 
 std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {

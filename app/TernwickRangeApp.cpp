@@ -184,8 +184,12 @@ Metrics Measure(TPatches* patches, const Options& options) {
   m.years = TCentroidTools::MakeYearList(patches);
   for (const long year : m.years) {
     m.total.push_back(TCentroidTools::SumPopulations(patches, year));
-    const TOwnedPoints occupied(TCentroidTools::GetNonzeroPoints(patches, year));
-    m.occupied.push_back(static_cast<long>(occupied.Get().size()));
+    long occupied = 0;  // the patches GetNonzeroPoints takes: population above 0
+    patches->ForEachPatch([&](const TPatch* patch) {
+      const double* population = patch->FindYear(year);
+      occupied += population != nullptr && *population > 0;
+    });
+    m.occupied.push_back(occupied);
   }
   m.area = TCentroidTools::GetMCPAreas(patches);
   m.mean = Smooth(Series(TCentroidTools::Means(patches)), options);

@@ -103,22 +103,45 @@ double TPointTools::Heron(const TPoint* p1, const TPoint* p2, const TPoint* p3) 
 }
 
 double TPointTools::FindConvexPolygonArea(std::vector<TPoint*> points) {
+  std::vector<TPoint> values;
+  values.reserve(points.size());
+  for (const TPoint* point : points) values.push_back(*point);
+  return FindConvexPolygonArea(values);
+}
+
+double TPointTools::FindConvexPolygonArea(const std::vector<TPoint>& points) {
   if (points.empty()) return 0.0;
-  const std::unique_ptr<TPoint> centre(FindCentroid(points));
-  double area = 0.0;
-  for (size_t i = 1; i < points.size(); ++i) {
-    area += Heron(points[i], points[i - 1], centre.get());
+  double sx = 0.0;
+  double sy = 0.0;
+  for (const TPoint& point : points) {
+    sx += point.X();
+    sy += point.Y();
   }
-  area += Heron(points.front(), points.back(), centre.get());
+  const double count = static_cast<double>(points.size());
+  const TPoint centre(sx / count, sy / count);
+  double area = 0.0;
+  for (size_t i = 1; i < points.size(); ++i) area += Heron(&points[i], &points[i - 1], &centre);
+  area += Heron(&points.front(), &points.back(), &centre);
   return area;
 }
 
 std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> points) {
+  std::vector<TPoint> values;
+  values.reserve(points.size());
+  for (const TPoint* point : points) values.push_back(*point);
+  std::vector<std::unique_ptr<TPoint>> corners;
+  for (const TPoint& corner : FindConvexHull(std::move(values))) {
+    corners.push_back(std::make_unique<TPoint>(corner));
+  }
+  return TPoint::ReleaseAll(std::move(corners));
+}
+
+std::vector<TPoint> TPointTools::FindConvexHull(std::vector<TPoint> points) {
   std::vector<Vertex> sorted;
   sorted.reserve(points.size());
-  for (const TPoint* point : points) {
-    if (std::isfinite(point->X()) && std::isfinite(point->Y())) {
-      sorted.push_back({point->X(), point->Y()});
+  for (const TPoint& point : points) {
+    if (std::isfinite(point.X()) && std::isfinite(point.Y())) {
+      sorted.push_back({point.X(), point.Y()});
     }
   }
   std::sort(sorted.begin(), sorted.end(), [](const Vertex& a, const Vertex& b) {
@@ -161,8 +184,8 @@ std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> points) {
   });
   std::rotate(hull.begin(), lowest, hull.end());
 
-  std::vector<std::unique_ptr<TPoint>> corners;
+  std::vector<TPoint> corners;
   corners.reserve(hull.size());
-  for (const Vertex& v : hull) corners.push_back(std::make_unique<TPoint>(v.x, v.y));
-  return TPoint::ReleaseAll(std::move(corners));
+  for (const Vertex& v : hull) corners.emplace_back(v.x, v.y);
+  return corners;
 }

@@ -26,6 +26,7 @@ class TPointTools {
   // (either way round): the closed fan of triangles around the vertex mean. 0 for an
   // empty list, one point or collinear points.
   static double FindConvexPolygonArea(std::vector<TPoint*> points);
+  static double FindConvexPolygonArea(const std::vector<TPoint>& points);
 
   // New points: the corners of the convex hull of `points`, each once, counterclockwise,
   // starting from the lowest point (smallest y, then smallest x). Points on an edge,
@@ -33,4 +34,7 @@ class TPointTools {
   // list gives an empty list, one distinct point that point, two distinct points both.
   // Caller owns every returned point. O(n log n).
   static std::vector<TPoint*> FindConvexHull(std::vector<TPoint*> points);
+
+  // The same hull over point values, for callers that hold their points by value.
+  static std::vector<TPoint> FindConvexHull(std::vector<TPoint> points);
 };

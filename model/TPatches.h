@@ -46,6 +46,12 @@ class TPatches {
   // The stored patches in name order, borrowed. For walks that visit every patch.
   std::vector<TPatch*> GetPatchList() const;
 
+  // Calls `visit(const TPatch*)` for every patch in name order, without allocating.
+  template <typename Visit>
+  void ForEachPatch(Visit visit) const {
+    for (const auto& entry : patches_) visit(static_cast<const TPatch*>(entry.second.get()));
+  }
+
  private:
   std::map<std::string, std::unique_ptr<TPatch>> patches_;
   double resolution_ = 1.0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
@@ -130,6 +131,48 @@ TEST(SubpopulationSeriesTest, CentresOfTheGatheredEdges) {
   const C got = testmodels::Contents(series.get());
   EXPECT_TRUE(testmodels::SameContents(got, C{{2000, {0, 0}}, {2001, {kNaN, kNaN}}, {2002, {0, 0}}}))
       << testmodels::Show(got);
+}
+
+// The series are the centres of GetSubpopulation year by year, to the last bit, also
+// with ties, zeros, negative populations and years that patches skip.
+TEST(SubpopulationSeriesTest, EqualsTheCentresOfEachYearsSubpopulation) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    TPatches patches;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      auto patch = std::make_unique<TPatch>("p" + std::to_string(random() % 20),
+                                            "", static_cast<double>(random() % 5),
+                                            static_cast<double>(random() % 5) / 3);
+      for (long year = 0; year < 6; ++year) {
+        if (random() % 4 == 0) continue;
+        const int kind = static_cast<int>(random() % 6);
+        patch->SetYear(year, kind == 0 ? 0.0 : kind == 1 ? -1.5 : static_cast<double>(random() % 100) / 7);
+      }
+      patches.AddPatch(patch.release());
+    }
+    const double proportion = static_cast<double>(random() % 12) / 10;
+    const char axis = random() % 2 ? 'X' : 'Y';
+    const bool fromStart = random() % 2;
+    const std::unique_ptr<TCentroids> means(
+        TCentroidTools::GetSubpopulationMeans(&patches, proportion, axis, fromStart));
+    const std::unique_ptr<TCentroids> weighted(
+        TCentroidTools::GetSubpopulationWeightedMeans(&patches, proportion, axis, fromStart));
+    const std::vector<std::string> order = TCentroidTools::SortOnOrdinate(&patches, axis);
+    const std::vector<long> years = TCentroidTools::MakeYearList(&patches);
+    ASSERT_EQ(means->GetYearList(), years);
+    for (const long year : years) {
+      const std::unique_ptr<TPatches> part(
+          TCentroidTools::GetSubpopulation(&patches, order, proportion, year, fromStart));
+      const std::unique_ptr<TPoint> mean(TCentroidTools::Means(part.get(), year));
+      const std::unique_ptr<TPoint> weightedMean(TCentroidTools::WeightedMeans(part.get(), year));
+      auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+      ASSERT_TRUE(same(means->FindCoords(year)->X(), mean->X())) << round;
+      ASSERT_TRUE(same(means->FindCoords(year)->Y(), mean->Y())) << round;
+      ASSERT_TRUE(same(weighted->FindCoords(year)->X(), weightedMean->X())) << round;
+      ASSERT_TRUE(same(weighted->FindCoords(year)->Y(), weightedMean->Y())) << round;
+    }
+  }
 }
 
 }  // namespace
