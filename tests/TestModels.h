@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "analysis/TCentroids.h"
 #include "model/TPatches.h"
 
@@ -83,6 +85,15 @@ inline std::string Show(const Contents_t& contents) {
             std::to_string(entry.second.second) + ") ";
   }
   return text;
+}
+
+// Checks a series that an operation returned (and owns it): the toolkit's empty name
+// and the expected points.
+inline void ExpectSeries(TCentroids* returned, const Contents_t& want) {
+  const std::unique_ptr<TCentroids> result(returned);
+  EXPECT_EQ(result->GetName(), "");
+  const Contents_t got = Contents(result.get());
+  EXPECT_TRUE(SameContents(got, want)) << Show(got);
 }
 
 }  // namespace testmodels

@@ -74,10 +74,7 @@ TEST(SmoothingTest, WindowedSeries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::unique_ptr<TCentroids> result(c.run());
-    EXPECT_EQ(result->GetName(), "");
-    EXPECT_TRUE(testmodels::SameContents(Contents(result.get()), c.want))
-        << testmodels::Show(Contents(result.get()));
+    testmodels::ExpectSeries(c.run(), c.want);
   }
 }
 

@@ -7,38 +7,7 @@ import math
 import sys
 
 sys.path.insert(0, __file__.rsplit("/", 1)[0])
-from reference_table import number  # noqa: E402
-
-
-def read_model(path, start):
-    lines = open(path, "rb").read().decode("latin-1").split("\n")
-    lines = [l[:-1] if l.endswith("\r") else l for l in lines]
-    patches, index, in_list, closed, i = {}, [], False, False, 0
-    while True:
-        line = lines[i]
-        i += 1
-        if in_list or (not closed and any(m in line for m in (".KCH", "Pop", ".DCH"))):
-            if "Migration" in line:
-                closed, in_list = True, False
-            else:
-                f = [x for x in line.split(",") if x]
-                patches[f[0]] = [number(f[1]), number(f[2]), {}]
-                index.append(f[0])
-                in_list = True
-        if "Pop. ALL" in line:
-            break
-    count = 0
-    while "Pop." not in lines[i]:
-        count, i = count + 1, i + 1
-    for _ in range(len(patches)):
-        idx = int(lines[i].replace(".", " ").split()[1])
-        i, k = i + 1, 0
-        while k < count:
-            if len(lines[i]) > 1:
-                patches[index[idx - 1]][2][start + k] = number(lines[i].lstrip(" ").split(" ")[0])
-                k += 1
-            i += 1
-    return patches
+from reference_table import read_model  # noqa: E402
 
 
 def div(a, b):

@@ -23,12 +23,13 @@ def fmt(v):
     return repr(v)
 
 
-def main(path, start, delim):
+def read_model(path, start):
+    """The patches of a well-formed model file: name -> [x, y, {year: population}]."""
     lines = open(path, "rb").read().decode("latin-1").split("\n")
     if lines and lines[-1] == "":
         lines.pop()
     lines = [l[:-1] if l.endswith("\r") else l for l in lines]
-    patches = {}  # name -> (x, y, {year: pop})
+    patches = {}
     index = []
     in_list = closed = False
     i = 0
@@ -40,7 +41,7 @@ def main(path, start, delim):
                 closed, in_list = True, False
             else:
                 fields = [f for f in line.split(",") if f]
-                patches[fields[0]] = (number(fields[1]), number(fields[2]), {})
+                patches[fields[0]] = [number(fields[1]), number(fields[2]), {}]
                 index.append(fields[0])
                 in_list = True
         if "Pop. ALL" in line:
@@ -58,6 +59,11 @@ def main(path, start, delim):
                 patches[index[idx - 1]][2][start + k] = number(lines[i].lstrip(" ").split(" ")[0])
                 k += 1
             i += 1
+    return patches
+
+
+def main(path, start, delim):
+    patches = read_model(path, start)
     names = sorted(patches, key=lambda n: n.encode("latin-1"))
     out = ["Populations loaded: %d" % len(patches)]
     years = [y for n in names for y in patches[n][2]]
