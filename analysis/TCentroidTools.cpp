@@ -73,8 +73,8 @@ struct Gathered {
 // GetSubpopulation does and visits the gathered patches in name order, as the centre
 // operations visit a subpopulation, without building the subpopulation itself.
 template <typename Centre>
-TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis,
-                                bool fromStart, Centre centre) {
+TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis, bool fromStart,
+                                Centre centre) {
   const std::vector<std::string> order = TCentroidTools::SortOnOrdinate(patches, axis);
   const std::vector<std::string> names = patches->GetNames();
   std::vector<std::pair<const TPatch*, size_t>> walk;
@@ -235,8 +235,7 @@ TPoint* TCentroidTools::WeightedMeans(TPatches* patches, long year) {
 }
 
 TCentroids* TCentroidTools::WeightedMeans(TPatches* patches) {
-  return SeriesOverYears(patches,
-                         [patches](long year) { return WeightedMeans(patches, year); });
+  return SeriesOverYears(patches, [patches](long year) { return WeightedMeans(patches, year); });
 }
 
 std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char axis) {
@@ -280,8 +279,8 @@ TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::s
   return part.release();
 }
 
-TCentroids* TCentroidTools::GetSubpopulationMeans(TPatches* patches, double proportion,
-                                                  char axis, bool fromStart) {
+TCentroids* TCentroidTools::GetSubpopulationMeans(TPatches* patches, double proportion, char axis,
+                                                  bool fromStart) {
   return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOf);
 }
 
@@ -369,8 +368,7 @@ std::vector<double> TCentroidTools::MovingAverageSmoothing(std::vector<double> v
   return result;
 }
 
-std::vector<double> TCentroidTools::ExponentialSmoothing(std::vector<double> values,
-                                                         double alpha) {
+std::vector<double> TCentroidTools::ExponentialSmoothing(std::vector<double> values, double alpha) {
   for (size_t i = 1; i < values.size(); ++i) {
     values[i] = ((values[i] - values[i - 1]) * alpha) + values[i - 1];
   }
@@ -389,8 +387,7 @@ TCentroids* TCentroidTools::GetDiffInitial(TCentroids* a, TCentroids* b, long k)
   return result.release();
 }
 
-TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentroids* b,
-                                                           long k) {
+TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentroids* b, long k) {
   const Series diffs(GetDiffInitial(a, b, k));
   const std::vector<long> years = diffs->GetYearList();
   Series result = NewSeries();

@@ -78,8 +78,8 @@ class TCentroidTools {
   // (NaN, NaN). Caller owns it.
   static TCentroids* GetSubpopulationMeans(TPatches* patches, double proportion, char axis,
                                            bool fromStart);
-  static TCentroids* GetSubpopulationWeightedMeans(TPatches* patches, double proportion,
-                                                   char axis, bool fromStart);
+  static TCentroids* GetSubpopulationWeightedMeans(TPatches* patches, double proportion, char axis,
+                                                   bool fromStart);
 
   // --- Smoothing ----------------------------------------------------------------------
   // Windows run over consecutive entries of the series' year list, whatever calendar

@@ -25,10 +25,18 @@ std::string Xml(const std::string& text) {
   std::string escaped;
   for (const char c : TConsole::ValidUtf8(text)) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
       default:
         // Control characters are not allowed in XML.
         escaped += (static_cast<unsigned char>(c) < 0x20 && c != '\t') ? '?' : c;
@@ -69,7 +77,8 @@ std::vector<double> Ticks(double low, double high, double step) {
 std::string TickLabel(double value, double step) {
   const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::abs(value) < step / 1e6 ? 0.0 : value);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals,
+                std::abs(value) < step / 1e6 ? 0.0 : value);
   return buffer;
 }
 
@@ -136,7 +145,7 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   // Centre the data; the visible range then runs over the whole panel.
   const double xLow = (xs.low + xs.high) / 2 - kMap.width / scale / 2;
   const double yLow = (ys.low + ys.high) / 2 - kMap.height / scale / 2;
-  const MapScale map{scale, xLow, yLow, xLow + kMap.width / scale, yLow + kMap.height / scale,
+  const MapScale map{scale,      xLow, yLow, xLow + kMap.width / scale, yLow + kMap.height / scale,
                      picture.yUp};
 
   svg += "<g id=\"map-panel\">\n";
@@ -144,8 +153,7 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
          Num(kMap.width) + "\" height=\"" + Num(kMap.height) +
          "\" fill=\"#fbfbf8\" stroke=\"#444\"/>\n";
   svg += "<clipPath id=\"map-clip\"><rect x=\"" + Num(kMap.left) + "\" y=\"" + Num(kMap.top) +
-         "\" width=\"" + Num(kMap.width) + "\" height=\"" + Num(kMap.height) +
-         "\"/></clipPath>\n";
+         "\" width=\"" + Num(kMap.width) + "\" height=\"" + Num(kMap.height) + "\"/></clipPath>\n";
 
   // Axes in map units.
   svg += "<g id=\"map-axes\" font-size=\"11\" fill=\"#333\">\n";
@@ -165,15 +173,16 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
        "text-anchor=\"middle\" font-size=\"12\"");
   const std::string yTitle = picture.yUp ? "y (map units, up)" : "y (map units, down)";
   svg += "<text transform=\"translate(" + Num(kMap.left - 55) + "," +
-         Num(kMap.top + kMap.height / 2) + ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">" +
-         Xml(yTitle) + "</text>\n";
+         Num(kMap.top + kMap.height / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">" + Xml(yTitle) + "</text>\n";
   svg += "</g>\n";
 
   svg += "<g clip-path=\"url(#map-clip)\">\n";
   svg += "<g id=\"patches\" fill=\"#b0b0b0\">\n";
   for (const auto& p : picture.patches) {
     if (!Finite(p)) continue;
-    svg += "<circle cx=\"" + Num(map.X(p.first)) + "\" cy=\"" + Num(map.Y(p.second)) + "\" r=\"2\"/>\n";
+    svg += "<circle cx=\"" + Num(map.X(p.first)) + "\" cy=\"" + Num(map.Y(p.second)) +
+           "\" r=\"2\"/>\n";
   }
   svg += "</g>\n";
 
@@ -181,7 +190,9 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   for (const double population : picture.occupiedPopulation) {
     if (std::isfinite(population)) largest = std::max(largest, population);
   }
-  svg += "<g id=\"occupied\" fill=\"#2ca02c\" fill-opacity=\"0.45\" stroke=\"#1b6e1b\" stroke-width=\"0.6\">\n";
+  svg +=
+      "<g id=\"occupied\" fill=\"#2ca02c\" fill-opacity=\"0.45\" stroke=\"#1b6e1b\" "
+      "stroke-width=\"0.6\">\n";
   for (size_t i = 0; i < picture.occupied.size(); ++i) {
     const auto& p = picture.occupied[i];
     const double population = picture.occupiedPopulation[i];
@@ -200,7 +211,8 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
     svg += std::string("<polygon id=\"") + id + "\" points=\"" + points + "\" fill=\"none\" " +
            style + "/>\n";
   };
-  polygon("mcp-first", picture.hullFirst, "stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
+  polygon("mcp-first", picture.hullFirst,
+          "stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
   polygon("mcp-last", picture.hullLast, "stroke=\"#2ca02c\" stroke-width=\"2\"");
 
   for (const auto& path : picture.paths) {
@@ -226,7 +238,8 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
       for (const size_t i : {first, last}) {
         const double x = map.X(path.points[i].first);
         const double y = map.Y(path.points[i].second);
-        svg += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"3.5\" fill=\"" + path.colour + "\"/>\n";
+        svg += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"3.5\" fill=\"" +
+               path.colour + "\"/>\n";
         Text(svg, x + 6, i == first ? y - 6 : y + 14, std::to_string(path.years[i]),
              ("font-size=\"11\" fill=\"" + path.colour + "\"").c_str());
         if (first == last) break;
@@ -260,7 +273,8 @@ void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
 
   svg += "<g id=\"time-panel\" font-size=\"11\" fill=\"#333\">\n";
   svg += "<rect x=\"" + Num(kTime.left) + "\" y=\"" + Num(kTime.top) + "\" width=\"" +
-         Num(kTime.width) + "\" height=\"" + Num(kTime.height) + "\" fill=\"#fbfbf8\" stroke=\"#444\"/>\n";
+         Num(kTime.width) + "\" height=\"" + Num(kTime.height) +
+         "\" fill=\"#fbfbf8\" stroke=\"#444\"/>\n";
   const double yearStep = NiceStep(years.high - years.low, 5, 1);
   for (const double v : Ticks(years.low, years.high, yearStep)) {
     Line(svg, X(v), kTime.Bottom(), X(v), kTime.Bottom() + 5, "stroke=\"#444\"");
@@ -279,12 +293,17 @@ void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
     Line(svg, kTime.Right(), Y(areas, v), kTime.Right() + 5, Y(areas, v), "stroke=\"#17becf\"");
     Text(svg, kTime.Right() + 8, Y(areas, v) + 4, TickLabel(v, areaStep), "fill=\"#0e7c87\"");
   }
-  svg += "<text transform=\"translate(" + Num(kTime.left - 62) + "," + Num(kTime.top + kTime.height / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\" fill=\"#b35900\">total population</text>\n";
-  svg += "<text transform=\"translate(" + Num(kTime.Right() + 70) + "," + Num(kTime.top + kTime.height / 2) +
-         ") rotate(90)\" text-anchor=\"middle\" font-size=\"12\" fill=\"#0e7c87\">MCP area (map units&#178;)</text>\n";
+  svg += "<text transform=\"translate(" + Num(kTime.left - 62) + "," +
+         Num(kTime.top + kTime.height / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\" fill=\"#b35900\">total "
+         "population</text>\n";
+  svg += "<text transform=\"translate(" + Num(kTime.Right() + 70) + "," +
+         Num(kTime.top + kTime.height / 2) +
+         ") rotate(90)\" text-anchor=\"middle\" font-size=\"12\" fill=\"#0e7c87\">MCP area (map "
+         "units&#178;)</text>\n";
 
-  auto series = [&](const char* id, const std::vector<double>& values, const Range& r, const char* colour) {
+  auto series = [&](const char* id, const std::vector<double>& values, const Range& r,
+                    const char* colour) {
     std::string d;
     bool pen = false;
     for (size_t i = 0; i < values.size() && i < picture.years.size(); ++i) {
@@ -292,7 +311,8 @@ void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
         pen = false;
         continue;
       }
-      d += (pen ? "L" : "M") + Num(X(static_cast<double>(picture.years[i]))) + " " + Num(Y(r, values[i])) + " ";
+      d += (pen ? "L" : "M") + Num(X(static_cast<double>(picture.years[i]))) + " " +
+           Num(Y(r, values[i])) + " ";
       pen = true;
     }
     svg += std::string("<path id=\"") + id + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
@@ -309,12 +329,14 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
     std::string swatch;
   };
   auto line = [](const std::string& colour, const char* extra = "") {
-    return "<line x1=\"0\" y1=\"0\" x2=\"22\" y2=\"0\" stroke=\"" + colour + "\" stroke-width=\"2\" " + extra + "/>";
+    return "<line x1=\"0\" y1=\"0\" x2=\"22\" y2=\"0\" stroke=\"" + colour +
+           "\" stroke-width=\"2\" " + extra + "/>";
   };
   std::vector<Entry> entries = {
       {"patch", "<circle cx=\"11\" cy=\"0\" r=\"2.5\" fill=\"#b0b0b0\"/>"},
       {"occupied in " + std::to_string(picture.lastYear) + " (area ~ population)",
-       "<circle cx=\"11\" cy=\"0\" r=\"6\" fill=\"#2ca02c\" fill-opacity=\"0.45\" stroke=\"#1b6e1b\"/>"},
+       "<circle cx=\"11\" cy=\"0\" r=\"6\" fill=\"#2ca02c\" fill-opacity=\"0.45\" "
+       "stroke=\"#1b6e1b\"/>"},
       {"MCP " + std::to_string(picture.firstYear), line("#555", "stroke-dasharray=\"6 4\"")},
       {"MCP " + std::to_string(picture.lastYear), line("#2ca02c")},
   };
@@ -338,9 +360,9 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
 std::string TRangeSvg::Draw(const Picture& picture) {
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
-      Num(kHeight) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) +
-      "\" font-family=\"sans-serif\">\n";
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      Num(kWidth) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " + Num(kWidth) + " " +
+      Num(kHeight) + "\" font-family=\"sans-serif\">\n";
   svg += "<title>" + Xml(picture.title) + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   Text(svg, kMap.left, 40, picture.title, "id=\"title\" font-size=\"20\" font-weight=\"bold\"");

@@ -13,8 +13,8 @@ class TRangeSvg {
   using Point = std::pair<double, double>;
 
   struct Path {
-    std::string id;       // element id, e.g. "path-weighted"
-    std::string label;    // legend text
+    std::string id;     // element id, e.g. "path-weighted"
+    std::string label;  // legend text
     std::string colour;
     std::vector<long> years;
     std::vector<Point> points;  // one per year; NaN coordinates break the path

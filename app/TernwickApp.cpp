@@ -31,7 +31,8 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
     prefixes.push_back(std::move(prefix));
   }
 
-  TConsole::WriteAndFlush(out, "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
+  TConsole::WriteAndFlush(out,
+                          "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
 
   // One buffer big enough for the longest possible line, written with plain copies.
   size_t longest = TNumberTools::kMaxDoubleChars + delimiter.size() + 1;
@@ -51,7 +52,8 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
       if (i + 1 < row.size()) p = std::copy(delimiter.begin(), delimiter.end(), p);
     }
     *p++ = '\n';
-    TConsole::WriteAndFlush(out, std::string_view(line.data(), static_cast<size_t>(p - line.data())));
+    TConsole::WriteAndFlush(out,
+                            std::string_view(line.data(), static_cast<size_t>(p - line.data())));
   }
 }
 

@@ -86,8 +86,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-' &&
-                          !(arg[1] >= '0' && arg[1] <= '9');
+    const bool isOption =
+        !optionsEnded && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
     if (!isOption) {
       positional.push_back(arg);
       continue;
@@ -164,10 +164,14 @@ using Series = std::unique_ptr<TCentroids>;
 
 Series Smooth(Series series, const Options& options) {
   switch (options.smoothKind) {
-    case 'm': return Series(TCentroidTools::MedianSmoothing(series.get(), options.window));
-    case 'a': return Series(TCentroidTools::MovingAverage(series.get(), options.window));
-    case 'e': return Series(TCentroidTools::ExponentialSmoothing(series.get(), options.alpha));
-    default: return series;
+    case 'm':
+      return Series(TCentroidTools::MedianSmoothing(series.get(), options.window));
+    case 'a':
+      return Series(TCentroidTools::MovingAverage(series.get(), options.window));
+    case 'e':
+      return Series(TCentroidTools::ExponentialSmoothing(series.get(), options.alpha));
+    default:
+      return series;
   }
 }
 
@@ -195,10 +199,10 @@ Metrics Measure(TPatches* patches, const Options& options) {
   m.mean = Smooth(Series(TCentroidTools::Means(patches)), options);
   m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(patches)), options);
   m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, options.proportion,
-                                                                       options.axis, true)),
+                                                                      options.axis, true)),
                  options);
   m.high = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, options.proportion,
-                                                                        options.axis, false)),
+                                                                       options.axis, false)),
                   options);
   m.shift = Series(TCentroidTools::GetYearlyRangeCoordShifts(m.weighted.get()));
   return m;
@@ -245,9 +249,10 @@ class TableWriter {
                 ",\n  \"start_year\": " + std::to_string(options.startYear) +
                 ",\n  \"table\": " + JsonString(table) + ",\n  \"settings\": {\"proportion\": ";
       TConsole::AppendNumber(buffer_, options.proportion);
-      buffer_ += std::string(", \"axis\": \"") + options.axis + "\", \"smooth\": " +
-                 JsonString(options.smooth) + ", \"clean\": " +
-                 (options.clean ? std::to_string(options.cleanRun) : "null") + "},\n  \"rows\": [";
+      buffer_ += std::string(", \"axis\": \"") + options.axis +
+                 "\", \"smooth\": " + JsonString(options.smooth) +
+                 ", \"clean\": " + (options.clean ? std::to_string(options.cleanRun) : "null") +
+                 "},\n  \"rows\": [";
     } else {
       const char separator = options.format == "tsv" ? '\t' : ',';
       for (size_t i = 0; i < columns_.size(); ++i) {
@@ -291,7 +296,9 @@ class TableWriter {
 
   void AppendJson(const Cell& cell) {
     switch (cell.kind) {
-      case Cell::kWhole: buffer_ += std::to_string(cell.whole); break;
+      case Cell::kWhole:
+        buffer_ += std::to_string(cell.whole);
+        break;
       case Cell::kNumber:
         if (std::isfinite(cell.number)) {
           TConsole::AppendNumber(buffer_, cell.number);
@@ -299,14 +306,20 @@ class TableWriter {
           buffer_ += "null";
         }
         break;
-      case Cell::kText: buffer_ += JsonString(cell.text); break;
-      case Cell::kMissing: buffer_ += "null"; break;
+      case Cell::kText:
+        buffer_ += JsonString(cell.text);
+        break;
+      case Cell::kMissing:
+        buffer_ += "null";
+        break;
     }
   }
 
   void AppendDelimited(const Cell& cell, char separator) {
     switch (cell.kind) {
-      case Cell::kWhole: buffer_ += std::to_string(cell.whole); break;
+      case Cell::kWhole:
+        buffer_ += std::to_string(cell.whole);
+        break;
       case Cell::kNumber:
         if (std::isnan(cell.number)) {
           buffer_ += "NA";
@@ -314,13 +327,16 @@ class TableWriter {
           TConsole::AppendNumber(buffer_, cell.number);
         }
         break;
-      case Cell::kMissing: buffer_ += "NA"; break;
+      case Cell::kMissing:
+        buffer_ += "NA";
+        break;
       case Cell::kText:
         if (cell.text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
           buffer_ += cell.text;
         } else {
           buffer_ += '"';
-          for (const char c : cell.text) buffer_ += c == '"' ? std::string("\"\"") : std::string(1, c);
+          for (const char c : cell.text)
+            buffer_ += c == '"' ? std::string("\"\"") : std::string(1, c);
           buffer_ += '"';
         }
         break;

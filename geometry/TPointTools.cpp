@@ -147,11 +147,10 @@ std::vector<TPoint> TPointTools::FindConvexHull(std::vector<TPoint> points) {
   std::sort(sorted.begin(), sorted.end(), [](const Vertex& a, const Vertex& b) {
     return a.x < b.x || (a.x == b.x && a.y < b.y);
   });
-  sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                           [](const Vertex& a, const Vertex& b) {
-                             return a.x == b.x && a.y == b.y;
-                           }),
-               sorted.end());
+  sorted.erase(
+      std::unique(sorted.begin(), sorted.end(),
+                  [](const Vertex& a, const Vertex& b) { return a.x == b.x && a.y == b.y; }),
+      sorted.end());
 
   // Monotone chain: the lower hull left to right, then the upper hull back, keeping
   // only strict left turns.
@@ -169,8 +168,7 @@ std::vector<TPoint> TPointTools::FindConvexHull(std::vector<TPoint> points) {
     const size_t lowerSize = hull.size() + 1;
     for (size_t i = sorted.size() - 1; i-- > 0;) {
       const Vertex& v = sorted[i];
-      while (hull.size() >= lowerSize &&
-             Orientation(hull[hull.size() - 2], hull.back(), v) <= 0) {
+      while (hull.size() >= lowerSize && Orientation(hull[hull.size() - 2], hull.back(), v) <= 0) {
         hull.pop_back();
       }
       hull.push_back(v);
@@ -179,9 +177,9 @@ std::vector<TPoint> TPointTools::FindConvexHull(std::vector<TPoint> points) {
   }
 
   // Start from the lowest point, the leftmost among the lowest.
-  const auto lowest = std::min_element(hull.begin(), hull.end(), [](const Vertex& a, const Vertex& b) {
-    return a.y < b.y || (a.y == b.y && a.x < b.x);
-  });
+  const auto lowest = std::min_element(
+      hull.begin(), hull.end(),
+      [](const Vertex& a, const Vertex& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
   std::rotate(hull.begin(), lowest, hull.end());
 
   std::vector<TPoint> corners;

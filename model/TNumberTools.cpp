@@ -13,9 +13,7 @@ bool IsSpace(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // For a numeral that from_chars found out of range: true when its magnitude is too
 // large (overflow), false when too small (underflow). Reads digits, point and exponent.
@@ -71,7 +69,8 @@ bool ParseShortDecimal(const char* p, const char* end, double& value) {
   unsigned long digits = 0;
   int count = 0;
   int fraction = 0;
-  for (; p != end && IsDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<unsigned long>(*p - '0');
+  for (; p != end && IsDigit(*p); ++p, ++count)
+    digits = digits * 10 + static_cast<unsigned long>(*p - '0');
   if (p != end && *p == '.') {
     for (++p; p != end && IsDigit(*p); ++p, ++count, ++fraction) {
       digits = digits * 10 + static_cast<unsigned long>(*p - '0');
@@ -129,8 +128,8 @@ double TNumberTools::ParseDouble(std::string_view text) {
                                       hex ? std::chars_format::hex : std::chars_format::general);
   if (result.ec == std::errc::invalid_argument) return 0.0;
   if (result.ec == std::errc::result_out_of_range) {
-    value = NumeralOverflows(digits, result.ptr, hex) ? std::numeric_limits<double>::infinity()
-                                                      : 0.0;
+    value =
+        NumeralOverflows(digits, result.ptr, hex) ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
 }
@@ -186,9 +185,9 @@ char* TNumberTools::FormatDouble(double value, char* out) {
     // Subnormal numbers carry too few bits for the shortest digits to tell the
     // six-digit form; try the precisions one by one.
     for (int precision = 6;; ++precision) {
-      char* end = std::to_chars(out, out + kMaxDoubleChars, value, std::chars_format::general,
-                                precision)
-                      .ptr;
+      char* end =
+          std::to_chars(out, out + kMaxDoubleChars, value, std::chars_format::general, precision)
+              .ptr;
       double back = 0;
       std::from_chars(out, end, back);
       if (back == value || precision == 17) return end;

@@ -51,8 +51,7 @@ class LineReader {
 
   bool Next(std::string_view& line) {
     for (;;) {
-      const void* found = scan_ < end_ ? std::memchr(&buffer_[scan_], '\n', end_ - scan_)
-                                       : nullptr;
+      const void* found = scan_ < end_ ? std::memchr(&buffer_[scan_], '\n', end_ - scan_) : nullptr;
       if (found != nullptr) {
         const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - &buffer_[0]);
         Emit(line, stop);
@@ -231,8 +230,8 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
     }
     if (block + 1 < numPatches && !in.Next(line)) {
       ThrowUnexpectedEnd(in, source,
-                         "read " + std::to_string(block + 1) + " of " +
-                             std::to_string(numPatches) + " patch blocks");
+                         "read " + std::to_string(block + 1) + " of " + std::to_string(numPatches) +
+                             " patch blocks");
     }
   }
   return patches.release();
@@ -256,9 +255,7 @@ void TMPParser::Tokenize(const std::string& text, std::vector<std::string>& toke
   }
 }
 
-TPatch* TMPParser::ParsePatchLine(std::string line) {
-  return MakePatch(line, "line").release();
-}
+TPatch* TMPParser::ParsePatchLine(std::string line) { return MakePatch(line, "line").release(); }
 
 TPatches* TMPParser::LoadMP(std::istream& input, long startYear) {
   LineReader in([&input](char* data, size_t size) -> size_t {
@@ -274,15 +271,13 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
   if (!file) {
-    throw std::runtime_error("Cannot open model file " + fileName + ": " +
-                             std::strerror(errno));
+    throw std::runtime_error("Cannot open model file " + fileName + ": " + std::strerror(errno));
   }
   std::FILE* handle = file.get();
   LineReader in([handle, &fileName](char* data, size_t size) -> size_t {
     const size_t got = std::fread(data, 1, size, handle);
     if (got == 0 && std::ferror(handle)) {
-      throw std::runtime_error("Cannot read model file " + fileName + ": " +
-                               std::strerror(errno));
+      throw std::runtime_error("Cannot read model file " + fileName + ": " + std::strerror(errno));
     }
     return got;
   });

@@ -2,6 +2,8 @@
 
 // Small builders and readers shared by the library tests.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <map>
@@ -9,8 +11,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "analysis/TCentroids.h"
 #include "model/TPatches.h"

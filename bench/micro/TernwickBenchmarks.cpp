@@ -44,8 +44,8 @@ std::unique_ptr<TPatches> Collection(int patches, int years) {
   std::uniform_real_distribution<double> coord(0, 1000);
   auto collection = std::make_unique<TPatches>();
   for (int i = 0; i < patches; ++i) {
-    auto patch = std::make_unique<TPatch>("P" + std::to_string(i), "", coord(random),
-                                          coord(random));
+    auto patch =
+        std::make_unique<TPatch>("P" + std::to_string(i), "", coord(random), coord(random));
     for (int t = 0; t < years; ++t) {
       patch->SetYear(2000 + t, random() % 4 == 0 ? 0.0 : static_cast<double>(random() % 5000));
     }

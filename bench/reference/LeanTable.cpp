@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     std::fwrite(out.data(), 1, used, stdout);
     used = 0;
   };
-  used = static_cast<size_t>(std::snprintf(out.data(), 64, "Populations loaded: %zu\n", patches.size()));
+  used = static_cast<size_t>(
+      std::snprintf(out.data(), 64, "Populations loaded: %zu\n", patches.size()));
   for (long k = 0; k < years; ++k) {
     if (used > out.size() - (1 << 20)) flush();
     char* p = out.data() + used;

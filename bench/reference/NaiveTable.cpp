@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   for (const auto& entry : patches) {
     if (entry.second.years.empty()) continue;
     if (!any || entry.second.years.begin()->first < low) low = entry.second.years.begin()->first;
-    if (!any || entry.second.years.rbegin()->first > high) high = entry.second.years.rbegin()->first;
+    if (!any || entry.second.years.rbegin()->first > high)
+      high = entry.second.years.rbegin()->first;
     any = true;
   }
   std::cout << "Populations loaded: " << patches.size() << "\n";

@@ -71,8 +71,8 @@ TEST(GetSubpopulationTest, GathersFromEitherEndUpToTheTarget) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.patches->SetResolution(4);
-    const std::unique_ptr<TPatches> part(TCentroidTools::GetSubpopulation(
-        c.patches.get(), order, c.proportion, 2000, c.fromStart));
+    const std::unique_ptr<TPatches> part(
+        TCentroidTools::GetSubpopulation(c.patches.get(), order, c.proportion, 2000, c.fromStart));
     EXPECT_EQ(Gathered(part.get()), c.want);
     EXPECT_DOUBLE_EQ(part->GetResolution(), 1.0);
   }
@@ -90,8 +90,11 @@ TEST(GetSubpopulationTest, PassesOverPatchesWithoutTheYearAndCopiesOneYear) {
   EXPECT_THAT(copy->GetYearList(), ElementsAre(2000));
   EXPECT_DOUBLE_EQ(copy->GetX(), 1);
 
-  EXPECT_THAT([&] { delete TCentroidTools::GetSubpopulation(patches.get(), {"a", "zz"}, 1, 2000, true); },
-              ThrowsMessage<std::runtime_error>("Patch does not exist"));
+  EXPECT_THAT(
+      [&] {
+        delete TCentroidTools::GetSubpopulation(patches.get(), {"a", "zz"}, 1, 2000, true);
+      },
+      ThrowsMessage<std::runtime_error>("Patch does not exist"));
   EXPECT_EQ(std::unique_ptr<TPatches>(
                 TCentroidTools::GetSubpopulation(patches.get(), {}, 0.5, 2000, true))
                 ->GetNumPatches(),
@@ -118,8 +121,9 @@ TEST(SubpopulationSeriesTest, CentresOfTheGatheredEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<TCentroids> series(
-        c.weighted ? TCentroidTools::GetSubpopulationWeightedMeans(patches.get(), 0.25, 'X', c.fromStart)
-                   : TCentroidTools::GetSubpopulationMeans(patches.get(), 0.25, 'X', c.fromStart));
+        c.weighted
+            ? TCentroidTools::GetSubpopulationWeightedMeans(patches.get(), 0.25, 'X', c.fromStart)
+            : TCentroidTools::GetSubpopulationMeans(patches.get(), 0.25, 'X', c.fromStart));
     const C got = testmodels::Contents(series.get());
     EXPECT_TRUE(testmodels::SameContents(got, c.want)) << testmodels::Show(got);
   }
@@ -129,7 +133,8 @@ TEST(SubpopulationSeriesTest, CentresOfTheGatheredEdges) {
   const std::unique_ptr<TCentroids> series(
       TCentroidTools::GetSubpopulationMeans(gap.get(), 0.5, 'Y', true));
   const C got = testmodels::Contents(series.get());
-  EXPECT_TRUE(testmodels::SameContents(got, C{{2000, {0, 0}}, {2001, {kNaN, kNaN}}, {2002, {0, 0}}}))
+  EXPECT_TRUE(
+      testmodels::SameContents(got, C{{2000, {0, 0}}, {2001, {kNaN, kNaN}}, {2002, {0, 0}}}))
       << testmodels::Show(got);
 }
 
@@ -141,13 +146,15 @@ TEST(SubpopulationSeriesTest, EqualsTheCentresOfEachYearsSubpopulation) {
     TPatches patches;
     const int count = static_cast<int>(random() % 12);
     for (int i = 0; i < count; ++i) {
-      auto patch = std::make_unique<TPatch>("p" + std::to_string(random() % 20),
-                                            "", static_cast<double>(random() % 5),
+      auto patch = std::make_unique<TPatch>("p" + std::to_string(random() % 20), "",
+                                            static_cast<double>(random() % 5),
                                             static_cast<double>(random() % 5) / 3);
       for (long year = 0; year < 6; ++year) {
         if (random() % 4 == 0) continue;
         const int kind = static_cast<int>(random() % 6);
-        patch->SetYear(year, kind == 0 ? 0.0 : kind == 1 ? -1.5 : static_cast<double>(random() % 100) / 7);
+        patch->SetYear(year, kind == 0   ? 0.0
+                             : kind == 1 ? -1.5
+                                         : static_cast<double>(random() % 100) / 7);
       }
       patches.AddPatch(patch.release());
     }

@@ -5,8 +5,8 @@
 #include "analysis/TCentroidTools.h"
 
 using ::testing::DoubleNear;
-using ::testing::Pointwise;
 using ::testing::IsEmpty;
+using ::testing::Pointwise;
 using testmodels::MakePatches;
 
 namespace {
@@ -19,29 +19,41 @@ TEST(MCPAreaTest, AreaOfTheOccupiedPatches) {
   };
   Case cases[] = {
       {"quadrilateral",
-       MakePatches({{"a", 1, 0, {{2000, 1}}}, {"b", 3, 1, {{2000, 1}}}, {"c", 2, 3, {{2000, 1}}},
+       MakePatches({{"a", 1, 0, {{2000, 1}}},
+                    {"b", 3, 1, {{2000, 1}}},
+                    {"c", 2, 3, {{2000, 1}}},
                     {"d", 0, 2, {{2000, 1}}}}),
        5},
       {"inner point changes nothing",
-       MakePatches({{"a", 1, 0, {{2000, 1}}}, {"b", 3, 1, {{2000, 1}}}, {"c", 2, 3, {{2000, 1}}},
-                    {"d", 0, 2, {{2000, 1}}}, {"e", 1.5, 1.5, {{2000, 1}}}}),
+       MakePatches({{"a", 1, 0, {{2000, 1}}},
+                    {"b", 3, 1, {{2000, 1}}},
+                    {"c", 2, 3, {{2000, 1}}},
+                    {"d", 0, 2, {{2000, 1}}},
+                    {"e", 1.5, 1.5, {{2000, 1}}}}),
        5},
       {"unit square, origin first in name order",
-       MakePatches({{"a", 0, 0, {{2000, 1}}}, {"b", 1, 0, {{2000, 1}}}, {"c", 1, 1, {{2000, 1}}},
+       MakePatches({{"a", 0, 0, {{2000, 1}}},
+                    {"b", 1, 0, {{2000, 1}}},
+                    {"c", 1, 1, {{2000, 1}}},
                     {"d", 0, 1, {{2000, 1}}}}),
        1},
       {"unit square, origin last",
-       MakePatches({{"a", 1, 0, {{2000, 1}}}, {"b", 1, 1, {{2000, 1}}}, {"c", 0, 1, {{2000, 1}}},
+       MakePatches({{"a", 1, 0, {{2000, 1}}},
+                    {"b", 1, 1, {{2000, 1}}},
+                    {"c", 0, 1, {{2000, 1}}},
                     {"d", 0, 0, {{2000, 1}}}}),
        1},
       {"unoccupied patches take no part",
-       MakePatches({{"a", 0, 0, {{2000, 1}}}, {"b", 4, 0, {{2000, 1}}}, {"c", 0, 3, {{2000, 2}}},
-                    {"far", 100, 100, {{2000, 0}}}, {"neg", -50, 9, {{2000, -1}}},
+       MakePatches({{"a", 0, 0, {{2000, 1}}},
+                    {"b", 4, 0, {{2000, 1}}},
+                    {"c", 0, 3, {{2000, 2}}},
+                    {"far", 100, 100, {{2000, 0}}},
+                    {"neg", -50, 9, {{2000, -1}}},
                     {"other year", 50, 50, {{1999, 5}}}}),
        6},
       {"one occupied patch", MakePatches({{"a", 3, 3, {{2000, 1}}}}), 0},
-      {"collinear patches", MakePatches({{"a", 0, 0, {{2000, 1}}}, {"b", 1, 1, {{2000, 1}}},
-                                         {"c", 2, 2, {{2000, 1}}}}),
+      {"collinear patches",
+       MakePatches({{"a", 0, 0, {{2000, 1}}}, {"b", 1, 1, {{2000, 1}}}, {"c", 2, 2, {{2000, 1}}}}),
        0},
       {"nobody", MakePatches({{"a", 3, 3, {{2000, 0}}}}), 0},
   };

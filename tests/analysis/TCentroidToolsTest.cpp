@@ -1,6 +1,4 @@
 // Population sums, occupied points, cleaning and the mean centroids.
-#include "analysis/TCentroidTools.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <limits>
 
 #include "TestModels.h"
+#include "analysis/TCentroidTools.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -18,9 +17,8 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(SumPopulationsTest, AddsEveryRecordedValue) {
-  const auto patches = MakePatches({{"a", 0, 0, {{2000, 5}, {2001, 1}}},
-                                    {"b", 0, 0, {{2000, -2}}},
-                                    {"c", 0, 0, {{2000, 0}}}});
+  const auto patches = MakePatches(
+      {{"a", 0, 0, {{2000, 5}, {2001, 1}}}, {"b", 0, 0, {{2000, -2}}}, {"c", 0, 0, {{2000, 0}}}});
   EXPECT_DOUBLE_EQ(TCentroidTools::SumPopulations(patches.get(), 2000), 3);
   EXPECT_DOUBLE_EQ(TCentroidTools::SumPopulations(patches.get(), 1999), 0);
   TPatches empty;
@@ -101,8 +99,12 @@ struct CentroidCase {
 
 TEST(CentroidTest, MeansCountOccupiedPatchesAndWeightedMeansWeighEveryRecord) {
   const CentroidCase cases[] = {
-      {"mixed", {{"a", 0, 0, {{2000, 1}}}, {"b", 10, 0, {{2000, 3}}}, {"c", 100, 100, {{2000, 0}}}},
-       5, 0, 7.5, 0},
+      {"mixed",
+       {{"a", 0, 0, {{2000, 1}}}, {"b", 10, 0, {{2000, 3}}}, {"c", 100, 100, {{2000, 0}}}},
+       5,
+       0,
+       7.5,
+       0},
       {"single", {{"a", 2, 6, {{2000, 4}}}}, 2, 6, 2, 6},
       {"all zero", {{"a", 2, 6, {{2000, 0}}}, {"b", 1, 1, {{2000, 0}}}}, kNaN, kNaN, kNaN, kNaN},
       {"year not recorded", {{"a", 2, 6, {{1999, 4}}}}, kNaN, kNaN, kNaN, kNaN},
@@ -126,8 +128,8 @@ TEST(CentroidTest, MeansCountOccupiedPatchesAndWeightedMeansWeighEveryRecord) {
 }
 
 TEST(CentroidTest, SeriesHaveOnePointPerYearOfTheYearList) {
-  const auto patches = MakePatches({{"a", 0, 0, {{2000, 1}, {2002, 1}}},
-                                    {"b", 10, 20, {{2000, 3}}}});
+  const auto patches =
+      MakePatches({{"a", 0, 0, {{2000, 1}, {2002, 1}}}, {"b", 10, 20, {{2000, 3}}}});
   const std::unique_ptr<TCentroids> means(TCentroidTools::Means(patches.get()));
   const std::unique_ptr<TCentroids> weighted(TCentroidTools::WeightedMeans(patches.get()));
   EXPECT_EQ(means->GetName(), "");
@@ -139,8 +141,7 @@ TEST(CentroidTest, SeriesHaveOnePointPerYearOfTheYearList) {
                                        C{{2000, {7.5, 15}}, {2001, {kNaN, kNaN}}, {2002, {0, 0}}}));
 
   TPatches empty;
-  EXPECT_THAT(std::unique_ptr<TCentroids>(TCentroidTools::Means(&empty))->GetYearList(),
-              IsEmpty());
+  EXPECT_THAT(std::unique_ptr<TCentroids>(TCentroidTools::Means(&empty))->GetYearList(), IsEmpty());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "analysis/TCentroids.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "analysis/TCentroids.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -1,5 +1,3 @@
-#include "app/TernwickApp.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <streambuf>
 #include <string>
 
+#include "app/TernwickApp.h"
 #include "model/TPatches.h"
 
 using ::testing::HasSubstr;
@@ -80,9 +79,9 @@ TEST(TernwickAppTest, DelimiterRulesAndNameOrder) {
   // delimiter that followed the entry of "10". Nobody has 2002 inside the span.
   const std::string patches = "9,1,1,a.KCH\n10,2,2,b.KCH\nZ,0,0,z.KCH\n";
   const std::string blocks =
-      "Pop. 1\n5 0\n\n7 0\n"        // "9": 2000 and 2001 (blank line skipped)
-      "Pop. 2\n6 0\n3 0\n"          // "10"
-      "Pop. 3\n0 0\n-1 0\n";        // "Z": a zero and a negative still print
+      "Pop. 1\n5 0\n\n7 0\n"  // "9": 2000 and 2001 (blank line skipped)
+      "Pop. 2\n6 0\n3 0\n"    // "10"
+      "Pop. 3\n0 0\n-1 0\n";  // "Z": a zero and a negative still print
   const std::string file = Model(patches, 2, blocks);
   struct Case {
     const char* name;
@@ -92,7 +91,8 @@ TEST(TernwickAppTest, DelimiterRulesAndNameOrder) {
   const Case cases[] = {
       {"comma", ",", "2000,2:2:6,1:1:5,0:0:0\n2001,2:2:3,1:1:7,0:0:-1\n"},
       {"empty", "", "20002:2:61:1:50:0:0\n20012:2:31:1:70:0:-1\n"},
-      {"several characters", " | ", "2000 | 2:2:6 | 1:1:5 | 0:0:0\n2001 | 2:2:3 | 1:1:7 | 0:0:-1\n"},
+      {"several characters", " | ",
+       "2000 | 2:2:6 | 1:1:5 | 0:0:0\n2001 | 2:2:3 | 1:1:7 | 0:0:-1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

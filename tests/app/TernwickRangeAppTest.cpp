@@ -1,11 +1,11 @@
-#include "app/TernwickRangeApp.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "app/TernwickRangeApp.h"
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -49,7 +49,8 @@ TEST(TernwickRangeAppTest, EachOptionChangesWhatItShould) {
     std::string rows;
   };
   const Case cases[] = {
-      {"defaults: low and high edge along y, shift from the second year", {},
+      {"defaults: low and high edge along y, shift from the second year",
+       {},
        "2000,100,3,3.3333333333333335,6.666666666666667,3,12,0,0,0,20,99.9999999999999,NA,NA\n"
        "2001,20,2,0,10,0,10,0,0,0,20,0,-3,-2\n"
        "2002,10,2,5,10,5,10,10,0,0,20,0,5,0\n"},
@@ -58,19 +59,23 @@ TEST(TernwickRangeAppTest, EachOptionChangesWhatItShould) {
        "2000,100,3,3.3333333333333335,6.666666666666667,3,12,0,16,6,8,99.9999999999999,NA,NA\n"
        "2001,20,2,0,10,0,10,0,0,0,20,0,-3,-2\n"
        "2002,10,2,5,10,5,10,0,20,10,0,0,5,0\n"},
-      {"cleaning drops B", {"--clean", "2"},
+      {"cleaning drops B",
+       {"--clean", "2"},
        "2000,70,2,0,10,0,17.142857142857142,0,0,0,20,0,NA,NA\n"
        "2001,20,2,0,10,0,10,0,0,0,20,0,0,-7.142857142857142\n"
        "2002,5,1,0,20,0,20,0,20,0,20,0,0,10\n"},
-      {"moving mean leaves the last year empty", {"--smooth", "mean:2"},
+      {"moving mean leaves the last year empty",
+       {"--smooth", "mean:2"},
        "2000,100,3,1.6666666666666667,8.333333333333334,1.5,11,0,0,0,20,99.9999999999999,NA,NA\n"
        "2001,20,2,2.5,10,2.5,10,5,0,0,20,0,1,-1\n"
        "2002,10,2,NA,NA,NA,NA,NA,NA,NA,NA,0,NA,NA\n"},
-      {"running median of three keeps the middle year", {"--smooth", "median:3"},
+      {"running median of three keeps the middle year",
+       {"--smooth", "median:3"},
        "2000,100,3,NA,NA,NA,NA,NA,NA,NA,NA,99.9999999999999,NA,NA\n"
        "2001,20,2,3.3333333333333335,10,3,10,0,0,0,20,0,NA,NA\n"
        "2002,10,2,NA,NA,NA,NA,NA,NA,NA,NA,0,NA,NA\n"},
-      {"exponential smoothing", {"--smooth", "exp:0.5"},
+      {"exponential smoothing",
+       {"--smooth", "exp:0.5"},
        "2000,100,3,3.3333333333333335,6.666666666666667,3,12,0,0,0,20,99.9999999999999,NA,NA\n"
        "2001,20,2,1.6666666666666667,8.333333333333334,1.5,11,0,0,0,20,0,-1.5,-1\n"
        "2002,10,2,3.333333333333333,9.166666666666668,3.25,10.5,5,0,0,20,0,1.75,-0.5\n"},
@@ -98,20 +103,25 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
 
   const Outcome json = Range({"--format=json", "--smooth", "mean:2", "--clean", "1", file, "2000"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_THAT(json.out, StartsWith("{\n  \"file\": \"" + file + "\",\n  \"start_year\": 2000,\n"
-                                   "  \"table\": \"metrics\",\n  \"settings\": {\"proportion\": 0.1, "
-                                   "\"axis\": \"Y\", \"smooth\": \"mean:2\", \"clean\": 1},\n"
-                                   "  \"rows\": [\n    {\"year\": 2000, \"total\": 100, "
-                                   "\"occupied\": 3, \"mean_x\": 1.6666666666666667,"));
-  EXPECT_THAT(json.out, HasSubstr("{\"year\": 2002, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
+  EXPECT_THAT(json.out,
+              StartsWith("{\n  \"file\": \"" + file +
+                         "\",\n  \"start_year\": 2000,\n"
+                         "  \"table\": \"metrics\",\n  \"settings\": {\"proportion\": 0.1, "
+                         "\"axis\": \"Y\", \"smooth\": \"mean:2\", \"clean\": 1},\n"
+                         "  \"rows\": [\n    {\"year\": 2000, \"total\": 100, "
+                         "\"occupied\": 3, \"mean_x\": 1.6666666666666667,"));
+  EXPECT_THAT(json.out,
+              HasSubstr("{\"year\": 2002, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
   EXPECT_THAT(json.out, HasSubstr("\"shift_x\": null, \"shift_y\": null}\n  ]\n}\n"));
 }
 
 TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
   const std::string path = ::testing::TempDir() + "ternwick_range_names.mp";
   std::ofstream(path, std::ios::binary)
-      << "Say \"hi\"\tthere,1,2,a.KCH\n\xff,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 0\nPop. 2\n6 0\n";
-  EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("7,\"Say \"\"hi\"\"\tthere\",1,2,5\n"));
+      << "Say \"hi\"\tthere,1,2,a.KCH\n\xff,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 0\nPop. "
+         "2\n6 0\n";
+  EXPECT_THAT(Range({"--patches", path, "7"}).out,
+              HasSubstr("7,\"Say \"\"hi\"\"\tthere\",1,2,5\n"));
   EXPECT_THAT(Range({"--patches", "--format", "tsv", path, "7"}).out,
               HasSubstr("7\t\"Say \"\"hi\"\"\tthere\"\t1\t2\t5\n"));
   const std::string json = Range({"--patches", "--format", "json", path, "7"}).out;
@@ -148,7 +158,8 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintTheUsage) {
       {{"--smooth", "median:0", file, "2000"}, "--smooth median needs a window of at least 1"},
       {{"--smooth", "mean", file, "2000"}, "--smooth mean needs a number, not ''"},
       {{"--smooth", "exp:2", file, "2000"}, "--smooth exp needs a weight from 0 to 1"},
-      {{"--smooth", "loess", file, "2000"}, "--smooth takes none, median:N, mean:N or exp:A, not 'loess'"},
+      {{"--smooth", "loess", file, "2000"},
+       "--smooth takes none, median:N, mean:N or exp:A, not 'loess'"},
       {{"--clean", "-1", file, "2000"}, "--clean needs a run length of 0 or more"},
       {{"--format", "xml", file, "2000"}, "--format takes csv, tsv or json, not 'xml'"},
       {{"--patches=yes", file, "2000"}, "--patches takes no value"},
@@ -179,7 +190,8 @@ TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.out, StartsWith(kHeader));
   std::ifstream file(svg);
-  const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string picture((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
   EXPECT_THAT(picture, StartsWith("<?xml"));
   EXPECT_THAT(picture, HasSubstr("Range dynamics of ternwick_range_tiny.mp"));
   EXPECT_THAT(picture, HasSubstr("id=\"mcp-first\""));

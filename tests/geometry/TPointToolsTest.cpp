@@ -1,5 +1,3 @@
-#include "geometry/TPointTools.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,8 @@
 #include <random>
 #include <set>
 #include <utility>
+
+#include "geometry/TPointTools.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ TEST(TPointToolsTest, ThetaOfCompassDirectionsAndBetween) {
   struct Case {
     double dx, dy, want;
   };
-  const Case cases[] = {{1, 0, 0},     {1, 1, 45},    {0, 1, 90},   {-1, 1, 135},
-                        {-1, 0, 180},  {-1, -1, 225}, {0, -1, 270}, {1, -1, 315},
-                        {2, 1, 30},    {-2, 1, 150},  {0, 0, 0}};
+  const Case cases[] = {{1, 0, 0},    {1, 1, 45},    {0, 1, 90},   {-1, 1, 135},
+                        {-1, 0, 180}, {-1, -1, 225}, {0, -1, 270}, {1, -1, 315},
+                        {2, 1, 30},   {-2, 1, 150},  {0, 0, 0}};
   const TPoint origin(5, 5);
   for (const Case& c : cases) {
     const TPoint to(5 + c.dx, 5 + c.dy);
@@ -100,12 +100,15 @@ TEST(TPointToolsTest, HullOfHandCheckedSets) {
       {"one point", {{2, 3}}, {{2, 3}}},
       {"copies of one point", {{2, 3}, {2, 3}, {2, 3}}, {{2, 3}}},
       {"two points", {{1, 0}, {0, 0}}, {{0, 0}, {1, 0}}},
-      {"square listed from the start", {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+      {"square listed from the start",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
        {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
-      {"square listed otherwise", {{1, 1}, {0, 1}, {1, 0}, {0, 0}},
+      {"square listed otherwise",
+       {{1, 1}, {0, 1}, {1, 0}, {0, 0}},
        {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
       {"points on a ray", {{0, 0}, {1, 1}, {2, 2}, {0, 2}}, {{0, 0}, {2, 2}, {0, 2}}},
-      {"ray with a point off it", {{0, 0}, {1, 1}, {2, 2}, {0, 2}, {1.2, 1.5}},
+      {"ray with a point off it",
+       {{0, 0}, {1, 1}, {2, 2}, {0, 2}, {1.2, 1.5}},
        {{0, 0}, {2, 2}, {0, 2}}},
       {"duplicate start", {{0, 0}, {0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
       {"collinear run", {{3, 3}, {0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {3, 3}}},
@@ -113,7 +116,8 @@ TEST(TPointToolsTest, HullOfHandCheckedSets) {
        {{3, 7}, {1, 1}, {6, 2}, {8, 5}, {4, 4}, {2, 6}, {7, 8}, {5, 0}},
        {{5, 0}, {8, 5}, {7, 8}, {3, 7}, {2, 6}, {1, 1}}},
       {"level start takes the leftmost", {{2, 0}, {0, 0}, {1, 2}}, {{0, 0}, {2, 0}, {1, 2}}},
-      {"non-finite points are ignored", {{0, 0}, {NAN, 1}, {1, INFINITY}, {1, 0}, {0, 1}},
+      {"non-finite points are ignored",
+       {{0, 0}, {NAN, 1}, {1, INFINITY}, {1, 0}, {0, 1}},
        {{0, 0}, {1, 0}, {0, 1}}},
   };
   for (const Case& c : cases) {
@@ -222,9 +226,9 @@ TEST(TPointToolsTest, HullOfNearlyCollinearPointsIsExact) {
     const auto& o = hull[i];
     const auto& a = hull[(i + 1) % hull.size()];
     for (const auto& p : input) {
-      EXPECT_GE((a.first - o.first) * (p.second - o.second) -
-                    (a.second - o.second) * (p.first - o.first),
-                -1e-12);
+      EXPECT_GE(
+          (a.first - o.first) * (p.second - o.second) - (a.second - o.second) * (p.first - o.first),
+          -1e-12);
     }
   }
   EXPECT_EQ(hull.front(), (std::pair<double, double>{0.5, 0.5}));

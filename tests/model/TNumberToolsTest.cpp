@@ -1,5 +1,3 @@
-#include "model/TNumberTools.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <random>
 #include <string>
+
+#include "model/TNumberTools.h"
 
 namespace {
 
@@ -27,13 +27,48 @@ void ExpectSameDouble(double got, double want, const std::string& text) {
 
 TEST(TNumberToolsTest, ParseDoubleReadsAsAtofDoes) {
   const char* cases[] = {
-      "10.0",  " \t2.5 km", "-3",     "+4",     "abc",     "",        "1990xyz", ".5",
-      "5.",    ".",         "-",      "+-5",    "--5",     "1e5",     "1e",      "1e+",
-      "2E-3x", "nan",       "-nan",   "inf",    "-Infinity", "INF",   "-0",      "0x1A",
-      "0x",    "0x.8p1",    "-0xg",   "0x1p-3", "1e400",   "-1e400",  "1e-400",  "-1e-400",
-      "4.9e-324", "2.5e-320", "1.7976931348623157e308", "1.8e308", "0.000000000001e-320",
-      "123456789012345678901234567890", "10000000000000000000000000000000000000000e-30",
-      "\v\f\r\n7", "1,5", "  ",
+      "10.0",
+      " \t2.5 km",
+      "-3",
+      "+4",
+      "abc",
+      "",
+      "1990xyz",
+      ".5",
+      "5.",
+      ".",
+      "-",
+      "+-5",
+      "--5",
+      "1e5",
+      "1e",
+      "1e+",
+      "2E-3x",
+      "nan",
+      "-nan",
+      "inf",
+      "-Infinity",
+      "INF",
+      "-0",
+      "0x1A",
+      "0x",
+      "0x.8p1",
+      "-0xg",
+      "0x1p-3",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "-1e-400",
+      "4.9e-324",
+      "2.5e-320",
+      "1.7976931348623157e308",
+      "1.8e308",
+      "0.000000000001e-320",
+      "123456789012345678901234567890",
+      "10000000000000000000000000000000000000000e-30",
+      "\v\f\r\n7",
+      "1,5",
+      "  ",
   };
   for (const char* text : cases) {
     ExpectSameDouble(TNumberTools::ParseDouble(text), Atof(text), text);
@@ -96,17 +131,25 @@ TEST(TNumberToolsTest, FormatsLikeTheDefaultStreamWhenThatIsExact) {
     const char* want;
   };
   const Case cases[] = {
-      {10, "10"},         {3.5, "3.5"},
-      {0, "0"},           {-0.0, "-0"},
-      {1e-05, "1e-05"},   {0.0001, "0.0001"},
-      {100000, "100000"}, {1e6, "1e+06"},
-      {1.5e300, "1.5e+300"}, {-2.25, "-2.25"},
-      {1234567, "1234567"}, {4123456.7, "4123456.7"},
-      {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"},
+      {10, "10"},
+      {3.5, "3.5"},
+      {0, "0"},
+      {-0.0, "-0"},
+      {1e-05, "1e-05"},
+      {0.0001, "0.0001"},
+      {100000, "100000"},
+      {1e6, "1e+06"},
+      {1.5e300, "1.5e+300"},
+      {-2.25, "-2.25"},
+      {1234567, "1234567"},
+      {4123456.7, "4123456.7"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e21, "1e+21"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
       {std::nan(""), "nan"},
-      {1e-320, "9.99989e-321"}, {5e-324, "4.94066e-324"},
+      {1e-320, "9.99989e-321"},
+      {5e-324, "4.94066e-324"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TNumberTools::DoubleToString(c.value), c.want) << c.want;

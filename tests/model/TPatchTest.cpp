@@ -1,11 +1,10 @@
-#include "model/TPatch.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
 
+#include "model/TPatch.h"
 #include "model/TPatches.h"
 #include "model/TPoint.h"
 
@@ -101,8 +100,7 @@ TEST(TPatchesTest, NamesAreInUnsignedByteOrder) {
   for (const char* name : {"b", "a10", "a9", "a", "\xC3\xA9", "A", "9", "10"}) {
     patches.AddPatch(new TPatch(name, "", 0, 0));
   }
-  EXPECT_THAT(patches.GetNames(),
-              ElementsAre("10", "9", "A", "a", "a10", "a9", "b", "\xC3\xA9"));
+  EXPECT_THAT(patches.GetNames(), ElementsAre("10", "9", "A", "a", "a10", "a9", "b", "\xC3\xA9"));
 }
 
 TEST(TPatchesTest, LookupIsExact) {

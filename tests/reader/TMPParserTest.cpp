@@ -1,5 +1,3 @@
-#include "reader/TMPParser.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <sstream>
 
 #include "model/TNumberTools.h"
+#include "reader/TMPParser.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -22,8 +21,7 @@ std::string Describe(const TPatches& patches) {
     text += " | " + patch->GetName() + "(" + TNumberTools::DoubleToString(patch->GetX()) + "," +
             TNumberTools::DoubleToString(patch->GetY()) + ")";
     for (long year : patch->GetYearList()) {
-      text += " " + std::to_string(year) + ":" +
-              TNumberTools::DoubleToString(patch->GetYear(year));
+      text += " " + std::to_string(year) + ":" + TNumberTools::DoubleToString(patch->GetYear(year));
     }
   }
   return text;
@@ -102,13 +100,13 @@ TEST(TMPParserTest, ReadsWellFormedModels) {
   };
   const Case cases[] = {
       {"worked example", kWorkedExample, kWorkedResult},
-      {"windows line ends", "Res 2 km\r\nA,1,2,x.KCH\r\nMigration\r\nPop. ALL\r\n1\r\n\r\n"
-                            "Pop. 1\r\n5 1 1 1\r\n\r\n6 1 1 1\r\n",
+      {"windows line ends",
+       "Res 2 km\r\nA,1,2,x.KCH\r\nMigration\r\nPop. ALL\r\n1\r\n\r\n"
+       "Pop. 1\r\n5 1 1 1\r\n\r\n6 1 1 1\r\n",
        "r=2 | A(1,2) 2000:5 2001:6"},
       {"empty input", "", "r=1"},
       {"no resolution line", "A,1,2,x.KCH\nMigration\n", "r=1 | A(1,2)"},
-      {"only the first km line counts", "a 3 km\nb 4 km\nA,1,2,x.KCH\nMigration\n",
-       "r=3 | A(1,2)"},
+      {"only the first km line counts", "a 3 km\nb 4 km\nA,1,2,x.KCH\nMigration\n", "r=3 | A(1,2)"},
       {"letter before the number", "Domain 2.5 km\n", "r=0"},
       {"patch line sets the resolution", "7 km,1,2,x.KCH\nMigration\n", "r=7 | 7 km(1,2)"},
       {"title with Pop opens the list", "Pop survey,1,2\nMigration\n", "r=1 | Pop survey(1,2)"},
@@ -117,8 +115,7 @@ TEST(TMPParserTest, ReadsWellFormedModels) {
       {"year count of zero", "A,1,2,x.KCH\nB,3,4,x.DCH\nMigration\nPop. ALL\nPop. 1\nPop. 2\n",
        "r=1 | A(1,2) | B(3,4)"},
       {"blank lines count in the total block",
-       "A,1,2,x.KCH\nMigration\nPop. ALL\n\n\nPop. 1\n7 0\n8 0\n",
-       "r=1 | A(1,2) 2000:7 2001:8"},
+       "A,1,2,x.KCH\nMigration\nPop. ALL\n\n\nPop. 1\n7 0\n8 0\n", "r=1 | A(1,2) 2000:7 2001:8"},
       {"more blocks than patches",
        "A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n7\n9 9\nPop. 2\n8 8\nPop. 3\n",
        "r=1 | A(1,2) 2000:9"},
@@ -129,8 +126,7 @@ TEST(TMPParserTest, ReadsWellFormedModels) {
       {"first word of a data line", "A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n  \t5 6\n",
        "r=1 | A(1,2) 2000:5"},
       {"section after the last block",
-       "A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 1\nHarvest\n???\n",
-       "r=1 | A(1,2) 2000:5"},
+       "A,1,2,x.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 1\nHarvest\n???\n", "r=1 | A(1,2) 2000:5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,8 +174,7 @@ TEST(TMPParserTest, ReportsMalformedModels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THAT([&] { Load(c.file, c.startYear); },
-                ThrowsMessage<std::runtime_error>(c.message));
+    EXPECT_THAT([&] { Load(c.file, c.startYear); }, ThrowsMessage<std::runtime_error>(c.message));
   }
 }
 
