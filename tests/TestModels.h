@@ -17,21 +17,25 @@
 
 namespace testmodels {
 
-struct PatchSpec {
+struct PatchData {
   std::string name;
   double x;
   double y;
   std::map<long, double> years;
 };
 
-inline std::unique_ptr<TPatches> MakePatches(std::initializer_list<PatchSpec> specs) {
+inline std::unique_ptr<TPatches> MakePatches(const std::vector<PatchData>& list) {
   auto patches = std::make_unique<TPatches>();
-  for (const PatchSpec& spec : specs) {
-    auto patch = std::make_unique<TPatch>(spec.name, "", spec.x, spec.y);
-    for (const auto& entry : spec.years) patch->SetYear(entry.first, entry.second);
+  for (const PatchData& data : list) {
+    auto patch = std::make_unique<TPatch>(data.name, "", data.x, data.y);
+    for (const auto& entry : data.years) patch->SetYear(entry.first, entry.second);
     patches->AddPatch(patch.release());
   }
   return patches;
+}
+
+inline std::unique_ptr<TPatches> MakePatches(std::initializer_list<PatchData> list) {
+  return MakePatches(std::vector<PatchData>(list));
 }
 
 struct YearPoint {

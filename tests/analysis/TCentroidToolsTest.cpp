@@ -93,7 +93,7 @@ TEST(CleanPatchesTest, CopiesAreIndependentOfTheSource) {
 
 struct CentroidCase {
   const char* name;
-  std::vector<testmodels::PatchSpec> patches;
+  std::vector<testmodels::PatchData> patches;
   double meanX, meanY, weightedX, weightedY;
 };
 
@@ -112,14 +112,9 @@ TEST(CentroidTest, MeansCountOccupiedPatchesAndWeightedMeansWeighEveryRecord) {
   };
   for (const CentroidCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TPatches patches;
-    for (const auto& spec : c.patches) {
-      auto* patch = new TPatch(spec.name, "", spec.x, spec.y);
-      for (const auto& entry : spec.years) patch->SetYear(entry.first, entry.second);
-      patches.AddPatch(patch);
-    }
-    const std::unique_ptr<TPoint> mean(TCentroidTools::Means(&patches, 2000));
-    const std::unique_ptr<TPoint> weighted(TCentroidTools::WeightedMeans(&patches, 2000));
+    const auto patches = MakePatches(c.patches);
+    const std::unique_ptr<TPoint> mean(TCentroidTools::Means(patches.get(), 2000));
+    const std::unique_ptr<TPoint> weighted(TCentroidTools::WeightedMeans(patches.get(), 2000));
     EXPECT_TRUE(testmodels::Same(mean->X(), c.meanX)) << mean->X();
     EXPECT_TRUE(testmodels::Same(mean->Y(), c.meanY)) << mean->Y();
     EXPECT_TRUE(testmodels::Same(weighted->X(), c.weightedX)) << weighted->X();
