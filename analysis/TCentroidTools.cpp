@@ -60,6 +60,29 @@ TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
   return series.release();
 }
 
+// The walk of a subpopulation: over `count` patches of an ordering, from its first
+// (fromStart) or its last, takes every patch that records `year` until the gathered
+// population reaches `proportion` of the year's total; the patch that crosses the
+// target gives only the remainder. `patchAt(i)` is asked only for the patches the walk
+// reaches; `take(i, patch, population)` receives each patch taken.
+template <typename PatchAt, typename Take>
+void GatherEdge(TPatches* patches, size_t count, double proportion, long year, bool fromStart,
+                PatchAt patchAt, Take take) {
+  const double target = TCentroidTools::SumPopulations(patches, year) * proportion;
+  double gathered = 0.0;
+  for (size_t step = 0; step < count && target > gathered; ++step) {
+    const size_t i = fromStart ? step : count - 1 - step;
+    const TPatch* patch = patchAt(i);
+    const double* population = patch->FindYear(year);
+    if (population == nullptr) continue;
+    const double before = gathered;
+    double taken = *population;
+    gathered += taken;
+    if (gathered > target) taken = target - before;
+    take(i, patch, taken);
+  }
+}
+
 // One patch of a year's subpopulation: its place in name order, its location and the
 // population it contributes.
 struct Gathered {
@@ -89,18 +112,11 @@ TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis,
   const size_t n = walk.size();
   for (const long year : TCentroidTools::MakeYearList(patches)) {
     gathered.clear();
-    const double target = TCentroidTools::SumPopulations(patches, year) * proportion;
-    double sum = 0.0;
-    for (size_t step = 0; step < n && target > sum; ++step) {
-      const auto& entry = walk[fromStart ? step : n - 1 - step];
-      const double* population = entry.first->FindYear(year);
-      if (population == nullptr) continue;
-      const double before = sum;
-      double taken = *population;
-      sum += taken;
-      if (sum > target) taken = target - before;
-      gathered.push_back({entry.second, entry.first->GetX(), entry.first->GetY(), taken});
-    }
+    GatherEdge(
+        patches, n, proportion, year, fromStart, [&](size_t i) { return walk[i].first; },
+        [&](size_t i, const TPatch* patch, double taken) {
+          gathered.push_back({walk[i].second, patch->GetX(), patch->GetY(), taken});
+        });
     std::sort(gathered.begin(), gathered.end(),
               [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
     series->SetCoords(year, centre(gathered));
@@ -261,21 +277,14 @@ std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char 
 TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::string> order,
                                            double proportion, long year, bool fromStart) {
   auto part = std::make_unique<TPatches>();
-  const double target = SumPopulations(patches, year) * proportion;
-  double gathered = 0.0;
-  const size_t n = order.size();
-  for (size_t step = 0; step < n && target > gathered; ++step) {
-    const TPatch* patch = patches->GetPatch(order[fromStart ? step : n - 1 - step]);
-    const double* population = patch->FindYear(year);
-    if (population == nullptr) continue;
-    const double before = gathered;
-    double taken = *population;
-    gathered += taken;
-    if (gathered > target) taken = target - before;
-    std::unique_ptr<TPatch> copy(patch->ShallowClone());
-    copy->SetYear(year, taken);
-    part->AddPatch(copy.release());
-  }
+  GatherEdge(
+      patches, order.size(), proportion, year, fromStart,
+      [&](size_t i) -> const TPatch* { return patches->GetPatch(order[i]); },
+      [&](size_t, const TPatch* patch, double taken) {
+        std::unique_ptr<TPatch> copy(patch->ShallowClone());
+        copy->SetYear(year, taken);
+        part->AddPatch(copy.release());
+      });
   return part.release();
 }
 
