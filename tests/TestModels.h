@@ -3,6 +3,7 @@
 // Small builders and readers shared by the library tests.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -98,6 +99,15 @@ inline void ExpectSeries(TCentroids* returned, const Contents_t& want) {
   EXPECT_EQ(result->GetName(), "");
   const Contents_t got = Contents(result.get());
   EXPECT_TRUE(SameContents(got, want)) << Show(got);
+}
+
+// A fresh file path for the running test. Tests run as parallel processes, so the path
+// carries the test's name and the process id as well as a counter.
+inline std::string TempPath(const std::string& suffix) {
+  static int counter = 0;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + "ternwick_" + test->test_suite_name() + "_" + test->name() + "_" +
+         std::to_string(getpid()) + "_" + std::to_string(++counter) + suffix;
 }
 
 }  // namespace testmodels

@@ -6,6 +6,7 @@
 #include <streambuf>
 #include <string>
 
+#include "TestModels.h"
 #include "app/TernwickApp.h"
 #include "model/TPatches.h"
 
@@ -28,9 +29,7 @@ Outcome RunWith(const std::vector<std::string>& args) {
 
 // Writes `text` to a fresh file under the test temp directory and returns its path.
 std::string ModelFile(const std::string& text) {
-  static int counter = 0;
-  const std::string path =
-      ::testing::TempDir() + "ternwick_app_" + std::to_string(++counter) + ".mp";
+  const std::string path = testmodels::TempPath(".mp");
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "TestModels.h"
 #include "app/TernwickRangeApp.h"
 
 using ::testing::HasSubstr;
@@ -23,7 +24,7 @@ const char kHeader[] =
     "mcp_area,shift_x,shift_y\n";
 
 std::string TinyFile() {
-  const std::string path = ::testing::TempDir() + "ternwick_range_tiny.mp";
+  const std::string path = testmodels::TempPath("_tiny.mp");
   std::ofstream(path, std::ios::binary) << kTinyModel;
   return path;
 }
@@ -116,7 +117,7 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
 }
 
 TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
-  const std::string path = ::testing::TempDir() + "ternwick_range_names.mp";
+  const std::string path = testmodels::TempPath("_names.mp");
   std::ofstream(path, std::ios::binary)
       << "Say \"hi\"\tthere,1,2,a.KCH\n\xff,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 0\nPop. "
          "2\n6 0\n";
@@ -185,7 +186,7 @@ TEST(TernwickRangeAppTest, LibraryFailuresPrintTheirMessage) {
 }
 
 TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
-  const std::string svg = ::testing::TempDir() + "ternwick_range.svg";
+  const std::string svg = testmodels::TempPath(".svg");
   const Outcome run = Range({"--svg", svg, "--y-up", TinyFile(), "2000"});
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.out, StartsWith(kHeader));
@@ -193,7 +194,8 @@ TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
   const std::string picture((std::istreambuf_iterator<char>(file)),
                             std::istreambuf_iterator<char>());
   EXPECT_THAT(picture, StartsWith("<?xml"));
-  EXPECT_THAT(picture, HasSubstr("Range dynamics of ternwick_range_tiny.mp"));
+  EXPECT_THAT(picture, HasSubstr("<title>Range dynamics of ternwick_"));
+  EXPECT_THAT(picture, HasSubstr("_tiny.mp</title>"));
   EXPECT_THAT(picture, HasSubstr("id=\"mcp-first\""));
   EXPECT_THAT(picture, HasSubstr("y (map units, up)"));
 }
