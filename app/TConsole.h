@@ -2,8 +2,11 @@
 
 #include <exception>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "model/TPatches.h"
 
 // What the command-line tools share: writing to their output streams, reporting a
 // failure, and the text of numbers.
@@ -20,11 +23,21 @@ class TConsole {
   // Appends `value` in the tools' exact number format.
   static void AppendNumber(std::string& text, double value);
 
-  // `text` as valid UTF-8: every byte that does not belong to a well-formed UTF-8
-  // sequence becomes U+FFFD, so the text can go into JSON and XML.
-  static std::string ValidUtf8(std::string_view text);
+  // Reads the model file `file` for a tool, the first population under `startYear`.
+  // Throws std::runtime_error when the file yields no patch at all ("No patch list
+  // found in F: it does not look like a model file") and passes on the reader's
+  // failures. A model whose patches hold no population is no failure: a note that the
+  // file holds no simulation results goes to `err`.
+  static std::unique_ptr<TPatches> LoadModel(const std::string& file, long startYear,
+                                             std::ostream& err);
 
-  // The start-year argument as C's atol reads it (text that is no number gives 0).
-  // Throws std::runtime_error when its digits lie outside the range of `long`.
+  // `text` as UTF-8 for the tables: text that is valid UTF-8 stays as it is; any other
+  // text is read as Windows-1252, the encoding of model files written on Windows.
+  static std::string ToUtf8(std::string_view text);
+
+  // The start-year argument as C's atol reads it: white space and a sign, then digits;
+  // whatever follows the digits is ignored ("1990xyz" is 1990). Throws
+  // std::runtime_error when the text does not begin with a number ("abc") or when its
+  // digits lie outside the range of `long`.
   static long ParseStartYear(const std::string& text);
 };

@@ -23,7 +23,7 @@ const Box kTime = {790, 80, 280, 480};
 
 std::string Xml(const std::string& text) {
   std::string escaped;
-  for (const char c : TConsole::ValidUtf8(text)) {
+  for (const char c : TConsole::ToUtf8(text)) {
     switch (c) {
       case '&':
         escaped += "&amp;";

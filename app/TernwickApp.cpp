@@ -9,7 +9,6 @@
 #include "app/TConsole.h"
 #include "model/TNumberTools.h"
 #include "model/TPatches.h"
-#include "reader/TMPParser.h"
 
 void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::ostream& out) {
   const std::vector<long> years = TCentroidTools::MakeYearList(patches);
@@ -65,7 +64,7 @@ int RunTernwick(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   try {
     const long startYear = TConsole::ParseStartYear(args[1]);
-    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(args[0], startYear));
+    const std::unique_ptr<TPatches> patches = TConsole::LoadModel(args[0], startYear, err);
     WritePopulationTable(patches.get(), args[2], out);
     return 0;
   } catch (const std::exception& failure) {

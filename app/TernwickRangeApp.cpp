@@ -14,7 +14,6 @@
 #include "app/TConsole.h"
 #include "app/TRangeSvg.h"
 #include "geometry/TPointTools.h"
-#include "reader/TMPParser.h"
 
 namespace {
 
@@ -222,7 +221,7 @@ Cell Missing() { return {Cell::kMissing, 0, 0, {}}; }
 
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
-  for (const char c : TConsole::ValidUtf8(text)) {
+  for (const char c : TConsole::ToUtf8(text)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       quoted += '\\';
@@ -330,16 +329,17 @@ class TableWriter {
       case Cell::kMissing:
         buffer_ += "NA";
         break;
-      case Cell::kText:
-        if (cell.text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
-          buffer_ += cell.text;
+      case Cell::kText: {
+        const std::string text = TConsole::ToUtf8(cell.text);
+        if (text.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
+          buffer_ += text;
         } else {
           buffer_ += '"';
-          for (const char c : cell.text)
-            buffer_ += c == '"' ? std::string("\"\"") : std::string(1, c);
+          for (const char c : text) buffer_ += c == '"' ? std::string("\"\"") : std::string(1, c);
           buffer_ += '"';
         }
         break;
+      }
     }
   }
 
@@ -491,7 +491,7 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
   try {
     Options options;
     if (!ParseOptions(args, options, out)) return 0;
-    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(options.file, options.startYear));
+    std::unique_ptr<TPatches> patches = TConsole::LoadModel(options.file, options.startYear, err);
     if (options.clean) patches.reset(TCentroidTools::CleanPatches(patches.get(), options.cleanRun));
     if (options.patchTable && options.svgFile.empty()) {
       WritePatchTable(patches.get(), options, out);

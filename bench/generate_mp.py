@@ -7,7 +7,20 @@ ending in .KCH), a Migration matrix, further sections, a results section with a
 shuffled index order, and a section after the last block. Seedable and deterministic.
 
     generate_mp.py --patches 2000 --years 1000 --seed 1 > model.mp
+
+With --layout it writes instead the layout of the modelling program's own files: the
+first line "Metapopulation input file (6.0) map=", a title, four lines of free comment
+text (holding "Pop", "km" and commas), 38 setting lines, the patch list from line 45
+(27 fields and a trailing empty one) up to "Migration", then, unless --no-results, the
+results: "Simulation results", the replication count, "Pop. ALL" and "Pop. 1" to
+"Pop. N" in order (mean, sd, min and max a line), Occupancy, Local Occupancy, the
+per-replication "Min.  Max.  Ter." lines and the closing sections, ending with
+"-End of file-". Names are written in Windows-1252. --truth FILE writes what the file
+holds as JSON, every number as the text written, for tests to compare against.
+
+    generate_mp.py --layout --names mixed --crlf --truth model.json > model.mp
 """
+import json
 import argparse
 import random
 import sys
@@ -42,7 +55,21 @@ def main():
                         help="put a blank line inside one patch block")
     parser.add_argument("--no-matrix", action="store_true",
                         help="leave the migration matrix out (smaller files)")
+    parser.add_argument("--layout", action="store_true",
+                        help="the modelling program's own layout (see above)")
+    parser.add_argument("--names", default="sites",
+                        help="layout names: sites, mixed (free names, some Windows-1252), "
+                             "or an explicit list separated by |")
+    parser.add_argument("--replications", type=int, default=10, help="layout replications")
+    parser.add_argument("--constant-k", action="store_true",
+                        help="layout: constant carrying capacities, no .KCH references")
+    parser.add_argument("--no-results", action="store_true",
+                        help="layout: a model saved before it was run")
+    parser.add_argument("--truth", help="layout: write the file's contents as JSON here")
     args = parser.parse_args()
+    if args.layout:
+        write_layout(args)
+        return
     rng = random.Random(args.seed)
     n, years = args.patches, args.years
     out = []
@@ -123,6 +150,108 @@ def main():
 
     end = "\r\n" if args.crlf else "\n"
     sys.stdout.buffer.write((end.join(out) + end).encode())
+
+
+MIXED = ["Frog %d", "Pop %d", "BFF%d", "%dA24", "North Marsh %d", "\u00c9tang Noir %d",
+         "M\u00fcritz %d", "Ca\u00f1ada \u2013 %d"]
+
+
+def layout_names(args):
+    if args.names == "sites":
+        return ["Pop %d" % i for i in range(1, args.patches + 1)]
+    if args.names == "mixed":
+        return [MIXED[(i - 1) % len(MIXED)] % i for i in range(1, args.patches + 1)]
+    names = args.names.split("|")
+    if len(names) != args.patches:
+        sys.exit("--names lists %d names for %d patches" % (len(names), args.patches))
+    return names
+
+
+def write_layout(args):
+    rng = random.Random(args.seed)
+    n, years, reps = args.patches, args.years, args.replications
+    names = layout_names(args)
+    lines = ["Metapopulation input file (6.0) map=\xff",
+             "Synthetic frog metapopulation, seed %d" % args.seed,
+             "Population Model Analysis of the Pop. 1 to Pop. %d wetlands" % n,
+             "Study area 40 km north of the coast, surveyed 1998, 2003",
+             "km",
+             "Notes: Pop. ALL, .KCH, .DCH, Migration and commas, all free text"]
+    settings = [str(reps), str(years), "TRUE", "1", "1,0,0", "Local", "0.000000", "AllVitalRates",
+                "FALSE", "0", "1", "TRUE", "Total", "1,1", "0", "1.000000", "FALSE", "Pop", "0",
+                "Exponential", "0.5,1.2", "count in km", "1", "0", "0", "TRUE", "FALSE", "0",
+                "0.0", "1", "2", "stage 1", "stage 2", "0.3,0.7", "0", "1", "FALSE", "0"]
+    assert len(settings) == 38
+    lines += settings
+
+    truth = {"version": "6.0", "title": lines[1], "replications": reps, "patches": []}
+    capacities = []
+    for i, name in enumerate(names, start=1):
+        x, y = "%.3f" % rng.uniform(0, 300), "%.3f" % rng.uniform(0, 300)
+        k = rng.choice([0, 40, 150, 600, 2400])
+        capacities.append(k)
+        kch = "" if args.constant_k else "pop%d.KCH" % i
+        fields = [name, x, y, str(k // 2), "CE", "1.5", str(k), "0", "0", kch, "0", "1", "0",
+                  "TRUE", "1", "1", "1", "0", "1", "0", "1", "0", "1", "0", "0", "1", "0", ""]
+        assert len(fields) == 28
+        lines.append(",".join(fields))
+        truth["patches"].append({"name": name, "x": x, "y": y})
+    assert lines[44].startswith(names[0] + ",")
+    lines += ["Migration", "FALSE"]
+    for i in range(n):
+        lines.append(",".join("0" if j == i else "%.4f" % rng.uniform(0, 0.01) for j in range(n)))
+    lines += ["Correlation", "FALSE", "1.0,0.5,1", "Constraints Matrix", "0.000000 1.000000",
+              "1.000000 0.000000", "Stage Matrix", "0.0 1.2", "0.4 0.8"]
+
+    if not args.no_results:
+        stamp = "12/16/2026 9:41:07"
+        lines += ["Simulation results " + stamp, "%d replications" % reps, " Mean  StDev Min Max"]
+        truth["simulated_at"] = stamp
+        rows = []
+        for k in capacities:
+            value = rng.uniform(0, k) if k else 0.0
+            block = []
+            for _ in range(years):
+                value = max(0.0, min(k * 1.2, value + rng.gauss(0, k * 0.05 + 1))) if k else 0.0
+                sd = value * rng.uniform(0, 0.25)
+                block.append(["%.1f" % value, "%.2f" % sd, "%d" % max(0, value - 2 * sd),
+                              "%d" % (value + 2 * sd)])
+            rows.append(block)
+        total = []
+        for t in range(years):
+            mean = sum(float(rows[i][t][0]) for i in range(n)) + rng.uniform(-3, 3) * (n > 1)
+            total.append(["%.1f" % max(0.0, mean), "%.2f" % (mean * 0.08), "%d" % (mean * 0.8),
+                          "%d" % (mean * 1.2)])
+        lines.append("Pop. ALL")
+        lines += ["%10s %10s %8s %8s" % tuple(r) for r in total]
+        for i in range(n):
+            lines.append("Pop. %d" % (i + 1))
+            lines += ["%10s %10s %8s %8s" % tuple(r) for r in rows[i]]
+            truth["patches"][i]["stats"] = rows[i]
+        occupancy = []
+        for t in range(years):
+            occupied = sum(float(rows[i][t][0]) > 0 for i in range(n))
+            occupancy.append(["%.2f" % occupied, "%.2f" % (occupied * 0.1),
+                              "%d" % max(0, occupied - 1), "%d" % occupied])
+        lines.append("Occupancy")
+        lines += [" ".join(r) for r in occupancy]
+        local = [["%.3f" % rng.random(), "%.3f" % rng.random(), "0", "1"] for _ in range(n)]
+        lines.append("Local Occupancy")
+        lines += [" ".join(r) for r in local]
+        columns = [sorted(rng.randrange(0, 5000) for _ in range(reps)) for _ in range(3)]
+        replication_rows = [[str(columns[c][r]) for c in range(3)] for r in range(reps)]
+        lines.append("Min.  Max.  Ter.")
+        lines += ["%8s %8s %8s" % tuple(r) for r in replication_rows]
+        lines += ["Time to cross", "0 0 0", "Harvest", "0 0 0 0", "RiskOfLowHarvest", "0.000"]
+        truth.update(all=total, occupancy=occupancy, local_occupancy=local,
+                     min_max_ter=replication_rows)
+    lines.append("-End of file-")
+
+    end = "\r\n" if args.crlf else "\n"
+    sys.stdout.buffer.write((end.join(lines) + end).encode("cp1252"))
+    if args.truth:
+        with open(args.truth, "w", encoding="utf-8") as f:
+            json.dump(truth, f, ensure_ascii=False, indent=1)
 
 
 if __name__ == "__main__":

@@ -137,8 +137,20 @@ std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& wher
   throw std::runtime_error(text + ": " + what);
 }
 
+// Files written by the modelling program itself open with this text. Their lines 2 to 44
+// are a title, free comment text and settings, so the patch list is found by position:
+// it starts at line 45 and ends before the first line that is exactly "Migration".
+constexpr std::string_view kLayoutSignature = "Metapopulation input file";
+constexpr long kLayoutFirstPatchLine = 45;
+
+// "model.mp" or "the model input" for a stream without a name.
+std::string Named(const std::string& source) {
+  return source.empty() ? std::string("the model input") : source;
+}
+
 TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
   auto patches = std::make_unique<TPatches>();
+  bool layout = false;  // the program's own layout: patch list by position
   bool resolutionSeen = false;
   bool inPatchList = false;
   bool patchListClosed = false;
@@ -148,18 +160,24 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
 
   std::string_view line;
   while (in.Next(line)) {
+    if (in.LineNumber() == 1) layout = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
     if (!resolutionSeen && Contains(line, "km")) {
       const std::string_view word = LastToken(NthToken(line, "km", 0), " ");
-      if (word.empty()) {
+      // Free comment text may mention km anywhere in a file of the program's layout.
+      if (word.empty() && !layout) {
         throw std::runtime_error("Resolution " + Where(in.LineNumber(), source) +
                                  " has no value before \"km\"");
       }
       patches->SetResolution(TNumberTools::ParseDouble(word));
       resolutionSeen = true;
     }
-    if (inPatchList || (!patchListClosed && (Contains(line, ".KCH") || Contains(line, "Pop") ||
-                                             Contains(line, ".DCH")))) {
-      if (Contains(line, "Migration")) {
+    const bool patchLine =
+        layout ? !patchListClosed && in.LineNumber() >= kLayoutFirstPatchLine
+               : inPatchList ||
+                     (!patchListClosed &&
+                      (Contains(line, ".KCH") || Contains(line, "Pop") || Contains(line, ".DCH")));
+    if (patchLine) {
+      if (layout ? line == "Migration" : Contains(line, "Migration")) {
         patchListClosed = true;
         inPatchList = false;
       } else {
@@ -175,10 +193,16 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
         inPatchList = true;
       }
     }
-    if (Contains(line, "Pop. ALL")) {
+    if ((!layout || patchListClosed) && Contains(line, "Pop. ALL")) {
       populationSection = true;
       break;
     }
+  }
+  if (layout && !patchListClosed) {
+    throw std::runtime_error("Model file " + Named(source) +
+                             " is not laid out as its first line says: no line " +
+                             std::to_string(kLayoutFirstPatchLine) +
+                             " or later is \"Migration\", which ends the patch list");
   }
   if (!populationSection) return patches.release();
 

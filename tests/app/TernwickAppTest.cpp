@@ -101,11 +101,18 @@ TEST(TernwickAppTest, DelimiterRulesAndNameOrder) {
   }
 }
 
-TEST(TernwickAppTest, StartYearIsReadAsAtolReadsIt) {
+TEST(TernwickAppTest, StartYearIsReadAsAtolReadsItButMustBeginWithANumber) {
   // Index 1 twice: B gets no block and so no population.
   const std::string file = Model("A,1,1,a.KCH\nB,2,2,b.KCH\n", 1, "Pop. 1\n5 0\nPop. 1\n6 0\n");
   EXPECT_EQ(RunWith({file, "1990xyz", ";"}).out, "Populations loaded: 2\n1990;1:1:6;\n");
-  EXPECT_EQ(RunWith({file, "abc", ","}).out, "Populations loaded: 2\n0,1:1:6,\n");
+  EXPECT_EQ(RunWith({file, " +7", ","}).out, "Populations loaded: 2\n7,1:1:6,\n");
+  for (const char* year : {"abc", "", "-", " + 3", "x1990"}) {
+    SCOPED_TRACE(year);
+    const Outcome run = RunWith({file, year, ","});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Start year " + std::string(year) + " is not a number\n");
+  }
 }
 
 TEST(TernwickAppTest, OnePatchLinesHaveNoTrailingDelimiter) {
@@ -114,10 +121,25 @@ TEST(TernwickAppTest, OnePatchLinesHaveNoTrailingDelimiter) {
             "Populations loaded: 1\n-1,0.5:1e-05:1234567\n0,0.5:1e-05:0.1\n");
 }
 
-TEST(TernwickAppTest, ModelWithoutPatchesPrintsAnEmptyTable) {
-  const Outcome run = RunWith({ModelFile("just a title\n"), "2000", ","});
+TEST(TernwickAppTest, InputWithoutPatchesIsAnErrorNamingTheFile) {
+  for (const char* text : {"", "just a title\n", "name,x,y\nA,1,2\n",
+                           "\x7f"
+                           "ELF\x02\x01"}) {
+    const std::string file = ModelFile(text);
+    const Outcome run = RunWith({file, "2000", ","});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "No patch list found in " + file + ": it does not look like a model file\n");
+  }
+}
+
+TEST(TernwickAppTest, ModelWithoutResultsPrintsTheHeaderAndANote) {
+  const std::string file = ModelFile(std::string(kTwoPatches) + "Migration\n");
+  const Outcome run = RunWith({file, "2000", ","});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "Populations loaded: 0\n");
+  EXPECT_EQ(run.out, "Populations loaded: 2\n");
+  EXPECT_EQ(run.err, "Note: " + file +
+                         " holds no simulation results (the model was saved before it was run)\n");
 }
 
 TEST(TernwickAppTest, FailuresPrintTheirMessageAndExitWithOne) {

@@ -127,7 +127,20 @@ TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
               HasSubstr("7\t\"Say \"\"hi\"\"\tthere\"\t1\t2\t5\n"));
   const std::string json = Range({"--patches", "--format", "json", path, "7"}).out;
   EXPECT_THAT(json, HasSubstr("\"patch\": \"Say \\\"hi\\\"\\u0009there\""));
-  EXPECT_THAT(json, HasSubstr("\"patch\": \"\xEF\xBF\xBD\""));  // invalid UTF-8 replaced
+  // A name that is not UTF-8 is read as Windows-1252 in every format.
+  EXPECT_THAT(json, HasSubstr("\"patch\": \"\xC3\xBF\""));
+  EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("\n7,\xC3\xBF,3,4,6\n"));
+}
+
+TEST(TernwickRangeAppTest, ModelWithoutResultsWritesTheHeaderAndANote) {
+  const std::string path = testmodels::TempPath("_unrun.mp");
+  std::ofstream(path, std::ios::binary) << "A,1,2,a.KCH\nMigration\n";
+  const Outcome run = Range({path, "2000"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeader);
+  EXPECT_THAT(run.err, HasSubstr("holds no simulation results"));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "a,b\n1,2\n";
+  EXPECT_EQ(Range({path, "2000"}).status, 1);
 }
 
 TEST(TernwickRangeAppTest, HelpAndVersion) {
@@ -146,6 +159,7 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintTheUsage) {
     std::string message;
   };
   const Case cases[] = {
+      {{file, "abc"}, "the start year needs a number, not 'abc'"},
       {{}, "expected a model file and a start year, got 0 arguments"},
       {{file}, "expected a model file and a start year, got 1 argument"},
       {{file, "2000", "extra"}, "expected a model file and a start year, got 3 arguments"},

@@ -65,8 +65,18 @@ fi
 # One 50 MB line without a line end: a patch with a very long name and no years.
 head -c 50000000 /dev/zero | tr '\0' 'n' >"$work/long.mp"
 printf ',1,2,x.KCH' >>"$work/long.mp"
-expect "50 MB line" 0 "" -- "$bin" "$work/long.mp" 2000 ,
+expect "50 MB line" 0 "long.mp holds no simulation results" -- "$bin" "$work/long.mp" 2000 ,
 [ "$(cat "$work/out")" = "Populations loaded: 1" ] || fail "50 MB line: $(head -c 200 "$work/out")"
+
+# Files that are no model: an error naming the file, nothing on standard output.
+: >"$work/empty.mp"
+printf 'name,x,y\nA,1,2\n' >"$work/table.csv"
+printf '\177ELF\002\001\001\000\000\000\003\000>\000\001\000' >"$work/binary.mp"
+for file in empty.mp table.csv binary.mp; do
+  expect "not a model: $file" 1 "^No patch list found in $work/$file: it does not look like a model file$" -- \
+    "$bin" "$work/$file" 2000 ,
+  [ ! -s "$work/out" ] || fail "not a model: $file: wrote to stdout"
+done
 
 # NUL bytes and invalid UTF-8 in names are copied through byte for byte.
 printf 'N\000ul,1,2,a.KCH\n\377bad\376,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 2\n7 0\nPop. 1\n5 0\n' >"$work/bytes.mp"

@@ -186,6 +186,73 @@ TEST(TMPParserTest, FileFormNamesTheFile) {
               ThrowsMessage<std::runtime_error>("Cannot read model file /: Is a directory"));
 }
 
+// A file in the modelling program's own layout: the signature line, `description` as
+// lines 2 to 6, 38 setting lines, then `rest` from line 45 on.
+std::string Layout(const std::string& description, const std::string& rest) {
+  std::string text = "Metapopulation input file (5.1) map=\xff\n" + description;
+  for (int line = 7; line <= 44; ++line) text += line == 20 ? "Pop\n" : "1\n";
+  return text + rest;
+}
+
+const char kFreeDescription[] =
+    "Frog title\nPopulation Model Analysis, 2 sites\nkm\nPop. ALL: 12 km, North.KCH\n.DCH\n";
+
+TEST(TMPParserTest, ReadsTheProgramsLayoutByPositionWhateverTheNames) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string want;
+  };
+  const std::string blocks = "Pop. ALL\n9 1 8 10\nPop. 1\n4 1 3 5\nPop. 2\n5 1 4 6\nOccupancy\n";
+  const Case cases[] = {
+      {"first population named without Pop",
+       Layout(kFreeDescription, "Frog A,1,2,,\nPop 2,3,4,x.KCH\nMigration\nx\n" + blocks),
+       "r=0 | Frog A(1,2) 2000:4 | Pop 2(3,4) 2000:5"},
+      {"names without any marker",
+       Layout(kFreeDescription, "BFF,1,2,\n240A24,3,4,\nMigration\n" + blocks),
+       "r=0 | 240A24(3,4) 2000:5 | BFF(1,2) 2000:4"},
+      {"a line merely holding Migration is a patch",
+       Layout(kFreeDescription, "Migration Creek,1,2\nB,3,4\nMigration\n" + blocks),
+       "r=0 | B(3,4) 2000:5 | Migration Creek(1,2) 2000:4"},
+      {"saved before it was run",
+       Layout(kFreeDescription, "A,1,2\nB,3,4\nMigration\n-End of file-\n"),
+       "r=0 | A(1,2) | B(3,4)"},
+      {"windows line ends",
+       Layout("t\r\n\r\n\r\n\r\n\r\n", "A,1,2\r\nMigration\r\nPop. ALL\r\n3\r\nPop. 1\r\n7 0\r\n"),
+       "r=1 | A(1,2) 2000:7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load(c.file), c.want);
+  }
+  EXPECT_THAT([] { Load(Layout(kFreeDescription, "A,1,2\nB,3,4\n")); },
+              ThrowsMessage<std::runtime_error>(
+                  "Model file the model input is not laid out as its first line says: no line "
+                  "45 or later is \"Migration\", which ends the patch list"));
+}
+
+TEST(TMPParserTest, ReadsTheLayoutFixtures) {
+  struct Case {
+    const char* file;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"frog-a-crlf.mp",
+       "r=40 | Frog A(71.389,163.269) 2000:125.3 2001:131.5 2002:136.5 | "
+       "Pop 2(274.783,142.216) 2000:243.7 2001:343.1 2002:234.6"},
+      {"bff.mp", "r=40 | BFF(70.814,30.95) 2000:292.6 2001:295.9"},
+      {"saved-before-run.mp",
+       "r=40 | M\xfcritz(8.702,139.687) | North Marsh(194.692,270.27) | "
+       "\xc9tang Noir(186.871,222.536)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string(TERNWICK_SOURCE_DIR) + "/tests/reader/layout/" + c.file;
+    std::unique_ptr<TPatches> patches(TMPParser::LoadMP(path, 2000));
+    EXPECT_EQ(Describe(*patches), c.want);
+  }
+}
+
 TEST(TMPParserTest, ReadsALineLongerThanTheReadBuffer) {
   const std::string name(3 << 20, 'n');
   EXPECT_EQ(Load(name + ",1,2,x.KCH\nMigration\n"), "r=1 | " + name + "(1,2)");

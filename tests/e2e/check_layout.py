@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Generates model files in the modelling program's own layout and checks that both
+tools read every patch with its own coordinates and populations, whatever the names
+and descriptions, and that names reach TernwickRange's tables as UTF-8.
+
+    check_layout.py path/to/Ternwick path/to/TernwickRange source_dir
+"""
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+ternwick, ternwick_range, source = sys.argv[1:4]
+generator = os.path.join(source, "bench", "generate_mp.py")
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message)
+
+
+def generate(work, name, *options):
+    model = os.path.join(work, name + ".mp")
+    truth = os.path.join(work, name + ".json")
+    with open(model, "wb") as out:
+        subprocess.run([sys.executable, generator, "--layout", "--truth", truth] + list(options),
+                       stdout=out, check=True)
+    with open(truth, encoding="utf-8") as f:
+        return model, json.load(f)
+
+
+def run(*command):
+    done = subprocess.run(list(command), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
+
+def check_model(label, model, truth, start=1990):
+    patches = truth["patches"]
+    years = len(patches[0].get("stats", []))
+
+    # Ternwick: entries in byte order of the names as the file holds them (Windows-1252).
+    status, out, err = run(ternwick, model, str(start), "|")
+    if status != 0 or err:
+        return fail("%s: Ternwick status %d: %s" % (label, status, err))
+    lines = out.decode("latin-1").splitlines()
+    if lines[0] != "Populations loaded: %d" % len(patches):
+        fail("%s: header %r" % (label, lines[0]))
+    ordered = sorted(patches, key=lambda p: p["name"].encode("cp1252"))
+    for k, line in enumerate(lines[1:]):
+        fields = line.split("|")
+        want = [(float(p["x"]), float(p["y"]), float(p["stats"][k][0])) for p in ordered]
+        got = [tuple(float(v) for v in entry.split(":")) for entry in fields[1:]]
+        if fields[0] != str(start + k) or got != want:
+            fail("%s: Ternwick line %d is %r" % (label, k + 2, line))
+            break
+    if len(lines) != years + 1:
+        fail("%s: Ternwick wrote %d years, want %d" % (label, len(lines) - 1, years))
+
+    # TernwickRange --patches: UTF-8 names with their own numbers.
+    status, out, err = run(ternwick_range, "--patches", model, str(start))
+    if status != 0 or err:
+        return fail("%s: TernwickRange status %d: %s" % (label, status, err))
+    rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"))))  # strict: no bad bytes
+    by_name = {p["name"]: p for p in patches}
+    if len(rows) != len(patches) * years:
+        fail("%s: TernwickRange wrote %d rows" % (label, len(rows)))
+    for row in rows:
+        p = by_name.get(row["patch"])
+        k = int(row["year"]) - start
+        if p is None or (float(row["x"]), float(row["y"]), float(row["population"])) != (
+                float(p["x"]), float(p["y"]), float(p["stats"][k][0])):
+            return fail("%s: TernwickRange row %r" % (label, row))
+
+
+with tempfile.TemporaryDirectory() as work:
+    cases = [
+        ("mixed names, CRLF", "--names", "mixed", "--patches", "17", "--years", "12", "--crlf",
+         "--seed", "7"),
+        ("numbered names, LF", "--patches", "40", "--years", "30", "--seed", "8"),
+        ("one population without Pop or .KCH", "--names", "BFF", "--patches", "1", "--years",
+         "5", "--constant-k", "--seed", "9"),
+        ("first population renamed", "--names", "Frog A|Pop 2", "--patches", "2", "--years", "6",
+         "--seed", "10"),
+    ]
+    for index, (label, *options) in enumerate(cases):
+        model, truth = generate(work, "case%d" % index, *options)
+        check_model(label, model, truth)
+
+    # A model saved before it was run: the empty table, a note, status 0.
+    model, truth = generate(work, "unrun", "--names", "mixed", "--patches", "4", "--no-results")
+    for command, want in ((ternwick, b"Populations loaded: 4\n"),
+                          (ternwick_range, b"year,total,occupied,mean_x,mean_y,weighted_x,"
+                                           b"weighted_y,low_x,low_y,high_x,high_y,mcp_area,"
+                                           b"shift_x,shift_y\n")):
+        args = [command, model, "2000"] + ([","] if command == ternwick else [])
+        status, out, err = run(*args)
+        if status != 0 or out != want or "holds no simulation results" not in err:
+            fail("%s without results: status %d, out %r, err %r" % (command, status, out, err))
+
+    # A file cut inside its patch list, before the "Migration" line that must end it.
+    with open(model, "rb") as f:
+        text = f.read().split(b"\nMigration\n")[0] + b"\n"
+    broken = os.path.join(work, "broken.mp")
+    with open(broken, "wb") as f:
+        f.write(text)
+    status, out, err = run(ternwick, broken, "2000", ",")
+    if status != 1 or out or "not laid out as its first line says" not in err:
+        fail("no Migration line: status %d, err %r" % (status, err))
+
+if failures:
+    print("%d failure(s)" % len(failures))
+    sys.exit(1)
+print("all layout checks passed")

@@ -1,0 +1,80 @@
+Metapopulation input file (6.0) map=ÿ
+Synthetic frog metapopulation, seed 4
+Population Model Analysis of the Pop. 1 to Pop. 1 wetlands
+Study area 40 km north of the coast, surveyed 1998, 2003
+km
+Notes: Pop. ALL, .KCH, .DCH, Migration and commas, all free text
+1
+2
+TRUE
+1
+1,0,0
+Local
+0.000000
+AllVitalRates
+FALSE
+0
+1
+TRUE
+Total
+1,1
+0
+1.000000
+FALSE
+Pop
+0
+Exponential
+0.5,1.2
+count in km
+1
+0
+0
+TRUE
+FALSE
+0
+0.0
+1
+2
+stage 1
+stage 2
+0.3,0.7
+0
+1
+FALSE
+0
+BFF,70.814,30.950,300,CE,1.5,600,0,0,,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,
+Migration
+FALSE
+0
+Correlation
+FALSE
+1.0,0.5,1
+Constraints Matrix
+0.000000 1.000000
+1.000000 0.000000
+Stage Matrix
+0.0 1.2
+0.4 0.8
+Simulation results 12/16/2026 9:41:07
+1 replications
+ Mean  StDev Min Max
+Pop. ALL
+     292.6      23.41      234      351
+     295.9      23.67      236      355
+Pop. 1
+     292.6      40.18      212      372
+     295.9      21.41      253      338
+Occupancy
+1.00 0.10 0 1
+1.00 0.10 0 1
+Local Occupancy
+0.520 0.360 0 1
+Min.  Max.  Ter.
+    1414      869     2144
+Time to cross
+0 0 0
+Harvest
+0 0 0 0
+RiskOfLowHarvest
+0.000
+-End of file-

@@ -1,0 +1,91 @@
+Metapopulation input file (6.0) map=ÿ
+Synthetic frog metapopulation, seed 3
+Population Model Analysis of the Pop. 1 to Pop. 2 wetlands
+Study area 40 km north of the coast, surveyed 1998, 2003
+km
+Notes: Pop. ALL, .KCH, .DCH, Migration and commas, all free text
+2
+3
+TRUE
+1
+1,0,0
+Local
+0.000000
+AllVitalRates
+FALSE
+0
+1
+TRUE
+Total
+1,1
+0
+1.000000
+FALSE
+Pop
+0
+Exponential
+0.5,1.2
+count in km
+1
+0
+0
+TRUE
+FALSE
+0
+0.0
+1
+2
+stage 1
+stage 2
+0.3,0.7
+0
+1
+FALSE
+0
+Frog A,71.389,163.269,75,CE,1.5,150,0,0,pop1.KCH,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,
+Pop 2,274.783,142.216,1200,CE,1.5,2400,0,0,pop2.KCH,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,
+Migration
+FALSE
+0,0.0007
+0.0001,0
+Correlation
+FALSE
+1.0,0.5,1
+Constraints Matrix
+0.000000 1.000000
+1.000000 0.000000
+Stage Matrix
+0.0 1.2
+0.4 0.8
+Simulation results 12/16/2026 9:41:07
+2 replications
+ Mean  StDev Min Max
+Pop. ALL
+     366.4      29.31      293      439
+     476.1      38.09      380      571
+     371.6      29.73      297      445
+Pop. 1
+     125.3      31.18       62      187
+     131.5      15.45      100      162
+     136.5      21.80       92      180
+Pop. 2
+     243.7      38.67      166      321
+     343.1      63.59      215      470
+     234.6      39.37      155      313
+Occupancy
+2.00 0.20 1 2
+2.00 0.20 1 2
+2.00 0.20 1 2
+Local Occupancy
+0.301 0.031 0 1
+0.866 0.473 0 1
+Min.  Max.  Ter.
+    3175     3235     1098
+    3497     4726     3642
+Time to cross
+0 0 0
+Harvest
+0 0 0 0
+RiskOfLowHarvest
+0.000
+-End of file-
