@@ -58,4 +58,5 @@ if [ -x "$bin/TernwickRange" ]; then
 fi
 
 echo
+"$bin/bench/format_sweep"
 "$bin/bench/ternwick_benchmarks" --benchmark_min_time=0.2

@@ -1,9 +1,13 @@
 #include "model/TNumberTools.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -13,14 +17,13 @@ bool IsSpace(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// For a numeral that from_chars found out of range: true when its magnitude is too
-// large (overflow), false when too small (underflow). Reads digits, point and exponent.
-bool NumeralOverflows(const char* p, const char* end, bool hex) {
-  auto isDigit = hex ? IsHexDigit : IsDigit;
-  const char expMark = hex ? 'p' : 'e';
-  const long digitWeight = hex ? 4 : 1;
+// For a decimal numeral that from_chars found out of range: true when its magnitude is
+// too large (overflow), false when too small (underflow). Reads digits, point and
+// exponent.
+bool NumeralOverflows(const char* p, const char* end) {
+  auto isDigit = IsDigit;
+  const char expMark = 'e';
+  const long digitWeight = 1;
   long magnitude = 0;  // position of the leading significant digit, in exponent units
   bool seenSignificant = false;
   long leadingFractionZeros = 0;
@@ -57,6 +60,15 @@ bool NumeralOverflows(const char* p, const char* end, bool hex) {
     if (negative) exponent = -exponent;
   }
   return magnitude + exponent > 0;
+}
+
+// A hexadecimal numeral at `p` (which starts with "0x"), read by the C library in the
+// "C" locale: the rare path, where the C library is the reference.
+double ParseHex(const char* p, const char* end, bool negative) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t());
+  const std::string numeral(p, end);
+  const double value = strtod_l(numeral.c_str(), nullptr, cLocale);
+  return negative ? -value : value;
 }
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -114,24 +126,32 @@ double TNumberTools::ParseDouble(std::string_view text) {
 
   double value = 0.0;
   if (ParseShortDecimal(p, end, value)) return negative ? -value : value;
-  bool hex = false;
-  const char* digits = p;
-  if (end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') {
-    const char* q = p + 2;
-    const bool hexBody =
-        q != end && (IsHexDigit(*q) || (*q == '.' && q + 1 != end && IsHexDigit(q[1])));
-    if (!hexBody) return negative ? -0.0 : 0.0;  // only the leading "0" is a number
-    hex = true;
-    digits = q;
-  }
-  const auto result = std::from_chars(digits, end, value,
-                                      hex ? std::chars_format::hex : std::chars_format::general);
+  if (end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') return ParseHex(p, end, negative);
+  const auto result = std::from_chars(p, end, value, std::chars_format::general);
   if (result.ec == std::errc::invalid_argument) return 0.0;
   if (result.ec == std::errc::result_out_of_range) {
-    value =
-        NumeralOverflows(digits, result.ptr, hex) ? std::numeric_limits<double>::infinity() : 0.0;
+    value = NumeralOverflows(p, result.ptr) ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
+}
+
+bool TNumberTools::StartsWithNumber(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end && IsSpace(*p)) ++p;
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  if (p == end) return false;
+  if (IsDigit(*p)) return true;
+  if (*p == '.') return p + 1 != end && IsDigit(p[1]);
+  const std::string_view rest(p, static_cast<size_t>(end - p));
+  auto startsWith = [&rest](const char* word) {
+    if (rest.size() < 3) return false;
+    for (size_t i = 0; i < 3; ++i) {
+      if ((rest[i] | 0x20) != word[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("inf") || startsWith("nan");
 }
 
 long TNumberTools::ParseLong(std::string_view text, bool* outOfRange) {
@@ -206,6 +226,28 @@ char* TNumberTools::FormatDouble(double value, char* out) {
   }
   long exponent = 0;
   std::from_chars(s + 1 + (s[1] == '+'), sciEnd, exponent);
+  if (count >= 16) {
+    // The shortest digits are not always the correctly rounded ones (at a power of two
+    // the gap below is half the gap above), and the table's rule is the correctly
+    // rounded form of the smallest precision that reads back.
+    for (int p = count; p <= 17; ++p) {
+      char rounded[kMaxDoubleChars];
+      const char* roundedEnd = std::to_chars(rounded, rounded + sizeof rounded, value,
+                                             std::chars_format::scientific, p - 1)
+                                   .ptr;
+      double back = 0;
+      std::from_chars(rounded, roundedEnd, back);
+      if (back != value) continue;
+      const char* r = rounded + (*rounded == '-');
+      count = 0;
+      for (; *r != 'e'; ++r) {
+        if (*r != '.') digits[count++] = *r;
+      }
+      while (count > 1 && digits[count - 1] == '0') --count;
+      std::from_chars(r + 1 + (r[1] == '+'), roundedEnd, exponent);
+      break;
+    }
+  }
 
   // Fewer than six shortest digits means the six-digit form reads back too.
   const int precision = count > 6 ? count : 6;

@@ -17,6 +17,10 @@ class TNumberTools {
   // too small for it gives zero.
   static double ParseDouble(std::string_view text);
 
+  // True when `text` begins with a number as atof reads it: white space, a sign, then a
+  // digit, a point and a digit, "inf" or "nan" (any case).
+  static bool StartsWithNumber(std::string_view text);
+
   // The integer at the start of `text`, read as atol reads it. A value beyond the
   // range of `long` saturates at its limit and sets `*outOfRange` (when given) to true.
   static long ParseLong(std::string_view text, bool* outOfRange = nullptr);

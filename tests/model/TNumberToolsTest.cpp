@@ -55,6 +55,8 @@ TEST(TNumberToolsTest, ParseDoubleReadsAsAtofDoes) {
       "0x.8p1",
       "-0xg",
       "0x1p-3",
+      "0x4P+-6",
+      "-0x1.8p1e",
       "1e400",
       "-1e400",
       "1e-400",
@@ -150,6 +152,10 @@ TEST(TNumberToolsTest, FormatsLikeTheDefaultStreamWhenThatIsExact) {
       {std::nan(""), "nan"},
       {1e-320, "9.99989e-321"},
       {5e-324, "4.94066e-324"},
+      // Powers of two whose shortest digits are not the correctly rounded ones.
+      {std::ldexp(1.0, 89), "6.1897001964269014e+26"},
+      {std::ldexp(1.0, -44), "5.6843418860808015e-14"},
+      {std::ldexp(1.0, 1023), "8.98846567431158e+307"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TNumberTools::DoubleToString(c.value), c.want) << c.want;
