@@ -1,11 +1,13 @@
 #include "reader/TMPParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -47,7 +49,13 @@ class LineReader {
   // `read` fills up to n bytes at the pointer and returns how many; 0 at the end.
   using ReadFn = std::function<size_t(char*, size_t)>;
 
-  explicit LineReader(ReadFn read) : read_(std::move(read)), buffer_(kChunk) {}
+  // Lines longer than this are refused: no model line comes near it, and it keeps
+  // memory bounded on inputs without line ends (/dev/zero, NUL-filled files).
+  static constexpr size_t kMaxLine = size_t{64} << 20;
+
+  // `source` names the input in messages ("" for a stream without a name).
+  LineReader(ReadFn read, std::string source)
+      : read_(std::move(read)), buffer_(kChunk), source_(std::move(source)) {}
 
   bool Next(std::string_view& line) {
     for (;;) {
@@ -70,6 +78,7 @@ class LineReader {
   }
 
   long LineNumber() const { return lineNumber_; }
+  const std::string& Source() const { return source_; }
 
  private:
   static constexpr size_t kChunk = 1 << 16;
@@ -89,7 +98,14 @@ class LineReader {
       begin_ = 0;
       end_ = pending;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // one very long line
+    if (pending > kMaxLine) {
+      std::string text = "Line " + std::to_string(lineNumber_ + 1);
+      if (!source_.empty()) text += " of " + source_;
+      throw std::runtime_error(text + " is longer than 64 MiB: this is not a model file");
+    }
+    if (end_ == buffer_.size()) {  // one very long line
+      buffer_.resize(std::min(buffer_.size() * 2, kMaxLine + kChunk + 1));
+    }
     const size_t got = read_(&buffer_[end_], buffer_.size() - end_);
     if (got == 0) atEnd_ = true;
     end_ += got;
@@ -102,6 +118,7 @@ class LineReader {
   size_t end_ = 0;    // end of the bytes read
   bool atEnd_ = false;
   long lineNumber_ = 0;
+  std::string source_;
 };
 
 // Where a line is, for messages: "line 7" or "line 7 of model.mp".
@@ -111,7 +128,9 @@ std::string Where(long line, const std::string& source) {
   return text;
 }
 
-std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& where) {
+// A new patch from the first three comma-separated fields of `line`; null when the line
+// holds fewer than three.
+std::unique_ptr<TPatch> MakePatchOrNull(std::string_view line) {
   std::string_view fields[3];
   int count = 0;
   size_t start = 0;
@@ -121,13 +140,20 @@ std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& wher
     if (end > start) fields[count++] = line.substr(start, end - start);
     start = end + 1;
   }
-  if (count < 3) {
-    throw std::runtime_error("Patch " + where +
-                             " has fewer than three fields; a patch line starts with name, x, y");
-  }
+  if (count < 3) return nullptr;
   return std::make_unique<TPatch>(std::string(fields[0]), std::string(),
                                   TNumberTools::ParseDouble(fields[1]),
                                   TNumberTools::ParseDouble(fields[2]));
+}
+
+std::string ShortPatchLine(const std::string& where) {
+  return "Patch " + where + " has fewer than three fields; a patch line starts with name, x, y";
+}
+
+std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& where) {
+  std::unique_ptr<TPatch> patch = MakePatchOrNull(line);
+  if (!patch) throw std::runtime_error(ShortPatchLine(where));
+  return patch;
 }
 
 [[noreturn]] void ThrowUnexpectedEnd(const LineReader& in, const std::string& source,
@@ -140,15 +166,28 @@ std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& wher
 // Files written by the modelling program itself open with this text. Their lines 2 to 44
 // are a title, free comment text and settings, so the patch list is found by position:
 // it starts at line 45 and ends before the first line that is exactly "Migration".
+// Every such file ends with the line "-End of file-".
 constexpr std::string_view kLayoutSignature = "Metapopulation input file";
 constexpr long kLayoutFirstPatchLine = 45;
+constexpr std::string_view kEndOfFile = "-End of file-";
 
 // "model.mp" or "the model input" for a stream without a name.
 std::string Named(const std::string& source) {
   return source.empty() ? std::string("the model input") : source;
 }
 
-TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
+bool StartsWithInteger(std::string_view word) {
+  const size_t digit = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+  return digit < word.size() && word[digit] >= '0' && word[digit] <= '9';
+}
+
+// At most the first 40 bytes of `line`, for quoting in a message.
+std::string Quote(std::string_view line) {
+  return "\"" + std::string(line.substr(0, 40)) + (line.size() > 40 ? "...\"" : "\"");
+}
+
+TPatches* Parse(LineReader& in, long startYear) {
+  const std::string& source = in.Source();
   auto patches = std::make_unique<TPatches>();
   bool layout = false;  // the program's own layout: patch list by position
   bool resolutionSeen = false;
@@ -157,10 +196,26 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
   std::vector<TPatch*> patchByIndex;  // borrowed; index 1 is entry 0
   std::unordered_map<std::string, long> lineOfName;
   bool populationSection = false;
+  bool endLineLast = false;    // the last non-empty line read is "-End of file-"
+  std::string shortPatchLine;  // the message for a patch line of too few fields
+
+  // A file of the program's layout must end with its closing line; one that does not
+  // was cut short, for example by an interrupted copy.
+  auto requireEndLine = [&] {
+    std::string_view rest;
+    while (in.Next(rest)) {
+      if (!rest.empty()) endLineLast = rest == kEndOfFile;
+    }
+    if (!endLineLast) {
+      throw std::runtime_error(Named(source) + " is cut short: it does not end with the \"" +
+                               std::string(kEndOfFile) + "\" line");
+    }
+  };
 
   std::string_view line;
   while (in.Next(line)) {
     if (in.LineNumber() == 1) layout = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
+    if (!line.empty()) endLineLast = line == kEndOfFile;
     if (!resolutionSeen && Contains(line, "km")) {
       const std::string_view word = LastToken(NthToken(line, "km", 0), " ");
       // Free comment text may mention km anywhere in a file of the program's layout.
@@ -180,8 +235,15 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
       if (layout ? line == "Migration" : Contains(line, "Migration")) {
         patchListClosed = true;
         inPatchList = false;
-      } else {
-        std::unique_ptr<TPatch> patch = MakePatch(line, Where(in.LineNumber(), source));
+      } else if (shortPatchLine.empty()) {
+        std::unique_ptr<TPatch> patch = MakePatchOrNull(line);
+        if (!patch) {
+          // In the program's layout a short line may mean that "Migration" never comes;
+          // which of the two to report is known at the end of the patch list.
+          if (!layout) throw std::runtime_error(ShortPatchLine(Where(in.LineNumber(), source)));
+          shortPatchLine = ShortPatchLine(Where(in.LineNumber(), source));
+          continue;
+        }
         const auto seen = lineOfName.emplace(patch->GetName(), in.LineNumber());
         if (!seen.second) {
           throw std::runtime_error("Duplicate patch name \"" + patch->GetName() + "\" at " +
@@ -198,12 +260,14 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
       break;
     }
   }
+  if (layout && !populationSection) requireEndLine();
   if (layout && !patchListClosed) {
     throw std::runtime_error("Model file " + Named(source) +
                              " is not laid out as its first line says: no line " +
                              std::to_string(kLayoutFirstPatchLine) +
                              " or later is \"Migration\", which ends the patch list");
   }
+  if (!shortPatchLine.empty()) throw std::runtime_error(shortPatchLine);
   if (!populationSection) return patches.release();
 
   // The total block: its line count is the number of years in every patch block.
@@ -218,22 +282,39 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
   }
   if (!headerFound) ThrowUnexpectedEnd(in, source, "the population section has no patch block");
   const long numPatches = patches->GetNumPatches();
-  if (numPatches < 1) return patches.release();
+  if (numPatches < 1) {
+    if (layout) requireEndLine();
+    return patches.release();
+  }
   if (yearCount > 0 && startYear > std::numeric_limits<long>::max() - (yearCount - 1)) {
     throw std::runtime_error("The " + std::to_string(yearCount) + " years from start year " +
                              std::to_string(startYear) + " pass the largest year " +
                              std::to_string(std::numeric_limits<long>::max()));
   }
+  const std::string years = std::to_string(yearCount) + " years of \"Pop. ALL\"";
 
+  long index = 0;
   for (long block = 0; block < numPatches; ++block) {
+    // A block one line long or short shows as a data line where a header belongs, or
+    // as a header among the data lines: never as shifted years.
+    if (!Contains(line, "Pop.")) {
+      throw std::runtime_error("Line " + std::to_string(in.LineNumber()) +
+                               (source.empty() ? "" : " of " + source) +
+                               " should be a block header \"Pop. <index>\", not " + Quote(line) +
+                               ": the block of patch " + std::to_string(index) +
+                               " before it has more lines than the " + years);
+    }
     const std::string_view indexWord = NthToken(line, ". ", 1);
-    if (indexWord.empty()) {
+    if (!StartsWithInteger(indexWord)) {
       throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
                                " has no patch index");
     }
-    const long index = TNumberTools::ParseLong(indexWord);
+    index = TNumberTools::ParseLong(indexWord);
     if (index < 1 || index > static_cast<long>(patchByIndex.size())) {
-      throw std::runtime_error("Patch does not exist");
+      throw std::runtime_error("Patch does not exist: block header " +
+                               Where(in.LineNumber(), source) + " names patch " +
+                               std::to_string(index) + "; the patch list has " +
+                               std::to_string(patchByIndex.size()) + " patches");
     }
     TPatch* patch = patchByIndex[static_cast<size_t>(index - 1)];
     for (long k = 0; k < yearCount;) {
@@ -244,10 +325,20 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
                                " data lines");
       }
       if (line.size() <= 1) continue;
+      if (Contains(line, "Pop.")) {
+        throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
+                                 " comes inside the block of patch " + std::to_string(index) +
+                                 ", which has " + std::to_string(k) + " of the " + years);
+      }
       const std::string_view word = NthToken(line, " ", 0);
       if (word.empty()) {
         throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
                                  " holds no population value");
+      }
+      if (!TNumberTools::StartsWithNumber(word)) {
+        throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
+                                 " of the block of patch " + std::to_string(index) +
+                                 " does not begin with a number: " + Quote(line));
       }
       patch->SetYear(startYear + k, TNumberTools::ParseDouble(word));
       ++k;
@@ -258,7 +349,29 @@ TPatches* Parse(LineReader& in, long startYear, const std::string& source) {
                              " patch blocks");
     }
   }
+  if (layout) {
+    // In the program's layout the section after the last block is no data line.
+    if (in.Next(line)) {
+      if (!line.empty()) endLineLast = line == kEndOfFile;
+      if (line.size() > 1 && TNumberTools::StartsWithNumber(NthToken(line, " ", 0))) {
+        throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
+                                 " follows the last block, of patch " + std::to_string(index) +
+                                 ", which has more lines than the " + years);
+      }
+    }
+    requireEndLine();
+  }
   return patches.release();
+}
+
+// Parse, with an allocation failure reported as a message naming the line.
+TPatches* ParseReporting(LineReader& in, long startYear) {
+  try {
+    return Parse(in, startYear);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error("Out of memory while reading " +
+                             Where(in.LineNumber() + 1, in.Source()));
+  }
 }
 
 struct FileCloser {
@@ -282,13 +395,19 @@ void TMPParser::Tokenize(const std::string& text, std::vector<std::string>& toke
 TPatch* TMPParser::ParsePatchLine(std::string line) { return MakePatch(line, "line").release(); }
 
 TPatches* TMPParser::LoadMP(std::istream& input, long startYear) {
-  LineReader in([&input](char* data, size_t size) -> size_t {
-    if (!input.good()) return 0;
-    input.read(data, static_cast<std::streamsize>(size));
-    if (input.bad()) throw std::runtime_error("Cannot read the model input");
-    return static_cast<size_t>(input.gcount());
-  });
-  return Parse(in, startYear, std::string());
+  // The bytes come straight from the stream buffer, so a stream with exceptions
+  // enabled does not throw at its end; a stream that has already failed is refused.
+  std::streambuf* buffer = input.rdbuf();
+  if (input.fail() || buffer == nullptr) {
+    throw std::runtime_error("Cannot read the model input: the stream has already failed");
+  }
+  LineReader in(
+      [buffer](char* data, size_t size) -> size_t {
+        const std::streamsize got = buffer->sgetn(data, static_cast<std::streamsize>(size));
+        return got > 0 ? static_cast<size_t>(got) : 0;
+      },
+      std::string());
+  return ParseReporting(in, startYear);
 }
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
@@ -298,12 +417,16 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
     throw std::runtime_error("Cannot open model file " + fileName + ": " + std::strerror(errno));
   }
   std::FILE* handle = file.get();
-  LineReader in([handle, &fileName](char* data, size_t size) -> size_t {
-    const size_t got = std::fread(data, 1, size, handle);
-    if (got == 0 && std::ferror(handle)) {
-      throw std::runtime_error("Cannot read model file " + fileName + ": " + std::strerror(errno));
-    }
-    return got;
-  });
-  return Parse(in, startYear, fileName);
+  LineReader in(
+      [handle, &fileName](char* data, size_t size) -> size_t {
+        errno = 0;
+        const size_t got = std::fread(data, 1, size, handle);
+        if (got == 0 && std::ferror(handle)) {
+          throw std::runtime_error("Cannot read model file " + fileName + ": " +
+                                   std::strerror(errno));
+        }
+        return got;
+      },
+      fileName);
+  return ParseReporting(in, startYear);
 }

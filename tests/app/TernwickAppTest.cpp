@@ -150,7 +150,10 @@ TEST(TernwickAppTest, FailuresPrintTheirMessageAndExitWithOne) {
   };
   const std::string badIndex = Model(kTwoPatches, 1, "Pop. 7\n1 0\n");
   const Case cases[] = {
-      {"reader message", {badIndex, "2000", ","}, "Patch does not exist\n"},
+      {"reader message",
+       {badIndex, "2000", ","},
+       "Patch does not exist: block header line 7 of " + badIndex +
+           " names patch 7; the patch list has 2 patches\n"},
       {"missing file",
        {"/no/such/file.mp", "2000", ","},
        "Cannot open model file /no/such/file.mp: No such file or directory\n"},

@@ -101,15 +101,19 @@ with tempfile.TemporaryDirectory() as work:
         if status != 0 or out != want or "holds no simulation results" not in err:
             fail("%s without results: status %d, out %r, err %r" % (command, status, out, err))
 
-    # A file cut inside its patch list, before the "Migration" line that must end it.
+    # A file cut short, and one whose patch list has no "Migration" line to end it.
     with open(model, "rb") as f:
-        text = f.read().split(b"\nMigration\n")[0] + b"\n"
-    broken = os.path.join(work, "broken.mp")
-    with open(broken, "wb") as f:
-        f.write(text)
-    status, out, err = run(ternwick, broken, "2000", ",")
-    if status != 1 or out or "not laid out as its first line says" not in err:
-        fail("no Migration line: status %d, err %r" % (status, err))
+        text = f.read()
+    for label, damaged, message in (
+            ("cut in the patch list", text.split(b"\nMigration\n")[0] + b"\n", "is cut short"),
+            ("no Migration line", text.replace(b"\nMigration\n", b"\nMigrations\n"),
+             "not laid out as its first line says")):
+        broken = os.path.join(work, "broken.mp")
+        with open(broken, "wb") as f:
+            f.write(damaged)
+        status, out, err = run(ternwick, broken, "2000", ",")
+        if status != 1 or out or message not in err:
+            fail("%s: status %d, err %r" % (label, status, err))
 
 if failures:
     print("%d failure(s)" % len(failures))

@@ -78,6 +78,18 @@ for file in empty.mp table.csv binary.mp; do
   [ ! -s "$work/out" ] || fail "not a model: $file: wrote to stdout"
 done
 
+# Input without line ends is refused after 64 MiB, quickly and with bounded memory
+# (the limit on address space is left out under AddressSanitizer, which reserves much).
+truncate -s 200M "$work/nul.mp"
+limit=""
+grep -q __asan_init "$bin" || limit="ulimit -v 400000;"
+for input in /dev/zero "$work/nul.mp"; do
+  expect "no line ends: $input" 1 "^Line 1 of $input is longer than 64 MiB: this is not a model file$" -- \
+    timeout 60 bash -c "$limit"' exec "$0" "$@"' "$bin" "$input" 2000 ,
+done
+expect "random bytes" 1 "." -- timeout 60 bash -c "$limit"' exec "$0" "$@"' "$bin" /dev/urandom 2000 ,
+rm -f "$work/nul.mp"
+
 # NUL bytes and invalid UTF-8 in names are copied through byte for byte.
 printf 'N\000ul,1,2,a.KCH\n\377bad\376,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 2\n7 0\nPop. 1\n5 0\n' >"$work/bytes.mp"
 expect "NUL and invalid UTF-8" 0 "" -- "$bin" "$work/bytes.mp" 2000 ,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -152,8 +153,23 @@ TEST(TMPParserTest, ReportsMalformedModels) {
   const std::string twoPatches = "A,1,2,x.KCH\nB,3,4,x.KCH\nMigration\nPop. ALL\n1\n2\n";
   const Case cases[] = {
       {"unknown block index", twoPatches + "Pop. 3\n1\n2\nPop. 1\n1\n2\n", 0,
-       "Patch does not exist"},
-      {"index that is no number", twoPatches + "Pop. x\n1\n2\n", 0, "Patch does not exist"},
+       "Patch does not exist: block header line 7 names patch 3; the patch list has 2 patches"},
+      {"index zero", twoPatches + "Pop. 0\n1\n2\n", 0,
+       "Patch does not exist: block header line 7 names patch 0; the patch list has 2 patches"},
+      {"index that is no number", twoPatches + "Pop. x\n1\n2\n", 0,
+       "Block header line 7 has no patch index"},
+      {"block one line short", twoPatches + "Pop. 1\n10 0\nPop. 2\n20 0\n21 0\nHarvest\n", 0,
+       "Block header line 9 comes inside the block of patch 1, which has 1 of the 2 years of "
+       "\"Pop. ALL\""},
+      {"last block one line short",
+       twoPatches + "Pop. 1\n10 0\n11 0\nPop. 2\n20 0\nHarvest results\n", 0,
+       "Data line 12 of the block of patch 2 does not begin with a number: \"Harvest results\""},
+      {"middle block one line long", twoPatches + "Pop. 1\n10 0\n11 0\n11 0\nPop. 2\n20 0\n21 0\n",
+       0,
+       "Line 10 should be a block header \"Pop. <index>\", not \"11 0\": the block of patch 1 "
+       "before it has more lines than the 2 years of \"Pop. ALL\""},
+      {"data line that is no number", twoPatches + "Pop. 1\n10 0\nn/a 0\n", 0,
+       "Data line 9 of the block of patch 1 does not begin with a number: \"n/a 0\""},
       {"no block header", twoPatches, 0,
        "Unexpected end of file after line 6: the population section has no patch block"},
       {"block cut short", twoPatches + "Pop. 1\n55\n", 0,
@@ -203,7 +219,8 @@ TEST(TMPParserTest, ReadsTheProgramsLayoutByPositionWhateverTheNames) {
     std::string file;
     std::string want;
   };
-  const std::string blocks = "Pop. ALL\n9 1 8 10\nPop. 1\n4 1 3 5\nPop. 2\n5 1 4 6\nOccupancy\n";
+  const std::string blocks =
+      "Pop. ALL\n9 1 8 10\nPop. 1\n4 1 3 5\nPop. 2\n5 1 4 6\nOccupancy\n1 0 1 1\n-End of file-\n";
   const Case cases[] = {
       {"first population named without Pop",
        Layout(kFreeDescription, "Frog A,1,2,,\nPop 2,3,4,x.KCH\nMigration\nx\n" + blocks),
@@ -218,17 +235,44 @@ TEST(TMPParserTest, ReadsTheProgramsLayoutByPositionWhateverTheNames) {
        Layout(kFreeDescription, "A,1,2\nB,3,4\nMigration\n-End of file-\n"),
        "r=0 | A(1,2) | B(3,4)"},
       {"windows line ends",
-       Layout("t\r\n\r\n\r\n\r\n\r\n", "A,1,2\r\nMigration\r\nPop. ALL\r\n3\r\nPop. 1\r\n7 0\r\n"),
+       Layout("t\r\n\r\n\r\n\r\n\r\n",
+              "A,1,2\r\nMigration\r\nPop. ALL\r\n3\r\nPop. 1\r\n7 0\r\nOccupancy\r\n"
+              "-End of file-\r\n\r\n"),
        "r=1 | A(1,2) 2000:7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Load(c.file), c.want);
   }
-  EXPECT_THAT([] { Load(Layout(kFreeDescription, "A,1,2\nB,3,4\n")); },
-              ThrowsMessage<std::runtime_error>(
-                  "Model file the model input is not laid out as its first line says: no line "
-                  "45 or later is \"Migration\", which ends the patch list"));
+}
+
+TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
+  struct Case {
+    const char* name;
+    std::string rest;
+    std::string message;
+  };
+  const std::string cut =
+      "the model input is cut short: it does not end with the \"-End of file-\" line";
+  const std::string patches = "A,1,2\nB,3,4\nMigration\n";
+  const std::string blocks = "Pop. ALL\n9\n8\nPop. 1\n4 0\n5 0\nPop. 2\n5 0\n6 0\n";
+  const Case cases[] = {
+      {"cut inside the patch list", "A,1,2\nB,3", cut},
+      {"cut before the results", patches + "1 0\n0 1\n", cut},
+      {"cut after the blocks", patches + blocks + "Occupancy\n", cut},
+      {"end line not last", patches + blocks + "-End of file-\nmore\n", cut},
+      {"no Migration line", "A,1,2\nB,3,4\n-End of file-\n",
+       "Model file the model input is not laid out as its first line says: no line 45 or later "
+       "is \"Migration\", which ends the patch list"},
+      {"last block one line long", patches + blocks + "7 0\nOccupancy\n-End of file-\n",
+       "Data line 57 follows the last block, of patch 2, which has more lines than the 2 years "
+       "of \"Pop. ALL\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT([&] { Load(Layout(kFreeDescription, c.rest)); },
+                ThrowsMessage<std::runtime_error>(c.message));
+  }
 }
 
 TEST(TMPParserTest, ReadsTheLayoutFixtures) {
@@ -251,6 +295,18 @@ TEST(TMPParserTest, ReadsTheLayoutFixtures) {
     std::unique_ptr<TPatches> patches(TMPParser::LoadMP(path, 2000));
     EXPECT_EQ(Describe(*patches), c.want);
   }
+}
+
+TEST(TMPParserTest, StreamsWithExceptionsEnabledAndFailedStreams) {
+  std::istringstream input(kWorkedExample);
+  input.exceptions(std::ios::failbit | std::ios::badbit | std::ios::eofbit);
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, 2000));
+  EXPECT_EQ(Describe(*patches), kWorkedResult);
+
+  std::ifstream unopened("/no/such/model.mp");
+  EXPECT_THAT([&] { delete TMPParser::LoadMP(unopened, 2000); },
+              ThrowsMessage<std::runtime_error>(
+                  "Cannot read the model input: the stream has already failed"));
 }
 
 TEST(TMPParserTest, ReadsALineLongerThanTheReadBuffer) {
