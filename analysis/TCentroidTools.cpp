@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -150,6 +152,101 @@ TPoint* WeightedMeanOf(const std::vector<Gathered>& gathered) {
   return std::make_unique<TPoint>(sx / sw, sy / sw).release();
 }
 
+// The leftmost position holding the smallest key, over keys that can change or leave;
+// NaN keys are never the smallest. A segment tree: each node keeps the position of the
+// leftmost minimum of its range.
+class MinimumTree {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  explicit MinimumTree(const std::vector<double>& keys) : keys_(keys) {
+    while (size_ < keys_.size()) size_ *= 2;
+    nodes_.assign(2 * size_, kNone);
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (!std::isnan(keys_[i])) nodes_[size_ + i] = i;
+    }
+    for (size_t node = size_ - 1; node >= 1; --node) Pull(node);
+  }
+
+  void Set(size_t position, double key) {
+    keys_[position] = key;
+    Update(position, std::isnan(key) ? kNone : position);
+  }
+
+  void Remove(size_t position) { Update(position, kNone); }
+
+  size_t Leftmost() const { return nodes_[1]; }
+
+ private:
+  void Update(size_t position, size_t value) {
+    size_t node = size_ + position;
+    nodes_[node] = value;
+    for (node /= 2; node >= 1; node /= 2) Pull(node);
+  }
+
+  // The better of the children: the smaller key, the left one among equal keys.
+  void Pull(size_t node) {
+    const size_t left = nodes_[2 * node];
+    const size_t right = nodes_[2 * node + 1];
+    nodes_[node] = left == kNone || (right != kNone && keys_[right] < keys_[left]) ? right : left;
+  }
+
+  std::vector<double> keys_;
+  size_t size_ = 1;
+  std::vector<size_t> nodes_;
+};
+
+// The value at position `pick` (from 0) of a sliding window of values sorted with NaN
+// after every number, in O(log w) a step: the smallest pick + 1 values in `low_`, the
+// rest in `high_`.
+class RunningOrder {
+ public:
+  explicit RunningOrder(size_t pick) : pick_(pick) {}
+
+  void Add(double value) {
+    if (!low_.empty() && !NaNLast(*low_.rbegin(), value)) {
+      low_.insert(value);
+    } else {
+      high_.insert(value);
+    }
+    Balance();
+  }
+
+  // Takes out one value equal to `value` (NaN equals NaN), which the window holds.
+  void Remove(double value) {
+    if (!low_.empty() && !NaNLast(*low_.rbegin(), value)) {
+      low_.erase(low_.find(value));
+    } else {
+      high_.erase(high_.find(value));
+    }
+    Balance();
+  }
+
+  // The value at position pick; the window holds more than pick values.
+  double Picked() const { return *low_.rbegin(); }
+
+ private:
+  struct Order {
+    bool operator()(double a, double b) const { return NaNLast(a, b); }
+  };
+
+  void Balance() {
+    while (low_.size() > pick_ + 1) {
+      const auto last = std::prev(low_.end());
+      high_.insert(*last);
+      low_.erase(last);
+    }
+    while (low_.size() < pick_ + 1 && !high_.empty()) {
+      low_.insert(*high_.begin());
+      high_.erase(high_.begin());
+    }
+  }
+
+  size_t pick_;
+  std::multiset<double, Order> low_;
+  std::multiset<double, Order> high_;
+};
+
 }  // namespace
 
 std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
@@ -262,14 +359,20 @@ std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char 
     const TPatch* patch = patches->GetPatch(name);
     keys.push_back(axis == 'X' ? patch->GetX() : patch->GetY());
   }
+  // The selection sort of this order, step for step, in O(n log n): at step i it swaps
+  // position i with the leftmost smallest key after it when that key is below key i; a
+  // NaN at position i stays, and NaN keys are never chosen. A tree of (key, position)
+  // minima over the positions not yet fixed finds each step's choice.
   const size_t n = names.size();
+  MinimumTree tree(keys);
   for (size_t i = 0; i + 1 < n; ++i) {
-    size_t least = i;
-    for (size_t j = i + 1; j < n; ++j) {
-      if (keys[j] < keys[least]) least = j;
-    }
+    tree.Remove(i);
+    if (std::isnan(keys[i])) continue;
+    const size_t least = tree.Leftmost();
+    if (least == MinimumTree::kNone || !(keys[least] < keys[i])) continue;
     std::swap(keys[i], keys[least]);
     std::swap(names[i], names[least]);
+    tree.Set(least, keys[least]);
   }
   return names;
 }
@@ -307,17 +410,18 @@ TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
   const size_t window = static_cast<size_t>(n);
   const size_t centre = static_cast<size_t>((n - 1) / 2);
   const size_t pick = static_cast<size_t>(n / 2);
-  std::vector<double> xs(window);
-  std::vector<double> ys(window);
-  for (size_t p = 0; p + window <= years.size(); ++p) {
-    for (size_t i = 0; i < window; ++i) {
-      const TPoint& point = At(series, years[p + i]);
-      xs[i] = point.X();
-      ys[i] = point.Y();
-    }
-    std::sort(xs.begin(), xs.end(), NaNLast);
-    std::sort(ys.begin(), ys.end(), NaNLast);
-    Store(result.get(), years[p + centre], xs[pick], ys[pick]);
+  RunningOrder xs(pick);
+  RunningOrder ys(pick);
+  for (size_t p = 0; p < years.size(); ++p) {
+    const TPoint& point = At(series, years[p]);
+    xs.Add(point.X());
+    ys.Add(point.Y());
+    if (p + 1 < window) continue;
+    const size_t first = p + 1 - window;
+    Store(result.get(), years[first + centre], xs.Picked(), ys.Picked());
+    const TPoint& leaving = At(series, years[first]);
+    xs.Remove(leaving.X());
+    ys.Remove(leaving.Y());
   }
   return result.release();
 }

@@ -32,6 +32,41 @@ TEST(SortOnOrdinateTest, SelectionSortFixesTheOrderOfTies) {
   EXPECT_THAT(TCentroidTools::SortOnOrdinate(&empty, 'X'), IsEmpty());
 }
 
+// The straightforward selection sort over name order that the edge ordering must equal.
+std::vector<std::string> SelectionSort(std::vector<std::string> names, std::vector<double> keys) {
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    size_t least = i;
+    for (size_t j = i + 1; j < names.size(); ++j) {
+      if (keys[j] < keys[least]) least = j;
+    }
+    std::swap(keys[i], keys[least]);
+    std::swap(names[i], names[least]);
+  }
+  return names;
+}
+
+TEST(SortOnOrdinateTest, EqualsTheSelectionSortOnTiesAndNaN) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    const int n = static_cast<int>(random() % 40);
+    std::vector<testmodels::PatchData> data;
+    for (int i = 0; i < n; ++i) {
+      const unsigned pick = random() % 10;
+      const double key = pick == 0   ? kNaN
+                         : pick == 1 ? -0.0
+                         : pick == 2 ? 0.0
+                                     : static_cast<double>(random() % 5) - 2;
+      data.push_back({"p" + std::to_string(1000 + i), key, -key, {}});
+    }
+    const auto patches = testmodels::MakePatches(data);
+    std::vector<double> xs;
+    for (const TPatch* patch : patches->GetPatchList()) xs.push_back(patch->GetX());
+    ASSERT_EQ(TCentroidTools::SortOnOrdinate(patches.get(), 'X'),
+              SelectionSort(patches->GetNames(), xs))
+        << "round " << round;
+  }
+}
+
 // Patches p1..p4 along x with the given populations in 2000.
 std::unique_ptr<TPatches> Line(double p1, double p2, double p3, double p4) {
   return MakePatches({{"p1", 0, 0, {{2000, p1}}},

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
@@ -21,6 +23,38 @@ std::unique_ptr<TCentroids> Wobbly() {
 
 std::unique_ptr<TCentroids> Ramp() {
   return MakeSeries({{2000, 1, 10}, {2001, 2, 20}, {2002, 3, 30}, {2003, 4, 40}, {2004, 5, 50}});
+}
+
+// NaN after every number, as the running median orders values.
+bool NaNLast(double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); }
+
+TEST(SmoothingTest, RunningMedianEqualsSortingEachWindow) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    const long count = 1 + static_cast<long>(random() % 60);
+    const long window = 1 + static_cast<long>(random() % static_cast<unsigned>(count + 2));
+    auto series = std::make_unique<TCentroids>("random");
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (long i = 0; i < count; ++i) {
+      const unsigned kind = random() % 8;
+      xs.push_back(kind == 0 ? NAN : static_cast<double>(random() % 4));
+      ys.push_back(kind == 1 ? NAN : static_cast<double>(random() % 1000) / 7);
+      series->SetCoords(1990 + 3 * i, new TPoint(xs.back(), ys.back()));
+    }
+    const std::unique_ptr<TCentroids> smoothed(
+        TCentroidTools::MedianSmoothing(series.get(), window));
+    C want;
+    for (long first = 0; first + window <= count; ++first) {
+      std::vector<double> wx(xs.begin() + first, xs.begin() + first + window);
+      std::vector<double> wy(ys.begin() + first, ys.begin() + first + window);
+      std::sort(wx.begin(), wx.end(), NaNLast);
+      std::sort(wy.begin(), wy.end(), NaNLast);
+      want[1990 + 3 * (first + (window - 1) / 2)] = {wx[static_cast<size_t>(window / 2)],
+                                                     wy[static_cast<size_t>(window / 2)]};
+    }
+    ASSERT_TRUE(testmodels::SameContents(Contents(smoothed.get()), want)) << "round " << round;
+  }
 }
 
 TEST(SmoothingTest, WindowedSeries) {
