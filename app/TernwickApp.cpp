@@ -12,47 +12,52 @@
 
 void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::ostream& out) {
   const std::vector<long> years = TCentroidTools::MakeYearList(patches);
-  const std::vector<std::string> names = patches->GetNames();
 
-  // Each patch is looked up once; its "x:y:" prefix is the same in every year.
+  // Each patch's "x:y:" is the same in every year: all of them are kept in one text,
+  // patch i's from prefixEnds[i - 1] (0 for the first) to prefixEnds[i].
   std::vector<const TPatch*> row;
-  std::vector<std::string> prefixes;
-  row.reserve(names.size());
-  prefixes.reserve(names.size());
-  for (const std::string& name : names) {
-    const TPatch* patch = patches->GetPatch(name);
+  std::string prefixes;
+  std::vector<size_t> prefixEnds;
+  row.reserve(static_cast<size_t>(patches->GetNumPatches()));
+  prefixEnds.reserve(row.capacity());
+  patches->ForEachPatch([&](const TPatch* patch) {
     row.push_back(patch);
-    std::string prefix;
-    TConsole::AppendNumber(prefix, patch->GetX());
-    prefix += ':';
-    TConsole::AppendNumber(prefix, patch->GetY());
-    prefix += ':';
-    prefixes.push_back(std::move(prefix));
-  }
+    TConsole::AppendNumber(prefixes, patch->GetX());
+    prefixes += ':';
+    TConsole::AppendNumber(prefixes, patch->GetY());
+    prefixes += ':';
+    prefixEnds.push_back(prefixes.size());
+  });
+  prefixes.shrink_to_fit();
 
   TConsole::WriteAndFlush(out,
                           "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
 
-  // One buffer big enough for the longest possible line, written with plain copies.
-  size_t longest = TNumberTools::kMaxDoubleChars + delimiter.size() + 1;
-  for (const std::string& prefix : prefixes) {
-    longest += prefix.size() + TNumberTools::kMaxDoubleChars + delimiter.size();
-  }
-  std::string line(longest, '\0');
+  // Lines are built in one buffer with plain copies; a line longer than the buffer
+  // goes out in pieces, and each line is flushed when it is complete.
+  const size_t entryRoom = 2 * TNumberTools::kMaxDoubleChars + 2 + delimiter.size();
+  std::string buffer(std::max<size_t>(size_t{1} << 20, 2 * entryRoom), '\0');
+  char* const begin = &buffer[0];
   for (const long year : years) {
-    char* p = &line[0];
+    char* p = begin;
     p = TNumberTools::FormatLong(year, p);
     p = std::copy(delimiter.begin(), delimiter.end(), p);
     for (size_t i = 0; i < row.size(); ++i) {
       const double* population = row[i]->FindYear(year);
       if (population == nullptr) continue;
-      p = std::copy(prefixes[i].begin(), prefixes[i].end(), p);
+      const char* prefix = prefixes.data() + (i == 0 ? 0 : prefixEnds[i - 1]);
+      const char* prefixEnd = prefixes.data() + prefixEnds[i];
+      if (static_cast<size_t>(begin + buffer.size() - p) <
+          static_cast<size_t>(prefixEnd - prefix) + entryRoom) {
+        out.write(begin, p - begin);  // a failure shows at the line's flush
+        p = begin;
+      }
+      p = std::copy(prefix, prefixEnd, p);
       p = TNumberTools::FormatDouble(*population, p);
       if (i + 1 < row.size()) p = std::copy(delimiter.begin(), delimiter.end(), p);
     }
     *p++ = '\n';
-    TConsole::WriteAndFlush(out,
-                            std::string_view(line.data(), static_cast<size_t>(p - line.data())));
+    TConsole::WriteAndFlush(out, std::string_view(begin, static_cast<size_t>(p - begin)));
   }
 }
 

@@ -66,9 +66,15 @@ def main():
     parser.add_argument("--no-results", action="store_true",
                         help="layout: a model saved before it was run")
     parser.add_argument("--truth", help="layout: write the file's contents as JSON here")
+    parser.add_argument("--lean", action="store_true",
+                        help="short patch and data lines, no matrix: the fewest bytes a value, "
+                             "for the memory limits (about 14 bytes a patch-year)")
     args = parser.parse_args()
     if args.layout:
         write_layout(args)
+        return
+    if args.lean:
+        write_lean(args)
         return
     rng = random.Random(args.seed)
     n, years = args.patches, args.years
@@ -150,6 +156,21 @@ def main():
 
     end = "\r\n" if args.crlf else "\n"
     sys.stdout.buffer.write((end.join(out) + end).encode())
+
+
+def write_lean(args):
+    rng = random.Random(args.seed)
+    n, years = args.patches, args.years
+    out = sys.stdout.buffer
+    out.write(b"Lean synthetic model\n")
+    out.write("".join("P%d,%d,%d,p.KCH\n" % (i, rng.randrange(1000), rng.randrange(1000))
+                      for i in range(1, n + 1)).encode())
+    out.write(b"Migration\nPop. ALL\n" + b"0 0 0 0\n" * years)
+    for i in range(1, n + 1):
+        lines = ["%d %d %d %d" % (v, v // 10, v // 2, v * 2)
+                 for v in (rng.randrange(20) for _ in range(years))]
+        out.write(("Pop. %d\n" % i + "\n".join(lines) + "\n").encode())
+    out.write(b"Harvest results\n")
 
 
 MIXED = ["Frog %d", "Pop %d", "BFF%d", "%dA24", "North Marsh %d", "\u00c9tang Noir %d",

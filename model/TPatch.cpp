@@ -15,10 +15,30 @@ unsigned long OffsetFrom(long first, long year) {
 
 TPatch::TPatch(std::string name, std::string note, double x, double y)
     : name_(std::move(name)),
-      note_(std::move(note)),
-      minYear_(std::numeric_limits<long>::max()),
-      maxYear_(std::numeric_limits<long>::min()),
-      point_(std::make_unique<TPoint>(x, y)) {}
+      note_(note.empty() ? nullptr : std::make_unique<std::string>(std::move(note))),
+      point_(x, y) {}
+
+const std::string& TPatch::GetNote() const {
+  static const std::string kEmpty;
+  return note_ ? *note_ : kEmpty;
+}
+
+long TPatch::GetMinYear() const {
+  if (pops_.empty()) return std::numeric_limits<long>::max();
+  return IsContiguous() ? first_ : keys_->front();
+}
+
+long TPatch::GetMaxYear() const {
+  if (pops_.empty()) return std::numeric_limits<long>::min();
+  return IsContiguous() ? static_cast<long>(static_cast<unsigned long>(first_) + pops_.size() - 1)
+                        : keys_->back();
+}
+
+void TPatch::ReserveYears(long count) {
+  if (count <= 0) return;
+  pops_.reserve(static_cast<size_t>(count));
+  if (keys_) keys_->reserve(static_cast<size_t>(count));
+}
 
 const double* TPatch::FindYear(long year) const {
   if (pops_.empty()) return nullptr;
@@ -27,9 +47,9 @@ const double* TPatch::FindYear(long year) const {
     const unsigned long offset = OffsetFrom(first_, year);
     return offset < pops_.size() ? &pops_[offset] : nullptr;
   }
-  const auto it = std::lower_bound(keys_.begin(), keys_.end(), year);
-  if (it == keys_.end() || *it != year) return nullptr;
-  return &pops_[static_cast<size_t>(it - keys_.begin())];
+  const auto it = std::lower_bound(keys_->begin(), keys_->end(), year);
+  if (it == keys_->end() || *it != year) return nullptr;
+  return &pops_[static_cast<size_t>(it - keys_->begin())];
 }
 
 double TPatch::GetYear(long year) const {
@@ -39,8 +59,10 @@ double TPatch::GetYear(long year) const {
 }
 
 void TPatch::MakeSparse() {
-  keys_.reserve(pops_.size());
-  for (size_t i = 0; i < pops_.size(); ++i) keys_.push_back(first_ + static_cast<long>(i));
+  auto keys = std::make_unique<std::vector<long>>();
+  keys->reserve(pops_.capacity());
+  for (size_t i = 0; i < pops_.size(); ++i) keys->push_back(first_ + static_cast<long>(i));
+  keys_ = std::move(keys);
 }
 
 void TPatch::SetYear(long year, double population) {
@@ -56,21 +78,23 @@ void TPatch::SetYear(long year, double population) {
     }
   } else {
     if (IsContiguous()) MakeSparse();
-    const auto it = std::lower_bound(keys_.begin(), keys_.end(), year);
-    const auto index = it - keys_.begin();
-    if (it != keys_.end() && *it == year) {
+    std::vector<long>& keys = *keys_;
+    const auto it = std::lower_bound(keys.begin(), keys.end(), year);
+    const auto index = it - keys.begin();
+    if (it != keys.end() && *it == year) {
       pops_[static_cast<size_t>(index)] = population;
     } else {
-      keys_.insert(it, year);
+      // Room first, so that neither insertion can fail after the other.
+      if (pops_.size() == pops_.capacity()) pops_.reserve(pops_.size() * 2 + 1);
+      if (keys.size() == keys.capacity()) keys.reserve(keys.size() * 2 + 1);
       pops_.insert(pops_.begin() + index, population);
+      keys.insert(keys.begin() + index, year);
     }
   }
-  if (maxYear_ < year) maxYear_ = year;
-  if (year < minYear_) minYear_ = year;
 }
 
 std::vector<long> TPatch::GetYearList() const {
-  if (!IsContiguous()) return keys_;
+  if (!IsContiguous()) return *keys_;
   std::vector<long> years;
   years.reserve(pops_.size());
   for (size_t i = 0; i < pops_.size(); ++i) years.push_back(first_ + static_cast<long>(i));
@@ -78,7 +102,7 @@ std::vector<long> TPatch::GetYearList() const {
 }
 
 TPatch* TPatch::ShallowClone() const {
-  return std::make_unique<TPatch>(name_, note_, point_->X(), point_->Y()).release();
+  return std::make_unique<TPatch>(name_, GetNote(), point_.X(), point_.Y()).release();
 }
 
 void TPatch::DeepClone(TPatch* target) const {
@@ -90,9 +114,7 @@ void TPatch::DeepClone(TPatch* target) const {
 TPatch* TPatch::Clone() const {
   std::unique_ptr<TPatch> copy(ShallowClone());
   copy->pops_ = pops_;
-  copy->keys_ = keys_;
+  if (keys_) copy->keys_ = std::make_unique<std::vector<long>>(*keys_);
   copy->first_ = first_;
-  copy->minYear_ = minYear_;
-  copy->maxYear_ = maxYear_;
   return copy.release();
 }

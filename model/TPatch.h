@@ -7,8 +7,9 @@
 #include "model/TPoint.h"
 
 // One habitat patch: its name, a free-form note, its location and its population in
-// every year that has one. The patch owns its point; a collection (TPatches) owns the
-// patches stored in it.
+// every year that has one. The patch owns its point (held inside the patch); a
+// collection (TPatches) owns the patches stored in it. A patch is kept small (about 100
+// bytes besides its populations), since models hold up to millions of them.
 class TPatch {
  public:
   TPatch(std::string name, std::string note, double x, double y);
@@ -16,12 +17,16 @@ class TPatch {
   TPatch& operator=(const TPatch&) = delete;
 
   const std::string& GetName() const { return name_; }
-  const std::string& GetNote() const { return note_; }
+  const std::string& GetNote() const;
 
   bool HasYear(long year) const { return FindYear(year) != nullptr; }
 
   // Stores `population` for `year`, replacing an earlier value for that year.
   void SetYear(long year, double population);
+
+  // Makes room for `count` years in all, so that storing them allocates once. Changes
+  // nothing else; a count at or below the years stored does nothing.
+  void ReserveYears(long count);
 
   // The population of `year`. Throws std::runtime_error("Year does not exist") when the
   // patch holds no population for that year.
@@ -33,13 +38,13 @@ class TPatch {
 
   // Smallest and largest year stored. A patch without years reports the largest `long`
   // as its first year and the smallest `long` as its last, so it never widens a span.
-  long GetMinYear() const { return minYear_; }
-  long GetMaxYear() const { return maxYear_; }
+  long GetMinYear() const;
+  long GetMaxYear() const;
 
-  double GetX() const { return point_->X(); }
-  double GetY() const { return point_->Y(); }
-  // The patch's own point, borrowed.
-  const TPoint* GetPoint() const { return point_.get(); }
+  double GetX() const { return point_.X(); }
+  double GetY() const { return point_.Y(); }
+  // The patch's own point, borrowed; it lives as long as the patch.
+  const TPoint* GetPoint() const { return &point_; }
 
   // Number of years stored.
   long GetNumYears() const { return static_cast<long>(pops_.size()); }
@@ -59,18 +64,16 @@ class TPatch {
   TPatch* Clone() const;
 
  private:
-  bool IsContiguous() const { return keys_.empty(); }
+  bool IsContiguous() const { return keys_ == nullptr; }
   void MakeSparse();
 
   std::string name_;
-  std::string note_;
+  std::unique_ptr<std::string> note_;  // null for the usual empty note
   // Populations in ascending order of year. While the years form one unbroken run,
-  // `keys_` stays empty and the year of pops_[i] is first_ + i; otherwise `keys_`
-  // holds the year of every entry.
+  // `keys_` is null and the year of pops_[i] is first_ + i; otherwise `keys_` holds
+  // the year of every entry.
   std::vector<double> pops_;
-  std::vector<long> keys_;
+  std::unique_ptr<std::vector<long>> keys_;
   long first_ = 0;
-  long minYear_;
-  long maxYear_;
-  std::unique_ptr<TPoint> point_;
+  TPoint point_;
 };

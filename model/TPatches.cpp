@@ -1,52 +1,139 @@
 #include "model/TPatches.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
+
+namespace {
+
+bool NameLess(const std::unique_ptr<TPatch>& a, const std::unique_ptr<TPatch>& b) {
+  return a->GetName() < b->GetName();
+}
+
+}  // namespace
+
+TPatch* TPatches::Find(std::string_view name) const {
+  const auto it = std::lower_bound(
+      sorted_.begin(), sorted_.end(), name,
+      [](const std::unique_ptr<TPatch>& patch, std::string_view key) { return patch->GetName() < key; });
+  if (it != sorted_.end() && (*it)->GetName() == name) return it->get();
+  const auto recent = recent_.find(name);
+  return recent == recent_.end() ? nullptr : recent->second.get();
+}
 
 void TPatches::AddPatch(TPatch* patch) {
   if (patch == nullptr) return;
   std::unique_ptr<TPatch> adopted(patch);
-  std::unique_ptr<TPatch>& slot = patches_[patch->GetName()];
-  if (slot.get() == patch) {
-    adopted.release();  // already owned by the slot
+  const std::string& name = patch->GetName();
+  if (sorted_.empty() || sorted_.back()->GetName() < name) {
+    if (recent_.count(name) == 0) {
+      sorted_.push_back(std::move(adopted));
+      return;
+    }
+  }
+  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), adopted, NameLess);
+  if (it != sorted_.end() && (*it)->GetName() == name) {
+    if (it->get() == patch) {
+      adopted.release();  // already owned here
+    } else {
+      *it = std::move(adopted);
+    }
     return;
   }
-  slot = std::move(adopted);
+  const auto recent = recent_.find(name);
+  if (recent != recent_.end()) {
+    if (recent->second.get() == patch) {
+      adopted.release();
+    } else {
+      // The key views the old patch's name: replace the entry, not only its value.
+      recent_.erase(recent);
+      recent_.emplace(std::string_view(patch->GetName()), std::move(adopted));
+    }
+    return;
+  }
+  recent_.emplace(std::string_view(patch->GetName()), std::move(adopted));
+  if (recent_.size() >= std::max<size_t>(64, sorted_.size() / 4)) MergeRecent();
+}
+
+void TPatches::MergeRecent() {
+  std::vector<std::unique_ptr<TPatch>> merged;
+  merged.reserve(sorted_.size() + recent_.size());
+  auto recent = recent_.begin();
+  for (auto& patch : sorted_) {
+    for (; recent != recent_.end() && recent->first < patch->GetName(); ++recent) {
+      merged.push_back(std::move(recent->second));
+    }
+    merged.push_back(std::move(patch));
+  }
+  for (; recent != recent_.end(); ++recent) merged.push_back(std::move(recent->second));
+  recent_.clear();
+  sorted_ = std::move(merged);
+}
+
+void TPatches::AddPatches(std::vector<std::unique_ptr<TPatch>> patches) {
+  patches.erase(std::remove(patches.begin(), patches.end(), nullptr), patches.end());
+  if (!std::is_sorted(patches.begin(), patches.end(), NameLess)) {
+    std::stable_sort(patches.begin(), patches.end(), NameLess);
+  }
+  // Of equal names the last in list order stays; the same patch given twice is kept once.
+  std::vector<std::unique_ptr<TPatch>> added;
+  added.reserve(patches.size());
+  for (size_t i = 0; i < patches.size(); ++i) {
+    if (i + 1 < patches.size() && patches[i + 1]->GetName() == patches[i]->GetName()) {
+      if (patches[i + 1].get() == patches[i].get()) patches[i].release();
+      continue;
+    }
+    added.push_back(std::move(patches[i]));
+  }
+  MergeRecent();
+  std::vector<std::unique_ptr<TPatch>> merged;
+  merged.reserve(sorted_.size() + added.size());
+  auto next = added.begin();
+  for (auto& patch : sorted_) {
+    for (; next != added.end() && NameLess(*next, patch); ++next) merged.push_back(std::move(*next));
+    if (next != added.end() && (*next)->GetName() == patch->GetName()) {
+      if (next->get() == patch.get()) patch.release();
+      merged.push_back(std::move(*next++));
+    } else {
+      merged.push_back(std::move(patch));
+    }
+  }
+  for (; next != added.end(); ++next) merged.push_back(std::move(*next));
+  sorted_ = std::move(merged);
 }
 
 TPatch* TPatches::GetPatch(const std::string& name) const {
-  const auto it = patches_.find(name);
-  if (it == patches_.end()) throw std::runtime_error("Patch does not exist");
-  return it->second.get();
+  TPatch* patch = Find(name);
+  if (patch == nullptr) throw std::runtime_error("Patch does not exist");
+  return patch;
 }
 
 std::vector<std::string> TPatches::GetNames() const {
   std::vector<std::string> names;
-  names.reserve(patches_.size());
-  for (const auto& entry : patches_) names.push_back(entry.first);
+  names.reserve(static_cast<size_t>(GetNumPatches()));
+  ForEachPatch([&](const TPatch* patch) { names.push_back(patch->GetName()); });
   return names;
 }
 
 std::vector<TPatch*> TPatches::GetPatchList() const {
   std::vector<TPatch*> list;
-  list.reserve(patches_.size());
-  for (const auto& entry : patches_) list.push_back(entry.second.get());
+  list.reserve(static_cast<size_t>(GetNumPatches()));
+  Walk([&](TPatch* patch) { list.push_back(patch); });
   return list;
 }
 
 std::vector<double> TPatches::GetPatchSizes(long year) const {
   std::vector<double> sizes;
-  sizes.reserve(patches_.size());
-  for (const auto& entry : patches_) sizes.push_back(entry.second->GetYear(year));
+  sizes.reserve(static_cast<size_t>(GetNumPatches()));
+  ForEachPatch([&](const TPatch* patch) { sizes.push_back(patch->GetYear(year)); });
   return sizes;
 }
 
 std::vector<TPoint*> TPatches::GetCoordinates() const {
   std::vector<std::unique_ptr<TPoint>> owned;
-  owned.reserve(patches_.size());
-  for (const auto& entry : patches_) owned.emplace_back(entry.second->GetPoint()->Clone());
+  owned.reserve(static_cast<size_t>(GetNumPatches()));
+  ForEachPatch([&](const TPatch* patch) { owned.emplace_back(patch->GetPoint()->Clone()); });
   return TPoint::ReleaseAll(std::move(owned));
 }
 
-bool TPatches::PatchExists(const std::string& name) const {
-  return patches_.find(name) != patches_.end();
-}
+bool TPatches::PatchExists(const std::string& name) const { return Find(name) != nullptr; }

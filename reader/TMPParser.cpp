@@ -10,7 +10,6 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 
 #include "model/TNumberTools.h"
 
@@ -186,6 +185,39 @@ std::string Quote(std::string_view line) {
   return "\"" + std::string(line.substr(0, 40)) + (line.size() > 40 ? "...\"" : "\"");
 }
 
+// The patches of the list in name order, ready to be added at once. Throws for the first
+// patch line whose name an earlier line already has; patch lines are consecutive, so
+// patch i (from 0) stands at line firstLine + i.
+std::vector<std::unique_ptr<TPatch>> InNameOrder(std::vector<std::unique_ptr<TPatch>> list,
+                                                 long firstLine, const std::string& source) {
+  std::vector<size_t> order(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto nameAt = [&list, &order](size_t k) -> const std::string& {
+    return list[order[k]]->GetName();
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&list](size_t a, size_t b) { return list[a]->GetName() < list[b]->GetName(); });
+  size_t again = list.size();  // the first line that repeats a name, and its first line
+  size_t first = 0;
+  for (size_t k = 1; k < order.size(); ++k) {
+    const bool repeat = nameAt(k) == nameAt(k - 1) && (k == 1 || nameAt(k - 1) != nameAt(k - 2));
+    if (repeat && order[k] < again) {
+      again = order[k];
+      first = order[k - 1];
+    }
+  }
+  if (again < list.size()) {
+    throw std::runtime_error("Duplicate patch name \"" + list[again]->GetName() + "\" at " +
+                             Where(firstLine + static_cast<long>(again), source) +
+                             " (first at line " +
+                             std::to_string(firstLine + static_cast<long>(first)) + ")");
+  }
+  std::vector<std::unique_ptr<TPatch>> sorted;
+  sorted.reserve(list.size());
+  for (const size_t i : order) sorted.push_back(std::move(list[i]));
+  return sorted;
+}
+
 TPatches* Parse(LineReader& in, long startYear) {
   const std::string& source = in.Source();
   auto patches = std::make_unique<TPatches>();
@@ -193,8 +225,9 @@ TPatches* Parse(LineReader& in, long startYear) {
   bool resolutionSeen = false;
   bool inPatchList = false;
   bool patchListClosed = false;
-  std::vector<TPatch*> patchByIndex;  // borrowed; index 1 is entry 0
-  std::unordered_map<std::string, long> lineOfName;
+  std::vector<std::unique_ptr<TPatch>> list;  // the patch lines in order, until added
+  std::vector<TPatch*> patchByIndex;           // borrowed; index 1 is entry 0
+  long firstPatchLine = 0;
   bool populationSection = false;
   bool endLineLast = false;    // the last non-empty line read is "-End of file-"
   std::string shortPatchLine;  // the message for a patch line of too few fields
@@ -244,14 +277,9 @@ TPatches* Parse(LineReader& in, long startYear) {
           shortPatchLine = ShortPatchLine(Where(in.LineNumber(), source));
           continue;
         }
-        const auto seen = lineOfName.emplace(patch->GetName(), in.LineNumber());
-        if (!seen.second) {
-          throw std::runtime_error("Duplicate patch name \"" + patch->GetName() + "\" at " +
-                                   Where(in.LineNumber(), source) + " (first at line " +
-                                   std::to_string(seen.first->second) + ")");
-        }
+        if (list.empty()) firstPatchLine = in.LineNumber();
         patchByIndex.push_back(patch.get());
-        patches->AddPatch(patch.release());
+        list.push_back(std::move(patch));
         inPatchList = true;
       }
     }
@@ -268,6 +296,7 @@ TPatches* Parse(LineReader& in, long startYear) {
                              " or later is \"Migration\", which ends the patch list");
   }
   if (!shortPatchLine.empty()) throw std::runtime_error(shortPatchLine);
+  patches->AddPatches(InNameOrder(std::move(list), firstPatchLine, source));
   if (!populationSection) return patches.release();
 
   // The total block: its line count is the number of years in every patch block.
@@ -317,6 +346,7 @@ TPatches* Parse(LineReader& in, long startYear) {
                                std::to_string(patchByIndex.size()) + " patches");
     }
     TPatch* patch = patchByIndex[static_cast<size_t>(index - 1)];
+    patch->ReserveYears(yearCount);
     for (long k = 0; k < yearCount;) {
       if (!in.Next(line)) {
         ThrowUnexpectedEnd(in, source,

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "model/TPatch.h"
@@ -121,6 +125,42 @@ TEST(TPatchesTest, AddPatchReplacesAndDestroysTheEarlierPatch) {
   EXPECT_EQ(patches.GetPatch("A"), later);
   EXPECT_DOUBLE_EQ(patches.GetPatch("A")->GetX(), 2);
   EXPECT_DOUBLE_EQ(patches.GetResolution(), 1.0);
+}
+
+TEST(TPatchesTest, AnyOrderOfAddsKeepsOneSortedPatchPerName) {
+  // Adds in random order, one at a time and in batches, with names given again;
+  // a plain map of name to x is the reference.
+  std::mt19937 random(3);
+  TPatches patches;
+  std::map<std::string, double> want;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string name = "p" + std::to_string(random() % 1500);
+    const double x = round;
+    if (round % 500 < 450) {
+      patches.AddPatch(new TPatch(name, "", x, 0));
+      want[name] = x;
+    } else {
+      std::vector<std::unique_ptr<TPatch>> batch;
+      batch.push_back(std::make_unique<TPatch>(name, "", x, 0));
+      batch.push_back(nullptr);
+      batch.push_back(std::make_unique<TPatch>(name, "", x + 0.5, 0));  // the later one wins
+      patches.AddPatches(std::move(batch));
+      want[name] = x + 0.5;
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : want) {
+    names.push_back(entry.first);
+    ASSERT_DOUBLE_EQ(patches.GetPatch(entry.first)->GetX(), entry.second) << entry.first;
+  }
+  EXPECT_EQ(patches.GetNames(), names);
+  EXPECT_EQ(patches.GetNumPatches(), static_cast<long>(want.size()));
+
+  TPatch* kept = patches.GetPatch(names.front());
+  std::vector<std::unique_ptr<TPatch>> again;
+  again.emplace_back(kept);  // the very patch stored: kept, not destroyed
+  patches.AddPatches(std::move(again));
+  EXPECT_EQ(patches.GetPatch(names.front()), kept);
 }
 
 }  // namespace
