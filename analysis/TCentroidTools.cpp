@@ -62,96 +62,6 @@ TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
   return series.release();
 }
 
-// The walk of a subpopulation: over `count` patches of an ordering, from its first
-// (fromStart) or its last, takes every patch that records `year` until the gathered
-// population reaches `proportion` of the year's total; the patch that crosses the
-// target gives only the remainder. `patchAt(i)` is asked only for the patches the walk
-// reaches; `take(i, patch, population)` receives each patch taken.
-template <typename PatchAt, typename Take>
-void GatherEdge(TPatches* patches, size_t count, double proportion, long year, bool fromStart,
-                PatchAt patchAt, Take take) {
-  const double target = TCentroidTools::SumPopulations(patches, year) * proportion;
-  double gathered = 0.0;
-  for (size_t step = 0; step < count && target > gathered; ++step) {
-    const size_t i = fromStart ? step : count - 1 - step;
-    const TPatch* patch = patchAt(i);
-    const double* population = patch->FindYear(year);
-    if (population == nullptr) continue;
-    const double before = gathered;
-    double taken = *population;
-    gathered += taken;
-    if (gathered > target) taken = target - before;
-    take(i, patch, taken);
-  }
-}
-
-// One patch of a year's subpopulation: its place in name order, its location and the
-// population it contributes.
-struct Gathered {
-  size_t rank;
-  double x;
-  double y;
-  double population;
-};
-
-// The series of a centre over every year's subpopulation. Gathers each year exactly as
-// GetSubpopulation does and visits the gathered patches in name order, as the centre
-// operations visit a subpopulation, without building the subpopulation itself.
-template <typename Centre>
-TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis, bool fromStart,
-                                Centre centre) {
-  const std::vector<std::string> order = TCentroidTools::SortOnOrdinate(patches, axis);
-  const std::vector<std::string> names = patches->GetNames();
-  std::vector<std::pair<const TPatch*, size_t>> walk;
-  walk.reserve(order.size());
-  for (const std::string& name : order) {
-    const size_t rank =
-        static_cast<size_t>(std::lower_bound(names.begin(), names.end(), name) - names.begin());
-    walk.emplace_back(patches->GetPatch(name), rank);
-  }
-  Series series = NewSeries();
-  std::vector<Gathered> gathered;
-  const size_t n = walk.size();
-  for (const long year : TCentroidTools::MakeYearList(patches)) {
-    gathered.clear();
-    GatherEdge(
-        patches, n, proportion, year, fromStart, [&](size_t i) { return walk[i].first; },
-        [&](size_t i, const TPatch* patch, double taken) {
-          gathered.push_back({walk[i].second, patch->GetX(), patch->GetY(), taken});
-        });
-    std::sort(gathered.begin(), gathered.end(),
-              [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
-    series->SetCoords(year, centre(gathered));
-  }
-  return series.release();
-}
-
-TPoint* MeanOf(const std::vector<Gathered>& gathered) {
-  double sx = 0.0;
-  double sy = 0.0;
-  int count = 0;
-  for (const Gathered& g : gathered) {
-    if (g.population > 0) {
-      sx += g.x;
-      sy += g.y;
-      ++count;
-    }
-  }
-  return std::make_unique<TPoint>(sx / count, sy / count).release();
-}
-
-TPoint* WeightedMeanOf(const std::vector<Gathered>& gathered) {
-  double sx = 0.0;
-  double sy = 0.0;
-  double sw = 0.0;
-  for (const Gathered& g : gathered) {
-    sx += g.x * g.population;
-    sy += g.y * g.population;
-    sw += g.population;
-  }
-  return std::make_unique<TPoint>(sx / sw, sy / sw).release();
-}
-
 // The leftmost position holding the smallest key, over keys that can change or leave;
 // NaN keys are never the smallest. A segment tree: each node keeps the position of the
 // leftmost minimum of its range.
@@ -195,6 +105,118 @@ class MinimumTree {
   size_t size_ = 1;
   std::vector<size_t> nodes_;
 };
+
+// The edge ordering as positions in name order: the selection sort over name order by
+// x (axis 'X') or y (any other character), step for step, in O(n log n). At step i it
+// swaps position i with the leftmost smallest key after it when that key is below
+// key i; a NaN at position i stays, and NaN keys are never chosen. A tree of minima
+// over the positions not yet fixed finds each step's choice.
+std::vector<size_t> OrderOnOrdinate(const std::vector<TPatch*>& list, char axis) {
+  const size_t n = list.size();
+  std::vector<size_t> order(n);
+  std::vector<double> keys(n);
+  for (size_t i = 0; i < n; ++i) {
+    order[i] = i;
+    keys[i] = axis == 'X' ? list[i]->GetX() : list[i]->GetY();
+  }
+  MinimumTree tree(keys);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    tree.Remove(i);
+    if (std::isnan(keys[i])) continue;
+    const size_t least = tree.Leftmost();
+    if (least == MinimumTree::kNone || !(keys[least] < keys[i])) continue;
+    std::swap(keys[i], keys[least]);
+    std::swap(order[i], order[least]);
+    tree.Set(least, keys[least]);
+  }
+  return order;
+}
+
+// The walk of a subpopulation: over `count` patches of an ordering, from its first
+// (fromStart) or its last, takes every patch that records `year` until the gathered
+// population reaches `proportion` of the year's total; the patch that crosses the
+// target gives only the remainder. `patchAt(i)` is asked only for the patches the walk
+// reaches; `take(i, patch, population)` receives each patch taken.
+template <typename PatchAt, typename Take>
+void GatherEdge(TPatches* patches, size_t count, double proportion, long year, bool fromStart,
+                PatchAt patchAt, Take take) {
+  const double target = TCentroidTools::SumPopulations(patches, year) * proportion;
+  double gathered = 0.0;
+  for (size_t step = 0; step < count && target > gathered; ++step) {
+    const size_t i = fromStart ? step : count - 1 - step;
+    const TPatch* patch = patchAt(i);
+    const double* population = patch->FindYear(year);
+    if (population == nullptr) continue;
+    const double before = gathered;
+    double taken = *population;
+    gathered += taken;
+    if (gathered > target) taken = target - before;
+    take(i, patch, taken);
+  }
+}
+
+// One patch of a year's subpopulation: its place in name order, its location and the
+// population it contributes.
+struct Gathered {
+  size_t rank;
+  double x;
+  double y;
+  double population;
+};
+
+// The series of a centre over every year's subpopulation. Gathers each year exactly as
+// GetSubpopulation does and visits the gathered patches in name order, as the centre
+// operations visit a subpopulation, without building the subpopulation itself.
+template <typename Centre>
+TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis, bool fromStart,
+                                Centre centre) {
+  const std::vector<TPatch*> list = patches->GetPatchList();
+  std::vector<std::pair<const TPatch*, size_t>> walk;  // patch and its place in name order
+  walk.reserve(list.size());
+  for (const size_t position : OrderOnOrdinate(list, axis))
+    walk.emplace_back(list[position], position);
+  Series series = NewSeries();
+  std::vector<Gathered> gathered;
+  const size_t n = walk.size();
+  for (const long year : TCentroidTools::MakeYearList(patches)) {
+    gathered.clear();
+    GatherEdge(
+        patches, n, proportion, year, fromStart, [&](size_t i) { return walk[i].first; },
+        [&](size_t i, const TPatch* patch, double taken) {
+          gathered.push_back({walk[i].second, patch->GetX(), patch->GetY(), taken});
+        });
+    std::sort(gathered.begin(), gathered.end(),
+              [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
+    series->SetCoords(year, centre(gathered));
+  }
+  return series.release();
+}
+
+TPoint* MeanOf(const std::vector<Gathered>& gathered) {
+  double sx = 0.0;
+  double sy = 0.0;
+  int count = 0;
+  for (const Gathered& g : gathered) {
+    if (g.population > 0) {
+      sx += g.x;
+      sy += g.y;
+      ++count;
+    }
+  }
+  return std::make_unique<TPoint>(sx / count, sy / count).release();
+}
+
+TPoint* WeightedMeanOf(const std::vector<Gathered>& gathered) {
+  double sx = 0.0;
+  double sy = 0.0;
+  double sw = 0.0;
+  for (const Gathered& g : gathered) {
+    sx += g.x * g.population;
+    sy += g.y * g.population;
+    sw += g.population;
+  }
+  return std::make_unique<TPoint>(sx / sw, sy / sw).release();
+}
 
 // The value at position `pick` (from 0) of a sliding window of values sorted with NaN
 // after every number, in O(log w) a step: the smallest pick + 1 values in `low_`, the
@@ -352,28 +374,11 @@ TCentroids* TCentroidTools::WeightedMeans(TPatches* patches) {
 }
 
 std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char axis) {
-  std::vector<std::string> names = patches->GetNames();
-  std::vector<double> keys;
-  keys.reserve(names.size());
-  for (const std::string& name : names) {
-    const TPatch* patch = patches->GetPatch(name);
-    keys.push_back(axis == 'X' ? patch->GetX() : patch->GetY());
-  }
-  // The selection sort of this order, step for step, in O(n log n): at step i it swaps
-  // position i with the leftmost smallest key after it when that key is below key i; a
-  // NaN at position i stays, and NaN keys are never chosen. A tree of (key, position)
-  // minima over the positions not yet fixed finds each step's choice.
-  const size_t n = names.size();
-  MinimumTree tree(keys);
-  for (size_t i = 0; i + 1 < n; ++i) {
-    tree.Remove(i);
-    if (std::isnan(keys[i])) continue;
-    const size_t least = tree.Leftmost();
-    if (least == MinimumTree::kNone || !(keys[least] < keys[i])) continue;
-    std::swap(keys[i], keys[least]);
-    std::swap(names[i], names[least]);
-    tree.Set(least, keys[least]);
-  }
+  const std::vector<TPatch*> list = patches->GetPatchList();
+  std::vector<std::string> names;
+  names.reserve(list.size());
+  for (const size_t position : OrderOnOrdinate(list, axis))
+    names.push_back(list[position]->GetName());
   return names;
 }
 

@@ -55,9 +55,11 @@ int Orientation(const Vertex& a, const Vertex& b, const Vertex& c) {
     const double(&v)[2] = d[pair * 2 + 1];
     for (double p : u) {
       for (double q : v) {
+        // Zero terms (the low parts of exact differences are 0) add nothing.
         const double product = p * q;
-        add(sign * product);
-        add(sign * std::fma(p, q, -product));
+        if (product != 0) add(sign * product);
+        const double remainder = std::fma(p, q, -product);
+        if (remainder != 0) add(sign * remainder);
       }
     }
   }
