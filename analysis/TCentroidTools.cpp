@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -19,7 +21,13 @@ using Series = std::unique_ptr<TCentroids>;
 Series NewSeries() { return std::make_unique<TCentroids>(""); }
 
 void Store(TCentroids* series, long year, double x, double y) {
-  series->SetCoords(year, std::make_unique<TPoint>(x, y).release());
+  series->SetCoords(year, TPoint(x, y));
+}
+
+// Stores `from` minus `to` as the point of `year`.
+void StoreDiff(TCentroids* series, long year, const TPoint& from, const TPoint& to) {
+  const std::unique_ptr<TPoint> diff(from.Diff(&to));
+  series->SetCoords(year, *diff);
 }
 
 // The point of `year`, borrowed; throws the series' own message when it has none.
@@ -57,77 +65,73 @@ template <typename PointOfYear>
 TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
   Series series = NewSeries();
   for (const long year : TCentroidTools::MakeYearList(patches)) {
-    series->SetCoords(year, pointOfYear(year));
+    const std::unique_ptr<TPoint> point(pointOfYear(year));
+    series->SetCoords(year, *point);
   }
   return series.release();
 }
 
-// The leftmost position holding the smallest key, over keys that can change or leave;
-// NaN keys are never the smallest. A segment tree: each node keeps the position of the
-// leftmost minimum of its range.
-class MinimumTree {
- public:
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-
-  explicit MinimumTree(const std::vector<double>& keys) : keys_(keys) {
-    while (size_ < keys_.size()) size_ *= 2;
-    nodes_.assign(2 * size_, kNone);
-    for (size_t i = 0; i < keys_.size(); ++i) {
-      if (!std::isnan(keys_[i])) nodes_[size_ + i] = i;
-    }
-    for (size_t node = size_ - 1; node >= 1; --node) Pull(node);
-  }
-
-  void Set(size_t position, double key) {
-    keys_[position] = key;
-    Update(position, std::isnan(key) ? kNone : position);
-  }
-
-  void Remove(size_t position) { Update(position, kNone); }
-
-  size_t Leftmost() const { return nodes_[1]; }
-
- private:
-  void Update(size_t position, size_t value) {
-    size_t node = size_ + position;
-    nodes_[node] = value;
-    for (node /= 2; node >= 1; node /= 2) Pull(node);
-  }
-
-  // The better of the children: the smaller key, the left one among equal keys.
-  void Pull(size_t node) {
-    const size_t left = nodes_[2 * node];
-    const size_t right = nodes_[2 * node + 1];
-    nodes_[node] = left == kNone || (right != kNone && keys_[right] < keys_[left]) ? right : left;
-  }
-
-  std::vector<double> keys_;
-  size_t size_ = 1;
-  std::vector<size_t> nodes_;
-};
-
 // The edge ordering as positions in name order: the selection sort over name order by
-// x (axis 'X') or y (any other character), step for step, in O(n log n). At step i it
-// swaps position i with the leftmost smallest key after it when that key is below
-// key i; a NaN at position i stays, and NaN keys are never chosen. A tree of minima
-// over the positions not yet fixed finds each step's choice.
+// x (axis 'X') or y (any other character), step for step, in O(n log n). At step i the
+// sort swaps position i with the leftmost smallest key after it when that key is below
+// key i. So a NaN never moves and is never chosen, and the key chosen at each step is
+// the smallest still unplaced: the keys are taken group by group of equal keys, in
+// ascending order. Each group keeps the positions that hold its keys in a min-heap; a
+// swap moves one key of a later group from position i to the chosen position, which
+// leaves every group's size alone but that of the group being placed.
 std::vector<size_t> OrderOnOrdinate(const std::vector<TPatch*>& list, char axis) {
   const size_t n = list.size();
-  std::vector<size_t> order(n);
-  std::vector<double> keys(n);
+  constexpr size_t kNoGroup = static_cast<size_t>(-1);
+  std::vector<std::pair<double, size_t>> byKey;  // (key, position), NaN left out
+  byKey.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    order[i] = i;
-    keys[i] = axis == 'X' ? list[i]->GetX() : list[i]->GetY();
+    const double key = axis == 'X' ? list[i]->GetX() : list[i]->GetY();
+    if (!std::isnan(key)) byKey.emplace_back(key, i);
   }
-  MinimumTree tree(keys);
-  for (size_t i = 0; i + 1 < n; ++i) {
-    tree.Remove(i);
-    if (std::isnan(keys[i])) continue;
-    const size_t least = tree.Leftmost();
-    if (least == MinimumTree::kNone || !(keys[least] < keys[i])) continue;
-    std::swap(keys[i], keys[least]);
+  std::sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+  });
+  // Group g's positions are heap[start[g], start[g] + size[g]): sorted, so a min-heap.
+  std::vector<size_t> heap(byKey.size());
+  std::vector<size_t> start;
+  std::vector<size_t> size;
+  std::vector<size_t> groupAt(n, kNoGroup);  // the group of the key at each position
+  for (size_t k = 0; k < byKey.size(); ++k) {
+    if (k == 0 || byKey[k - 1].first < byKey[k].first) {
+      start.push_back(k);
+      size.push_back(0);
+    }
+    heap[k] = byKey[k].second;
+    ++size.back();
+    groupAt[byKey[k].second] = start.size() - 1;
+  }
+  byKey = {};
+  const std::greater<size_t> minFirst;
+  auto popLeast = [&](size_t group) {  // the group's smallest position, taken out
+    const auto first = heap.begin() + static_cast<std::ptrdiff_t>(start[group]);
+    std::pop_heap(first, first + static_cast<std::ptrdiff_t>(size[group]), minFirst);
+    return heap[start[group] + --size[group]];
+  };
+
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  size_t current = 0;  // the group being placed: the smallest key still unplaced
+  for (size_t i = 0; i < n; ++i) {
+    const size_t group = groupAt[i];
+    if (group == kNoGroup) continue;
+    while (size[current] == 0) ++current;
+    if (group == current) {
+      popLeast(current);  // position i itself: its key is already the smallest
+      continue;
+    }
+    const size_t least = popLeast(current);
+    popLeast(group);  // position i, the smallest of its group's positions
+    const auto first = heap.begin() + static_cast<std::ptrdiff_t>(start[group]);
+    heap[start[group] + size[group]++] = least;
+    std::push_heap(first, first + static_cast<std::ptrdiff_t>(size[group]), minFirst);
     std::swap(order[i], order[least]);
-    tree.Set(least, keys[least]);
+    groupAt[least] = group;
+    groupAt[i] = current;
   }
   return order;
 }
@@ -187,7 +191,8 @@ TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis,
         });
     std::sort(gathered.begin(), gathered.end(),
               [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
-    series->SetCoords(year, centre(gathered));
+    const std::unique_ptr<TPoint> point(centre(gathered));
+    series->SetCoords(year, *point);
   }
   return series.release();
 }
@@ -500,7 +505,7 @@ TCentroids* TCentroidTools::GetDiffInitial(TCentroids* a, TCentroids* b, long k)
   const TPoint& reference = At(a, years[static_cast<size_t>(k > 0 ? k - 1 : 0)]);
   Series result = NewSeries();
   for (size_t i = static_cast<size_t>(k); i < years.size(); ++i) {
-    result->SetCoords(years[i], reference.Diff(&At(b, years[i])));
+    StoreDiff(result.get(), years[i], reference, At(b, years[i]));
   }
   return result.release();
 }
@@ -525,7 +530,7 @@ TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentr
 TCentroids* TCentroidTools::GetDiffs(TCentroids* a, TCentroids* b) {
   Series result = NewSeries();
   for (const long year : a->GetYearList()) {
-    result->SetCoords(year, At(a, year).Diff(&At(b, year)));
+    StoreDiff(result.get(), year, At(a, year), At(b, year));
   }
   return result.release();
 }
@@ -534,7 +539,7 @@ TCentroids* TCentroidTools::GetYearlyRangeCoordShifts(TCentroids* c) {
   const std::vector<long> years = c->GetYearList();
   Series result = NewSeries();
   for (size_t i = 1; i < years.size(); ++i) {
-    result->SetCoords(years[i], At(c, years[i]).Diff(&At(c, years[i] - 1)));
+    StoreDiff(result.get(), years[i], At(c, years[i]), At(c, years[i] - 1));
   }
   return result.release();
 }
@@ -557,7 +562,7 @@ TCentroids* TCentroidTools::GetRangeCoordShifts(TCentroids* c, long k) {
   const TPoint& reference = At(c, years[static_cast<size_t>(k)]);
   Series result = NewSeries();
   for (size_t i = static_cast<size_t>(k); i < years.size(); ++i) {
-    result->SetCoords(years[i], reference.Diff(&At(c, years[i])));
+    StoreDiff(result.get(), years[i], reference, At(c, years[i]));
   }
   return result.release();
 }
@@ -568,7 +573,36 @@ double TCentroidTools::GetMCPArea(TPatches* patches, long year) {
 }
 
 std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
+  // The patches in hull order once; each year's hull takes the occupied ones in it,
+  // marked first in a walk in name order.
+  struct Placed {
+    TPoint point;
+    size_t rank;  // place in name order
+  };
+  std::vector<const TPatch*> list;
+  list.reserve(static_cast<size_t>(patches->GetNumPatches()));
+  patches->ForEachPatch([&](const TPatch* patch) { list.push_back(patch); });
+  std::vector<Placed> sorted;
+  sorted.reserve(list.size());
+  for (size_t rank = 0; rank < list.size(); ++rank)
+    sorted.push_back({*list[rank]->GetPoint(), rank});
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Placed& a, const Placed& b) {
+    return TPointTools::IsHullOrder(a.point, b.point);
+  });
   std::vector<double> areas;
-  for (const long year : MakeYearList(patches)) areas.push_back(GetMCPArea(patches, year));
+  std::vector<char> occupied(list.size());
+  std::vector<TPoint> points;
+  for (const long year : MakeYearList(patches)) {
+    for (size_t rank = 0; rank < list.size(); ++rank) {
+      const double* population = list[rank]->FindYear(year);
+      occupied[rank] = population != nullptr && *population > 0;
+    }
+    points.clear();
+    for (const Placed& placed : sorted) {
+      if (occupied[placed.rank]) points.push_back(placed.point);
+    }
+    const std::vector<TPoint> hull = TPointTools::FindConvexHullOfSorted(points);
+    areas.push_back(hull.empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull));
+  }
   return areas;
 }

@@ -174,27 +174,32 @@ Series Smooth(Series series, const Options& options) {
   }
 }
 
+// The centroid series of the metrics table. The table's other columns are worked out a
+// year at a time as rows are written, so that a long model needs no more than these.
 struct Metrics {
-  std::vector<long> years;
-  std::vector<double> total;
-  std::vector<long> occupied;
-  std::vector<double> area;
   Series mean, weighted, low, high, shift;
 };
 
+// The columns of one year that are no centroids.
+struct YearValues {
+  double total = 0;
+  long occupied = 0;  // the patches GetNonzeroPoints takes: population above 0
+  double area = 0;
+};
+
+YearValues MeasureYear(TPatches* patches, long year, double area) {
+  YearValues values;
+  values.total = TCentroidTools::SumPopulations(patches, year);
+  patches->ForEachPatch([&](const TPatch* patch) {
+    const double* population = patch->FindYear(year);
+    values.occupied += population != nullptr && *population > 0;
+  });
+  values.area = area;
+  return values;
+}
+
 Metrics Measure(TPatches* patches, const Options& options) {
   Metrics m;
-  m.years = TCentroidTools::MakeYearList(patches);
-  for (const long year : m.years) {
-    m.total.push_back(TCentroidTools::SumPopulations(patches, year));
-    long occupied = 0;  // the patches GetNonzeroPoints takes: population above 0
-    patches->ForEachPatch([&](const TPatch* patch) {
-      const double* population = patch->FindYear(year);
-      occupied += population != nullptr && *population > 0;
-    });
-    m.occupied.push_back(occupied);
-  }
-  m.area = TCentroidTools::GetMCPAreas(patches);
   m.mean = Smooth(Series(TCentroidTools::Means(patches)), options);
   m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(patches)), options);
   m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, options.proportion,
@@ -356,23 +361,26 @@ void AppendPoint(std::vector<Cell>& cells, const TCentroids* series, long year) 
   cells.push_back(point ? Number(point->Y()) : Missing());
 }
 
-void WriteMetrics(const Metrics& m, const Options& options, std::ostream& out) {
+void WriteMetrics(TPatches* patches, const Metrics& m, const Options& options, std::ostream& out) {
   TableWriter table(out, options,
                     {"year", "total", "occupied", "mean_x", "mean_y", "weighted_x", "weighted_y",
                      "low_x", "low_y", "high_x", "high_y", "mcp_area", "shift_x", "shift_y"},
                     "metrics");
   std::vector<Cell> cells;
-  for (size_t k = 0; k < m.years.size(); ++k) {
-    const long year = m.years[k];
+  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
+  const std::vector<double> areas = TCentroidTools::GetMCPAreas(patches);
+  for (size_t k = 0; k < years.size(); ++k) {
+    const long year = years[k];
+    const YearValues values = MeasureYear(patches, year, areas[k]);
     cells.clear();
     cells.push_back(Whole(year));
-    cells.push_back(Number(m.total[k]));
-    cells.push_back(Whole(m.occupied[k]));
+    cells.push_back(Number(values.total));
+    cells.push_back(Whole(values.occupied));
     AppendPoint(cells, m.mean.get(), year);
     AppendPoint(cells, m.weighted.get(), year);
     AppendPoint(cells, m.low.get(), year);
     AppendPoint(cells, m.high.get(), year);
-    cells.push_back(Number(m.area[k]));
+    cells.push_back(Number(values.area));
     AppendPoint(cells, m.shift.get(), year);
     table.Row(cells);
   }
@@ -415,9 +423,14 @@ void WritePicture(TPatches* patches, const Metrics& m, const Options& options) {
   for (const TPatch* patch : patches->GetPatchList()) {
     picture.patches.emplace_back(patch->GetX(), patch->GetY());
   }
-  if (!m.years.empty()) {
-    picture.firstYear = m.years.front();
-    picture.lastYear = m.years.back();
+  picture.years = TCentroidTools::MakeYearList(patches);
+  picture.area = TCentroidTools::GetMCPAreas(patches);
+  for (const long year : picture.years) {
+    picture.total.push_back(TCentroidTools::SumPopulations(patches, year));
+  }
+  if (!picture.years.empty()) {
+    picture.firstYear = picture.years.front();
+    picture.lastYear = picture.years.back();
     for (const TPatch* patch : patches->GetPatchList()) {
       const double* population = patch->FindYear(picture.lastYear);
       if (population != nullptr && *population > 0) {
@@ -448,9 +461,6 @@ void WritePicture(TPatches* patches, const Metrics& m, const Options& options) {
     }
     picture.paths.push_back(std::move(drawn));
   }
-  picture.years = m.years;
-  picture.total = m.total;
-  picture.area = m.area;
 
   const std::string svg = TRangeSvg::Draw(picture);
   errno = 0;
@@ -502,7 +512,7 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
     if (options.patchTable) {
       WritePatchTable(patches.get(), options, out);
     } else {
-      WriteMetrics(metrics, options, out);
+      WriteMetrics(patches.get(), metrics, options, out);
     }
     return 0;
   } catch (const UsageError& failure) {

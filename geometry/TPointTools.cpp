@@ -139,20 +139,22 @@ std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> points) {
 }
 
 std::vector<TPoint> TPointTools::FindConvexHull(std::vector<TPoint> points) {
+  points.erase(std::remove_if(
+                   points.begin(), points.end(),
+                   [](const TPoint& p) { return !std::isfinite(p.X()) || !std::isfinite(p.Y()); }),
+               points.end());
+  std::sort(points.begin(), points.end(), IsHullOrder);
+  return FindConvexHullOfSorted(points);
+}
+
+std::vector<TPoint> TPointTools::FindConvexHullOfSorted(const std::vector<TPoint>& points) {
   std::vector<Vertex> sorted;
   sorted.reserve(points.size());
   for (const TPoint& point : points) {
-    if (std::isfinite(point.X()) && std::isfinite(point.Y())) {
-      sorted.push_back({point.X(), point.Y()});
-    }
+    if (!std::isfinite(point.X()) || !std::isfinite(point.Y())) continue;
+    if (!sorted.empty() && sorted.back().x == point.X() && sorted.back().y == point.Y()) continue;
+    sorted.push_back({point.X(), point.Y()});
   }
-  std::sort(sorted.begin(), sorted.end(), [](const Vertex& a, const Vertex& b) {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  });
-  sorted.erase(
-      std::unique(sorted.begin(), sorted.end(),
-                  [](const Vertex& a, const Vertex& b) { return a.x == b.x && a.y == b.y; }),
-      sorted.end());
 
   // Monotone chain: the lower hull left to right, then the upper hull back, keeping
   // only strict left turns.

@@ -37,4 +37,12 @@ class TPointTools {
 
   // The same hull over point values, for callers that hold their points by value.
   static std::vector<TPoint> FindConvexHull(std::vector<TPoint> points);
+
+  // The same hull of `points` already in hull order (IsHullOrder: by x, then y), for
+  // callers that take many hulls of subsets of one sorted list. Points with a
+  // non-finite coordinate are passed over.
+  static std::vector<TPoint> FindConvexHullOfSorted(const std::vector<TPoint>& points);
+  static bool IsHullOrder(const TPoint& a, const TPoint& b) {
+    return a.X() < b.X() || (a.X() == b.X() && a.Y() < b.Y());
+  }
 };
