@@ -36,7 +36,10 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
   // Lines are built in one buffer with plain copies; a line longer than the buffer
   // goes out in pieces, and each line is flushed when it is complete.
   const size_t entryRoom = 2 * TNumberTools::kMaxDoubleChars + 2 + delimiter.size();
-  std::string buffer(std::max<size_t>(size_t{1} << 20, 2 * entryRoom), '\0');
+  const size_t longestLine = TNumberTools::kMaxDoubleChars + delimiter.size() + 1 +
+                             prefixes.size() + row.size() * entryRoom;
+  std::string buffer(std::min(longestLine, std::max<size_t>(size_t{1} << 20, 2 * entryRoom)), '\0');
+  const bool inPieces = longestLine > buffer.size();
   char* const begin = &buffer[0];
   for (const long year : years) {
     char* p = begin;
@@ -47,8 +50,8 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
       if (population == nullptr) continue;
       const char* prefix = prefixes.data() + (i == 0 ? 0 : prefixEnds[i - 1]);
       const char* prefixEnd = prefixes.data() + prefixEnds[i];
-      if (static_cast<size_t>(begin + buffer.size() - p) <
-          static_cast<size_t>(prefixEnd - prefix) + entryRoom) {
+      if (inPieces && static_cast<size_t>(begin + buffer.size() - p) <
+                          static_cast<size_t>(prefixEnd - prefix) + entryRoom) {
         out.write(begin, p - begin);  // a failure shows at the line's flush
         p = begin;
       }

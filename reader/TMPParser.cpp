@@ -41,6 +41,23 @@ bool Contains(std::string_view line, std::string_view marker) {
   return line.find(marker) != std::string_view::npos;
 }
 
+// Contains(line, "Pop."), for the data lines, which seldom hold a P at all.
+inline bool HasBlockMarker(std::string_view line) {
+  for (size_t i = 0; i + 4 <= line.size(); ++i) {
+    if (line[i] == 'P' && line.compare(i, 4, "Pop.") == 0) return true;
+  }
+  return false;
+}
+
+// NthToken(line, " ", 0), for the data lines: the first word between spaces.
+inline std::string_view FirstWord(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && line[start] == ' ') ++start;
+  size_t end = start;
+  while (end < line.size() && line[end] != ' ') ++end;
+  return line.substr(start, end - start);
+}
+
 // Hands out the lines of a byte source one at a time, without their line feed and
 // without one trailing carriage return. A last line without a line feed is a line too.
 class LineReader {
@@ -226,7 +243,7 @@ TPatches* Parse(LineReader& in, long startYear) {
   bool inPatchList = false;
   bool patchListClosed = false;
   std::vector<std::unique_ptr<TPatch>> list;  // the patch lines in order, until added
-  std::vector<TPatch*> patchByIndex;           // borrowed; index 1 is entry 0
+  std::vector<TPatch*> patchByIndex;          // borrowed; index 1 is entry 0
   long firstPatchLine = 0;
   bool populationSection = false;
   bool endLineLast = false;    // the last non-empty line read is "-End of file-"
@@ -355,17 +372,17 @@ TPatches* Parse(LineReader& in, long startYear) {
                                " data lines");
       }
       if (line.size() <= 1) continue;
-      if (Contains(line, "Pop.")) {
+      if (HasBlockMarker(line)) {
         throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
                                  " comes inside the block of patch " + std::to_string(index) +
                                  ", which has " + std::to_string(k) + " of the " + years);
       }
-      const std::string_view word = NthToken(line, " ", 0);
+      const std::string_view word = FirstWord(line);
       if (word.empty()) {
         throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
                                  " holds no population value");
       }
-      if (!TNumberTools::StartsWithNumber(word)) {
+      if (!(word[0] >= '0' && word[0] <= '9') && !TNumberTools::StartsWithNumber(word)) {
         throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
                                  " of the block of patch " + std::to_string(index) +
                                  " does not begin with a number: " + Quote(line));
