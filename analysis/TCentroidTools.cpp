@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "geometry/TPointTools.h"
+#include "model/TArgumentTools.h"
 
 namespace {
 
@@ -277,6 +278,7 @@ class RunningOrder {
 }  // namespace
 
 std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::MakeYearList", "patches");
   std::vector<long> years;
   bool any = false;
   long low = 0;
@@ -303,6 +305,7 @@ std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
 }
 
 double TCentroidTools::SumPopulations(TPatches* patches, long year) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::SumPopulations", "patches");
   double sum = 0.0;
   patches->ForEachPatch([&](const TPatch* patch) {
     if (const double* population = patch->FindYear(year)) sum += *population;
@@ -311,6 +314,7 @@ double TCentroidTools::SumPopulations(TPatches* patches, long year) {
 }
 
 std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(TPatches* patches, long year) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetNonzeroPoints", "patches");
   std::vector<std::unique_ptr<TPoint>> points;
   for (const TPoint& point : OccupiedPoints(patches, year)) {
     points.push_back(std::make_unique<TPoint>(point));
@@ -319,6 +323,7 @@ std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(TPatches* patches, long ye
 }
 
 TPatches* TCentroidTools::CleanPatches(TPatches* patches, long n) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::CleanPatches", "patches");
   auto cleaned = std::make_unique<TPatches>();
   cleaned->SetResolution(patches->GetResolution());
   for (const TPatch* patch : patches->GetPatchList()) {
@@ -341,6 +346,7 @@ TPatches* TCentroidTools::CleanPatches(TPatches* patches, long n) {
 }
 
 TPoint* TCentroidTools::Means(TPatches* patches, long year) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
   double sx = 0.0;
   double sy = 0.0;
   int count = 0;
@@ -356,10 +362,12 @@ TPoint* TCentroidTools::Means(TPatches* patches, long year) {
 }
 
 TCentroids* TCentroidTools::Means(TPatches* patches) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
   return SeriesOverYears(patches, [patches](long year) { return Means(patches, year); });
 }
 
 TPoint* TCentroidTools::WeightedMeans(TPatches* patches, long year) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::WeightedMeans", "patches");
   double sx = 0.0;
   double sy = 0.0;
   double sw = 0.0;
@@ -375,10 +383,12 @@ TPoint* TCentroidTools::WeightedMeans(TPatches* patches, long year) {
 }
 
 TCentroids* TCentroidTools::WeightedMeans(TPatches* patches) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::WeightedMeans", "patches");
   return SeriesOverYears(patches, [patches](long year) { return WeightedMeans(patches, year); });
 }
 
 std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char axis) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::SortOnOrdinate", "patches");
   const std::vector<TPatch*> list = patches->GetPatchList();
   std::vector<std::string> names;
   names.reserve(list.size());
@@ -389,29 +399,36 @@ std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char 
 
 TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::string> order,
                                            double proportion, long year, bool fromStart) {
-  auto part = std::make_unique<TPatches>();
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulation", "patches");
+  std::vector<std::unique_ptr<TPatch>> copies;
   GatherEdge(
       patches, order.size(), proportion, year, fromStart,
       [&](size_t i) -> const TPatch* { return patches->GetPatch(order[i]); },
       [&](size_t, const TPatch* patch, double taken) {
         std::unique_ptr<TPatch> copy(patch->ShallowClone());
         copy->SetYear(year, taken);
-        part->AddPatch(copy.release());
+        copies.push_back(std::move(copy));
       });
+  auto part = std::make_unique<TPatches>();
+  part->AddPatches(std::move(copies));
   return part.release();
 }
 
 TCentroids* TCentroidTools::GetSubpopulationMeans(TPatches* patches, double proportion, char axis,
                                                   bool fromStart) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulationMeans", "patches");
   return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOf);
 }
 
 TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(TPatches* patches, double proportion,
                                                           char axis, bool fromStart) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulationWeightedMeans",
+                                 "patches");
   return SubpopulationSeries(patches, proportion, axis, fromStart, WeightedMeanOf);
 }
 
 TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
+  TArgumentTools::RequireNotNull(series, "TCentroidTools::MedianSmoothing", "series");
   RequireWindow(n);
   const std::vector<long> years = series->GetYearList();
   Series result = NewSeries();
@@ -437,6 +454,7 @@ TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
 }
 
 TCentroids* TCentroidTools::ExponentialSmoothing(TCentroids* series, double alpha) {
+  TArgumentTools::RequireNotNull(series, "TCentroidTools::ExponentialSmoothing", "series");
   Series result = NewSeries();
   double sx = 0.0;
   double sy = 0.0;
@@ -457,6 +475,7 @@ TCentroids* TCentroidTools::ExponentialSmoothing(TCentroids* series, double alph
 }
 
 TCentroids* TCentroidTools::MovingAverage(TCentroids* series, long n) {
+  TArgumentTools::RequireNotNull(series, "TCentroidTools::MovingAverage", "series");
   RequireWindow(n);
   const std::vector<long> years = series->GetYearList();
   Series result = NewSeries();
@@ -499,6 +518,8 @@ std::vector<double> TCentroidTools::ExponentialSmoothing(std::vector<double> val
 }
 
 TCentroids* TCentroidTools::GetDiffInitial(TCentroids* a, TCentroids* b, long k) {
+  TArgumentTools::RequireNotNull(a, "TCentroidTools::GetDiffInitial", "a");
+  TArgumentTools::RequireNotNull(b, "TCentroidTools::GetDiffInitial", "b");
   const std::vector<long> years = b->GetYearList();
   const long count = static_cast<long>(years.size());
   if (count == 0 || k < 0 || k > count) ThrowOutsideSeries();
@@ -511,6 +532,8 @@ TCentroids* TCentroidTools::GetDiffInitial(TCentroids* a, TCentroids* b, long k)
 }
 
 TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentroids* b, long k) {
+  TArgumentTools::RequireNotNull(a, "TCentroidTools::GetPropInitialRangeCoordShifts", "a");
+  TArgumentTools::RequireNotNull(b, "TCentroidTools::GetPropInitialRangeCoordShifts", "b");
   const Series diffs(GetDiffInitial(a, b, k));
   const std::vector<long> years = diffs->GetYearList();
   Series result = NewSeries();
@@ -528,6 +551,8 @@ TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentr
 }
 
 TCentroids* TCentroidTools::GetDiffs(TCentroids* a, TCentroids* b) {
+  TArgumentTools::RequireNotNull(a, "TCentroidTools::GetDiffs", "a");
+  TArgumentTools::RequireNotNull(b, "TCentroidTools::GetDiffs", "b");
   Series result = NewSeries();
   for (const long year : a->GetYearList()) {
     StoreDiff(result.get(), year, At(a, year), At(b, year));
@@ -536,6 +561,7 @@ TCentroids* TCentroidTools::GetDiffs(TCentroids* a, TCentroids* b) {
 }
 
 TCentroids* TCentroidTools::GetYearlyRangeCoordShifts(TCentroids* c) {
+  TArgumentTools::RequireNotNull(c, "TCentroidTools::GetYearlyRangeCoordShifts", "c");
   const std::vector<long> years = c->GetYearList();
   Series result = NewSeries();
   for (size_t i = 1; i < years.size(); ++i) {
@@ -545,6 +571,8 @@ TCentroids* TCentroidTools::GetYearlyRangeCoordShifts(TCentroids* c) {
 }
 
 TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(TCentroids* a, TCentroids* b) {
+  TArgumentTools::RequireNotNull(a, "TCentroidTools::GetPropYearlyRangeCoordShifts", "a");
+  TArgumentTools::RequireNotNull(b, "TCentroidTools::GetPropYearlyRangeCoordShifts", "b");
   const Series diffs(GetDiffs(a, b));
   const Series shifts(GetYearlyRangeCoordShifts(b));
   Series result = NewSeries();
@@ -557,6 +585,7 @@ TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(TCentroids* a, TCentro
 }
 
 TCentroids* TCentroidTools::GetRangeCoordShifts(TCentroids* c, long k) {
+  TArgumentTools::RequireNotNull(c, "TCentroidTools::GetRangeCoordShifts", "c");
   const std::vector<long> years = c->GetYearList();
   if (k < 0 || k >= static_cast<long>(years.size())) ThrowOutsideSeries();
   const TPoint& reference = At(c, years[static_cast<size_t>(k)]);
@@ -568,11 +597,13 @@ TCentroids* TCentroidTools::GetRangeCoordShifts(TCentroids* c, long k) {
 }
 
 double TCentroidTools::GetMCPArea(TPatches* patches, long year) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetMCPArea", "patches");
   const std::vector<TPoint> hull = TPointTools::FindConvexHull(OccupiedPoints(patches, year));
   return hull.empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull);
 }
 
 std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetMCPAreas", "patches");
   // The patches in hull order once; each year's hull takes the occupied ones in it,
   // marked first in a walk in name order.
   struct Placed {

@@ -11,7 +11,8 @@
 // series. Every operation reads its arguments (borrowed) without changing them, walks
 // a collection in name order, and hands what it returns as a pointer, or as a list of
 // pointers, to the caller. Series it creates have the empty name "". A failure is a
-// std::runtime_error; whatever the operation had built by then is released.
+// std::runtime_error; whatever the operation had built by then is released. A null
+// collection or series throws std::invalid_argument naming the parameter.
 class TCentroidTools {
  public:
   // --- Years, sums and points ---------------------------------------------------

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "model/TArgumentTools.h"
+
 namespace {
 
 struct Vertex {
@@ -73,6 +75,7 @@ int Orientation(const Vertex& a, const Vertex& b, const Vertex& c) {
 }  // namespace
 
 TPoint* TPointTools::FindCentroid(std::vector<TPoint*> points) {
+  TArgumentTools::RequireNoneNull(points, "TPointTools::FindCentroid", "points");
   double sx = 0.0;
   double sy = 0.0;
   for (const TPoint* point : points) {
@@ -84,6 +87,8 @@ TPoint* TPointTools::FindCentroid(std::vector<TPoint*> points) {
 }
 
 double TPointTools::Theta(const TPoint* p1, const TPoint* p2) {
+  TArgumentTools::RequireNotNull(p1, "TPointTools::Theta", "p1");
+  TArgumentTools::RequireNotNull(p2, "TPointTools::Theta", "p2");
   const double dx = p1->X() - p2->X();
   const double dy = p1->Y() - p2->Y();
   double t = (dx == 0 && dy == 0) ? 0.0 : dy / (std::abs(dx) + std::abs(dy));
@@ -96,6 +101,9 @@ double TPointTools::Theta(const TPoint* p1, const TPoint* p2) {
 }
 
 double TPointTools::Heron(const TPoint* p1, const TPoint* p2, const TPoint* p3) {
+  TArgumentTools::RequireNotNull(p1, "TPointTools::Heron", "p1");
+  TArgumentTools::RequireNotNull(p2, "TPointTools::Heron", "p2");
+  TArgumentTools::RequireNotNull(p3, "TPointTools::Heron", "p3");
   const double a = p1->Distance(p2);
   const double b = p1->Distance(p3);
   const double c = p2->Distance(p3);
@@ -105,6 +113,7 @@ double TPointTools::Heron(const TPoint* p1, const TPoint* p2, const TPoint* p3) 
 }
 
 double TPointTools::FindConvexPolygonArea(std::vector<TPoint*> points) {
+  TArgumentTools::RequireNoneNull(points, "TPointTools::FindConvexPolygonArea", "points");
   std::vector<TPoint> values;
   values.reserve(points.size());
   for (const TPoint* point : points) values.push_back(*point);
@@ -128,6 +137,7 @@ double TPointTools::FindConvexPolygonArea(const std::vector<TPoint>& points) {
 }
 
 std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> points) {
+  TArgumentTools::RequireNoneNull(points, "TPointTools::FindConvexHull", "points");
   std::vector<TPoint> values;
   values.reserve(points.size());
   for (const TPoint* point : points) values.push_back(*point);

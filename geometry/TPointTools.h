@@ -6,7 +6,8 @@
 
 // Planar geometry over lists of points (y up): vertex mean, pseudo-angle, triangle and
 // convex polygon areas, convex hull. Lists are taken by value and their points are
-// borrowed: no operation changes or frees a point it is given.
+// borrowed: no operation changes or frees a point it is given. A null point, or a null
+// entry of a list, throws std::invalid_argument naming the parameter.
 class TPointTools {
  public:
   // New point: the mean x and mean y of `points`; (NaN, NaN) for an empty list.

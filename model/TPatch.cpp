@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "model/TArgumentTools.h"
+
 namespace {
 
 // Offset of `year` from `first` when year >= first, computed without signed overflow.
@@ -106,6 +108,7 @@ TPatch* TPatch::ShallowClone() const {
 }
 
 void TPatch::DeepClone(TPatch* target) const {
+  TArgumentTools::RequireNotNull(target, "TPatch::DeepClone", "target");
   if (target == this) return;
   const std::vector<long> years = GetYearList();
   for (size_t i = 0; i < years.size(); ++i) target->SetYear(years[i], pops_[i]);

@@ -58,6 +58,7 @@ class TPatch {
   // Stores every year and population of this patch into `target` (borrowed) with
   // SetYear: years the target already holds take this patch's value, its other years
   // stay. The target's name, note and point are not touched.
+  // Throws std::invalid_argument for a null target.
   void DeepClone(TPatch* target) const;
 
   // New patch with this name, note, location and every year. Caller owns it.

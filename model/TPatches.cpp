@@ -13,9 +13,10 @@ bool NameLess(const std::unique_ptr<TPatch>& a, const std::unique_ptr<TPatch>& b
 }  // namespace
 
 TPatch* TPatches::Find(std::string_view name) const {
-  const auto it = std::lower_bound(
-      sorted_.begin(), sorted_.end(), name,
-      [](const std::unique_ptr<TPatch>& patch, std::string_view key) { return patch->GetName() < key; });
+  const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), name,
+                                   [](const std::unique_ptr<TPatch>& patch, std::string_view key) {
+                                     return patch->GetName() < key;
+                                   });
   if (it != sorted_.end() && (*it)->GetName() == name) return it->get();
   const auto recent = recent_.find(name);
   return recent == recent_.end() ? nullptr : recent->second.get();
@@ -90,7 +91,8 @@ void TPatches::AddPatches(std::vector<std::unique_ptr<TPatch>> patches) {
   merged.reserve(sorted_.size() + added.size());
   auto next = added.begin();
   for (auto& patch : sorted_) {
-    for (; next != added.end() && NameLess(*next, patch); ++next) merged.push_back(std::move(*next));
+    for (; next != added.end() && NameLess(*next, patch); ++next)
+      merged.push_back(std::move(*next));
     if (next != added.end() && (*next)->GetName() == patch->GetName()) {
       if (next->get() == patch.get()) patch.release();
       merged.push_back(std::move(*next++));

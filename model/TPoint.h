@@ -16,6 +16,7 @@ class TPoint {
   const double& Y() const { return y_; }
 
   // New point: this minus `other` (borrowed), coordinate by coordinate. Caller owns it.
+  // A null `other`, here and in Distance, throws std::invalid_argument.
   TPoint* Diff(const TPoint* other) const;
 
   // New point with the same coordinates. Caller owns it.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
+#include "geometry/TPointTools.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -137,6 +140,53 @@ TEST(CentroidTest, SeriesHaveOnePointPerYearOfTheYearList) {
 
   TPatches empty;
   EXPECT_THAT(std::unique_ptr<TCentroids>(TCentroidTools::Means(&empty))->GetYearList(), IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NullArgumentTest, EveryEntryPointNamesTheNullParameter) {
+  TCentroids series("");
+  TPoint point(0, 0);
+  TPatch patch("A", "", 0, 0);
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[] { TCentroidTools::MakeYearList(nullptr); },
+       "TCentroidTools::MakeYearList: patches is null"},
+      {[] { TCentroidTools::SumPopulations(nullptr, 1); },
+       "TCentroidTools::SumPopulations: patches is null"},
+      {[] { TCentroidTools::CleanPatches(nullptr, 1); },
+       "TCentroidTools::CleanPatches: patches is null"},
+      {[] { TCentroidTools::Means(nullptr); }, "TCentroidTools::Means: patches is null"},
+      {[] { TCentroidTools::GetSubpopulation(nullptr, {}, 0.1, 1, true); },
+       "TCentroidTools::GetSubpopulation: patches is null"},
+      {[] { TCentroidTools::GetSubpopulationWeightedMeans(nullptr, 0.1, 'Y', true); },
+       "TCentroidTools::GetSubpopulationWeightedMeans: patches is null"},
+      {[] { TCentroidTools::MedianSmoothing(nullptr, 3); },
+       "TCentroidTools::MedianSmoothing: series is null"},
+      {[&] { TCentroidTools::GetDiffs(&series, nullptr); }, "TCentroidTools::GetDiffs: b is null"},
+      {[] { TCentroidTools::GetRangeCoordShifts(nullptr, 0); },
+       "TCentroidTools::GetRangeCoordShifts: c is null"},
+      {[] { TCentroidTools::GetMCPAreas(nullptr); },
+       "TCentroidTools::GetMCPAreas: patches is null"},
+      {[&] { TPointTools::Theta(&point, nullptr); }, "TPointTools::Theta: p2 is null"},
+      {[&] {
+         TPointTools::FindConvexHull(std::vector<TPoint*>{&point, nullptr});
+       },
+       "TPointTools::FindConvexHull: points[1] is null"},
+      {[&] { TPointTools::FindCentroid({nullptr}); },
+       "TPointTools::FindCentroid: points[0] is null"},
+      {[&] { point.Distance(nullptr); }, "TPoint::Distance: other is null"},
+      {[&] { patch.DeepClone(nullptr); }, "TPatch::DeepClone: target is null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_THAT(c.call, testing::ThrowsMessage<std::invalid_argument>(c.message));
+  }
 }
 
 }  // namespace
