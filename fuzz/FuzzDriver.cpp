@@ -1,7 +1,6 @@
 // libFuzzer target: arbitrary argument texts and an arbitrary model file for the
 // Ternwick command, run in-process with its output captured.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTempDir.h"
 #include "app/TernwickApp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/ternwick-fuzz-" + std::to_string(getpid()) + ".mp";
+  static const FuzzTempDir folder;
+  static const std::string path = folder.Path() + "/model.mp";
   FuzzedDataProvider provider(data, size);
   const int count = provider.ConsumeIntegralInRange(0, 4);
   const bool missingFile = provider.ConsumeIntegralInRange(0, 15) == 0;
@@ -29,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out;
   std::ostringstream err;
   const int status = RunTernwick(args, out, err);
-  // A run either succeeds silently on the error stream or fails with a message.
-  if ((status == 0) != err.str().empty()) __builtin_trap();
+  // A run either succeeds, with nothing on the error stream but a note, or fails with a
+  // message.
+  const std::string message = err.str();
+  if (status == 0 && !message.empty() && message.rfind("Note: ", 0) != 0) __builtin_trap();
+  if (status == 1 && message.empty()) __builtin_trap();
   if (status != 0 && status != 1) __builtin_trap();
   return 0;
 }

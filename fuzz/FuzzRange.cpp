@@ -1,0 +1,43 @@
+// libFuzzer target: the TernwickRange command with option text and a model file from
+// the input. The first line holds the arguments, split at spaces; the model file's path
+// goes before the last of them (the start year). The rest of the input is the model.
+// Pictures are written only inside the target's private folder.
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzTempDir.h"
+#include "app/TernwickRangeApp.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const FuzzTempDir folder;
+  static const std::string path = folder.Path() + "/model.mp";
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t lineEnd = input.find('\n');
+  const std::string first = input.substr(0, lineEnd);
+  const std::string model = lineEnd == std::string::npos ? "" : input.substr(lineEnd + 1);
+
+  std::vector<std::string> args;
+  std::istringstream words(first);
+  for (std::string word; std::getline(words, word, ' ');) {
+    if (word.empty()) continue;
+    if (word.rfind("--svg", 0) == 0) word = "--svg=" + folder.Path() + "/picture.svg";
+    args.push_back(word);
+  }
+  if (args.size() > 16) return 0;
+  args.insert(args.empty() ? args.end() : args.end() - 1, path);
+  {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(model.data(), static_cast<std::streamsize>(model.size()));
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunTernwickRange(args, out, err);
+  const std::string message = err.str();
+  if (status != 0 && status != 1) __builtin_trap();
+  if (status == 0 && !message.empty() && message.rfind("Note: ", 0) != 0) __builtin_trap();
+  if (status == 1 && message.empty()) __builtin_trap();
+  return 0;
+}
