@@ -186,6 +186,7 @@ std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& wher
 constexpr std::string_view kLayoutSignature = "Metapopulation input file";
 constexpr long kLayoutFirstPatchLine = 45;
 constexpr std::string_view kEndOfFile = "-End of file-";
+constexpr std::string_view kResultsMarker = "Simulation results";
 
 // "model.mp" or "the model input" for a stream without a name.
 std::string Named(const std::string& source) {
@@ -247,6 +248,7 @@ TPatches* Parse(LineReader& in, long startYear) {
   long firstPatchLine = 0;
   bool populationSection = false;
   bool endLineLast = false;    // the last non-empty line read is "-End of file-"
+  long resultsLine = 0;        // the "Simulation results" line of a layout file, if any
   std::string shortPatchLine;  // the message for a patch line of too few fields
 
   // A file of the program's layout must end with its closing line; one that does not
@@ -300,12 +302,20 @@ TPatches* Parse(LineReader& in, long startYear) {
         inPatchList = true;
       }
     }
+    if (layout && patchListClosed && resultsLine == 0 &&
+        line.substr(0, kResultsMarker.size()) == kResultsMarker) {
+      resultsLine = in.LineNumber();
+    }
     if ((!layout || patchListClosed) && Contains(line, "Pop. ALL")) {
       populationSection = true;
       break;
     }
   }
   if (layout && !populationSection) requireEndLine();
+  if (resultsLine != 0 && !populationSection) {
+    throw std::runtime_error("Simulation results " + Where(resultsLine, source) +
+                             " are not followed by a \"Pop. ALL\" section");
+  }
   if (layout && !patchListClosed) {
     throw std::runtime_error("Model file " + Named(source) +
                              " is not laid out as its first line says: no line " +

@@ -261,6 +261,9 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
       {"cut before the results", patches + "1 0\n0 1\n", cut},
       {"cut after the blocks", patches + blocks + "Occupancy\n", cut},
       {"end line not last", patches + blocks + "-End of file-\nmore\n", cut},
+      {"results without Pop. ALL",
+       patches + "Simulation results 1/2/2026 9:41:07\n10 replications\n-End of file-\n",
+       "Simulation results line 48 are not followed by a \"Pop. ALL\" section"},
       {"no Migration line", "A,1,2\nB,3,4\n-End of file-\n",
        "Model file the model input is not laid out as its first line says: no line 45 or later "
        "is \"Migration\", which ends the patch list"},
