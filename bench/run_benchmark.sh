@@ -57,6 +57,29 @@ if [ -x "$bin/TernwickRange" ]; then
     printf "TernwickRange       %6.2f s  (%.2f x Ternwick)  peak %5.1f MB\n", t, t / r, kb / 1000 }'
 fi
 
+# Scaling: a million patches, a million years, and a long running median. The lean
+# models hold about ten bytes a data line, which makes the memory limits hardest.
+generate_lean() {  # patches years file
+  [ -s "$3" ] || python3 bench/generate_mp.py --lean --patches "$1" --years "$2" >"$3"
+}
+generate_lean 1000000 10 "$data/wide.mp"
+generate_lean 10 1000000 "$data/long.mp"
+generate_lean 10 100000 "$data/10x100k.mp"
+[ -s "$data/wide-decimal.mp" ] ||
+  python3 bench/generate_mp.py --patches 1000000 --years 10 --no-matrix --seed 2 >"$data/wide-decimal.mp"
+echo
+echo "scaling (median of $runs runs; peak memory against the file's size)"
+for model in wide wide-decimal long; do
+  mb=$(awk -v b="$(stat -c %s "$data/$model.mp")" 'BEGIN { printf "%.1f", b / 1e6 }')
+  read -r t1 p1 <<<"$(median_run "$bin/Ternwick" "$data/$model.mp" 2000 ,)"
+  read -r t2 p2 <<<"$(median_run "$bin/TernwickRange" "$data/$model.mp" 2000)"
+  awk -v m="$model" -v mb="$mb" -v t1="$t1" -v p1="$p1" -v t2="$t2" -v p2="$p2" 'BEGIN {
+    printf "%-13s %6.1f MB  Ternwick %6.2f s, peak %.2f x file  TernwickRange %6.2f s (%.2f x Ternwick), peak %.2f x file\n",
+      m, mb, t1, p1 / 1000 / mb, t2, t2 / t1, p2 / 1000 / mb }'
+done
+read -r t_median _ <<<"$(median_run "$bin/TernwickRange" --smooth median:1000 "$data/10x100k.mp" 2000)"
+awk -v t="$t_median" 'BEGIN { printf "--smooth median:1000 over 100,000 years: %.2f s\n", t }'
+
 echo
 "$bin/bench/format_sweep"
 "$bin/bench/ternwick_benchmarks" --benchmark_min_time=0.2
