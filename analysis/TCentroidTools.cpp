@@ -15,6 +15,8 @@
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
 
+namespace ternwick {
+
 namespace {
 
 using Series = std::unique_ptr<TCentroids>;
@@ -637,3 +639,5 @@ std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
   }
   return areas;
 }
+
+}  // namespace ternwick

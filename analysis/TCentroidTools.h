@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/TCentroids.h"
-#include "model/TPatches.h"
-#include "model/TPoint.h"
+#include "../model/TPatches.h"
+#include "../model/TPoint.h"
+#include "TCentroids.h"
+
+namespace ternwick {
 
 // The range analysis toolkit: static operations over patch collections and centroid
 // series. Every operation reads its arguments (borrowed) without changing them, walks
@@ -149,3 +151,5 @@ class TCentroidTools {
   // GetMCPArea for every entry of MakeYearList, in its order.
   static std::vector<double> GetMCPAreas(TPatches* patches);
 };
+
+}  // namespace ternwick

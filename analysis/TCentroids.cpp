@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace ternwick {
+
 size_t TCentroids::IndexOf(long year) const {
   if (values_.empty()) return 0;
   if (keys_.empty()) {
@@ -123,3 +125,5 @@ std::vector<long> TCentroids::GetYearList() const {
   for (; adopted != adopted_.end(); ++adopted) merged.push_back(adopted->first);
   return merged;
 }
+
+}  // namespace ternwick

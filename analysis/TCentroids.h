@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "model/TPoint.h"
+#include "../model/TPoint.h"
+
+namespace ternwick {
 
 // A named series of at most one point per year, ascending by year: yearly centroids
 // and the smoothed and shift series made from them. The series owns its points.
@@ -62,3 +64,5 @@ class TCentroids {
   std::set<const TPoint*> held_;  // the points of adopted_
   std::string name_;
 };
+
+}  // namespace ternwick

@@ -11,6 +11,8 @@
 #include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
 
+namespace ternwick {
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `text[i]`, or 0 when none starts
@@ -122,3 +124,5 @@ std::string TConsole::ToUtf8(std::string_view text) {
   }
   return decoded;
 }
+
+}  // namespace ternwick

@@ -8,6 +8,8 @@
 
 #include "model/TPatches.h"
 
+namespace ternwick {
+
 // What the command-line tools share: writing to their output streams, reporting a
 // failure, and the text of numbers.
 class TConsole {
@@ -41,3 +43,5 @@ class TConsole {
   // digits lie outside the range of `long`.
   static long ParseStartYear(const std::string& text);
 };
+
+}  // namespace ternwick

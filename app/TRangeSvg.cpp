@@ -7,6 +7,8 @@
 
 #include "app/TConsole.h"
 
+namespace ternwick {
+
 namespace {
 
 constexpr double kWidth = 1160;
@@ -376,3 +378,5 @@ std::string TRangeSvg::Draw(const Picture& picture) {
   svg += "</svg>\n";
   return svg;
 }
+
+}  // namespace ternwick

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace ternwick {
+
 // Draws how a population's range moved as a self-contained SVG picture: a map panel
 // (every patch, the patches occupied in the last year by population, the minimum
 // convex polygons of the first and last year, the paths of the centroids) and a panel
@@ -39,3 +41,5 @@ class TRangeSvg {
   // The SVG document for `picture`. Non-finite values are left out of the drawing.
   static std::string Draw(const Picture& picture);
 };
+
+}  // namespace ternwick

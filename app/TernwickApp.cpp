@@ -10,6 +10,8 @@
 #include "model/TNumberTools.h"
 #include "model/TPatches.h"
 
+namespace ternwick {
+
 void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::ostream& out) {
   const std::vector<long> years = TCentroidTools::MakeYearList(patches);
 
@@ -79,3 +81,5 @@ int RunTernwick(const std::vector<std::string>& args, std::ostream& out, std::os
     return TConsole::ReportFailure(err, failure);
   }
 }
+
+}  // namespace ternwick

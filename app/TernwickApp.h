@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace ternwick {
+
 // The Ternwick command: `Ternwick file start_year delimiter`. Reads the model file and
 // writes "Populations loaded: N", then one line per year with every patch's
 // x:y:population, to `out`. `args` are the arguments after the program name.
@@ -18,3 +20,5 @@ class TPatches;
 // name order, each followed by the delimiter unless it belongs to the last patch in
 // name order. Flushes every line. Throws std::runtime_error when a write fails.
 void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::ostream& out);
+
+}  // namespace ternwick

@@ -15,9 +15,11 @@
 #include "app/TRangeSvg.h"
 #include "geometry/TPointTools.h"
 
+namespace ternwick {
+
 namespace {
 
-const char kVersion[] = "TernwickRange 0.1.0";
+const char kVersion[] = "TernwickRange " TERNWICK_VERSION;
 
 // A faulty command line: reported with the usage.
 struct UsageError : std::runtime_error {
@@ -523,3 +525,5 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
     return TConsole::ReportFailure(err, failure);
   }
 }
+
+}  // namespace ternwick

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace ternwick {
+
 // The TernwickRange command: `TernwickRange [options] file start_year`. Reads the model
 // file and writes the yearly range metrics (or, with --patches, one row per patch and
 // year) as CSV, TSV or JSON to `out`, and with --svg a picture of the range's movement.
@@ -14,3 +16,5 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
 
 // The text that --help prints.
 std::string TernwickRangeUsage();
+
+}  // namespace ternwick

@@ -12,6 +12,8 @@
 
 #include "model/TNumberTools.h"
 
+using namespace ternwick;
+
 namespace {
 
 std::string Rule(double value) {

@@ -11,6 +11,8 @@
 #include "FuzzTempDir.h"
 #include "app/TernwickRangeApp.h"
 
+using namespace ternwick;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const FuzzTempDir folder;
   static const std::string path = folder.Path() + "/model.mp";

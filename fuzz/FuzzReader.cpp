@@ -11,6 +11,8 @@
 #include "analysis/TCentroidTools.h"
 #include "reader/TMPParser.h"
 
+using namespace ternwick;
+
 namespace {
 
 void Analyse(TPatches* patches) {

@@ -6,6 +6,8 @@
 
 #include "model/TArgumentTools.h"
 
+namespace ternwick {
+
 namespace {
 
 struct Vertex {
@@ -201,3 +203,5 @@ std::vector<TPoint> TPointTools::FindConvexHullOfSorted(const std::vector<TPoint
   for (const Vertex& v : hull) corners.emplace_back(v.x, v.y);
   return corners;
 }
+
+}  // namespace ternwick

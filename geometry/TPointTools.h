@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "model/TPoint.h"
+#include "../model/TPoint.h"
+
+namespace ternwick {
 
 // Planar geometry over lists of points (y up): vertex mean, pseudo-angle, triangle and
 // convex polygon areas, convex hull. Lists are taken by value and their points are
@@ -47,3 +49,5 @@ class TPointTools {
     return a.X() < b.X() || (a.X() == b.X() && a.Y() < b.Y());
   }
 };
+
+}  // namespace ternwick

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace ternwick {
+
 void TArgumentTools::RequireNotNull(const void* pointer, const char* operation,
                                     const char* parameter) {
   if (pointer == nullptr) {
@@ -13,3 +15,5 @@ void TArgumentTools::ThrowNullEntry(const char* operation, const char* parameter
   throw std::invalid_argument(std::string(operation) + ": " + parameter + "[" + std::to_string(i) +
                               "] is null");
 }
+
+}  // namespace ternwick

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace ternwick {
+
 // Checks of the arguments of public operations. Every operation that takes a pointer
 // (or a list of pointers) refuses a null one with std::invalid_argument naming the
 // operation and the parameter, instead of failing later.
@@ -23,3 +25,5 @@ class TArgumentTools {
  private:
   [[noreturn]] static void ThrowNullEntry(const char* operation, const char* parameter, size_t i);
 };
+
+}  // namespace ternwick

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace ternwick {
+
 namespace {
 
 bool IsSpace(char c) {
@@ -219,7 +221,7 @@ char* TNumberTools::FormatDouble(double value, char* out) {
       std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
   const char* s = sci;
   if (*s == '-') *out++ = *s++;
-  char digits[20];
+  char digits[20] = {};
   int count = 0;
   for (; *s != 'e'; ++s) {
     if (*s != '.') digits[count++] = *s;
@@ -283,3 +285,5 @@ std::string TNumberTools::DoubleToString(double value) {
   char buffer[kMaxDoubleChars];
   return std::string(buffer, FormatDouble(value, buffer));
 }
+
+}  // namespace ternwick

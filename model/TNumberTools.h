@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace ternwick {
+
 // Conversions between numbers and the text of model files and tables. Text to number
 // follows the C library's atof/atol rules (leading white space skipped, the longest
 // numeric prefix taken, 0 for text that does not start with a number, never an error).
@@ -37,3 +39,5 @@ class TNumberTools {
   // Appends `value` in decimal.
   static char* FormatLong(long value, char* out);
 };
+
+}  // namespace ternwick

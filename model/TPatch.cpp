@@ -6,6 +6,8 @@
 
 #include "model/TArgumentTools.h"
 
+namespace ternwick {
+
 namespace {
 
 // Offset of `year` from `first` when year >= first, computed without signed overflow.
@@ -121,3 +123,5 @@ TPatch* TPatch::Clone() const {
   copy->first_ = first_;
   return copy.release();
 }
+
+}  // namespace ternwick

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "model/TPoint.h"
+#include "TPoint.h"
+
+namespace ternwick {
 
 // One habitat patch: its name, a free-form note, its location and its population in
 // every year that has one. The patch owns its point (held inside the patch); a
@@ -78,3 +80,5 @@ class TPatch {
   long first_ = 0;
   TPoint point_;
 };
+
+}  // namespace ternwick

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace ternwick {
+
 namespace {
 
 bool NameLess(const std::unique_ptr<TPatch>& a, const std::unique_ptr<TPatch>& b) {
@@ -139,3 +141,5 @@ std::vector<TPoint*> TPatches::GetCoordinates() const {
 }
 
 bool TPatches::PatchExists(const std::string& name) const { return Find(name) != nullptr; }
+
+}  // namespace ternwick

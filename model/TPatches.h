@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "model/TPatch.h"
-#include "model/TPoint.h"
+#include "TPatch.h"
+#include "TPoint.h"
+
+namespace ternwick {
 
 // All habitat patches of one model, keyed by name, with the model's map resolution.
 // The collection owns its patches. Names are ordered byte by byte as unsigned bytes,
@@ -86,3 +88,5 @@ class TPatches {
   std::map<std::string_view, std::unique_ptr<TPatch>> recent_;
   double resolution_ = 1.0;
 };
+
+}  // namespace ternwick

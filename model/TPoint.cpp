@@ -5,6 +5,8 @@
 
 #include "model/TArgumentTools.h"
 
+namespace ternwick {
+
 TPoint* TPoint::Diff(const TPoint* other) const {
   TArgumentTools::RequireNotNull(other, "TPoint::Diff", "other");
   return std::make_unique<TPoint>(x_ - other->x_, y_ - other->y_).release();
@@ -25,3 +27,5 @@ std::vector<TPoint*> TPoint::ReleaseAll(std::vector<std::unique_ptr<TPoint>> own
   for (auto& point : owned) points.push_back(point.release());
   return points;
 }
+
+}  // namespace ternwick

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace ternwick {
+
 // A point of the map plane: x then y, in the units of the patch map (y as the map
 // gives it). A plain value; operations that return a new point hand it to the caller.
 class TPoint {
@@ -50,3 +52,5 @@ class TOwnedPoints {
  private:
   std::vector<TPoint*> points_;
 };
+
+}  // namespace ternwick

@@ -13,6 +13,8 @@
 
 #include "model/TNumberTools.h"
 
+namespace ternwick {
+
 namespace {
 
 // The token at position `n` (from 0) of `text` split at any character of `delimiters`,
@@ -487,3 +489,5 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
       fileName);
   return ParseReporting(in, startYear);
 }
+
+}  // namespace ternwick

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "model/TPatch.h"
-#include "model/TPatches.h"
+#include "../model/TPatch.h"
+#include "../model/TPatches.h"
+
+namespace ternwick {
 
 // Reads the plain-text model file (MP file) of a metapopulation model into a patch
 // collection: the map resolution, the patch list (name, x, y) and the yearly population
@@ -42,3 +44,5 @@ class TMPParser {
   // be opened or read throws a message with the file name and the reason.
   static TPatches* LoadMP(const std::string& fileName, long startYear);
 };
+
+}  // namespace ternwick

@@ -18,6 +18,8 @@
 
 namespace testmodels {
 
+using namespace ternwick;
+
 struct PatchData {
   std::string name;
   double x;

@@ -15,6 +15,8 @@
 #include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
 
+using namespace ternwick;
+
 namespace {
 
 // A model text of `patches` x `years` in the shape of real output.

@@ -5,6 +5,8 @@
 
 #include "analysis/TCentroidTools.h"
 
+using namespace ternwick;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

@@ -9,6 +9,8 @@
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
 
+using namespace ternwick;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;
@@ -51,7 +53,7 @@ TEST(SortOnOrdinateTest, EqualsTheSelectionSortOnTiesAndNaN) {
     const int n = static_cast<int>(random() % 40);
     std::vector<testmodels::PatchData> data;
     for (int i = 0; i < n; ++i) {
-      const unsigned pick = random() % 10;
+      const unsigned pick = static_cast<unsigned>(random() % 10);
       const double key = pick == 0   ? kNaN
                          : pick == 1 ? -0.0
                          : pick == 2 ? 0.0

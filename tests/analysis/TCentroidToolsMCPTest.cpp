@@ -4,6 +4,8 @@
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
 
+using namespace ternwick;
+
 using ::testing::DoubleNear;
 using ::testing::IsEmpty;
 using ::testing::Pointwise;

@@ -7,6 +7,8 @@
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
 
+using namespace ternwick;
+
 using ::testing::ThrowsMessage;
 using testmodels::Contents;
 using testmodels::MakeSeries;

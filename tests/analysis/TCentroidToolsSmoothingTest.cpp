@@ -8,6 +8,8 @@
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
 
+using namespace ternwick;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;

@@ -11,6 +11,8 @@
 #include "analysis/TCentroidTools.h"
 #include "geometry/TPointTools.h"
 
+using namespace ternwick;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testmodels::MakePatches;

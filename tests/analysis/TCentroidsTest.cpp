@@ -9,6 +9,8 @@
 
 #include "analysis/TCentroids.h"
 
+using namespace ternwick;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;

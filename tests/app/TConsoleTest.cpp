@@ -4,6 +4,8 @@
 
 #include "app/TConsole.h"
 
+using namespace ternwick;
+
 namespace {
 
 TEST(TConsoleTest, ToUtf8KeepsValidUtf8AndReadsAnythingElseAsWindows1252) {

@@ -10,6 +10,8 @@
 #include "app/TernwickApp.h"
 #include "model/TPatches.h"
 
+using namespace ternwick;
+
 using ::testing::HasSubstr;
 
 namespace {

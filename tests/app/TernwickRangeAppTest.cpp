@@ -8,6 +8,8 @@
 #include "TestModels.h"
 #include "app/TernwickRangeApp.h"
 
+using namespace ternwick;
+
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

@@ -9,6 +9,8 @@
 
 #include "geometry/TPointTools.h"
 
+using namespace ternwick;
+
 namespace {
 
 using Points = std::vector<std::pair<double, double>>;

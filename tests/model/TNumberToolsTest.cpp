@@ -10,6 +10,8 @@
 
 #include "model/TNumberTools.h"
 
+using namespace ternwick;
+
 namespace {
 
 // The C library's reading of the same text, the reference for ParseDouble.

@@ -3,14 +3,16 @@
 
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "model/TPatch.h"
 #include "model/TPatches.h"
 #include "model/TPoint.h"
+
+using namespace ternwick;
 
 using ::testing::ElementsAre;
 using ::testing::ThrowsMessage;

@@ -9,6 +9,8 @@
 #include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
 
+using namespace ternwick;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
