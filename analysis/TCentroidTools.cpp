@@ -14,6 +14,7 @@
 
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
+#include "model/TOwnership.h"
 
 namespace ternwick {
 
@@ -52,20 +53,54 @@ void RequireWindow(long n) {
   throw std::runtime_error("Position is outside the series");
 }
 
-// The locations of the patches whose population in `year` is greater than 0, in name
-// order: the points of GetNonzeroPoints, as values.
-std::vector<TPoint> OccupiedPoints(TPatches* patches, long year) {
-  std::vector<TPoint> points;
+// The plain mean of the points of the patches that a population occupies, summed in
+// the order they are added; (NaN, NaN) for none.
+class PlainMean {
+ public:
+  void Add(const TPoint& point, double population) {
+    if (!TPatch::IsOccupying(population)) return;
+    sx_ += point.X();
+    sy_ += point.Y();
+    ++count_;
+  }
+  TPoint* New() const { return std::make_unique<TPoint>(sx_ / count_, sy_ / count_).release(); }
+
+ private:
+  double sx_ = 0.0;
+  double sy_ = 0.0;
+  int count_ = 0;
+};
+
+// The mean of points weighted by their populations, zero and negative ones included,
+// summed in the order they are added; (NaN, NaN) when the weights sum to 0.
+class WeightedMean {
+ public:
+  void Add(const TPoint& point, double population) {
+    sx_ += point.X() * population;
+    sy_ += point.Y() * population;
+    sw_ += population;
+  }
+  TPoint* New() const { return std::make_unique<TPoint>(sx_ / sw_, sy_ / sw_).release(); }
+
+ private:
+  double sx_ = 0.0;
+  double sy_ = 0.0;
+  double sw_ = 0.0;
+};
+
+// The mean of the patches that record `year`, each with its population, in name order.
+template <typename Mean>
+TPoint* MeanOfYear(const TPatches* patches, long year) {
+  Mean mean;
   patches->ForEachPatch([&](const TPatch* patch) {
-    const double* population = patch->FindYear(year);
-    if (population != nullptr && *population > 0) points.emplace_back(patch->GetX(), patch->GetY());
+    if (const double* population = patch->FindYear(year)) mean.Add(*patch->GetPoint(), *population);
   });
-  return points;
+  return mean.New();
 }
 
 // Builds a series with one point per year of the collection's year list.
 template <typename PointOfYear>
-TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
+TCentroids* SeriesOverYears(const TPatches* patches, PointOfYear pointOfYear) {
   Series series = NewSeries();
   for (const long year : TCentroidTools::MakeYearList(patches)) {
     const std::unique_ptr<TPoint> point(pointOfYear(year));
@@ -75,20 +110,20 @@ TCentroids* SeriesOverYears(TPatches* patches, PointOfYear pointOfYear) {
 }
 
 // The edge ordering as positions in name order: the selection sort over name order by
-// x (axis 'X') or y (any other character), step for step, in O(n log n). At step i the
+// x or y, step for step, in O(n log n). At step i the
 // sort swaps position i with the leftmost smallest key after it when that key is below
 // key i. So a NaN never moves and is never chosen, and the key chosen at each step is
 // the smallest still unplaced: the keys are taken group by group of equal keys, in
 // ascending order. Each group keeps the positions that hold its keys in a min-heap; a
 // swap moves one key of a later group from position i to the chosen position, which
 // leaves every group's size alone but that of the group being placed.
-std::vector<size_t> OrderOnOrdinate(const std::vector<TPatch*>& list, char axis) {
+std::vector<size_t> OrderOnOrdinate(const std::vector<const TPatch*>& list, Axis axis) {
   const size_t n = list.size();
   constexpr size_t kNoGroup = static_cast<size_t>(-1);
   std::vector<std::pair<double, size_t>> byKey;  // (key, position), NaN left out
   byKey.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const double key = axis == 'X' ? list[i]->GetX() : list[i]->GetY();
+    const double key = axis == Axis::X ? list[i]->GetX() : list[i]->GetY();
     if (!std::isnan(key)) byKey.emplace_back(key, i);
   }
   std::sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) {
@@ -145,7 +180,7 @@ std::vector<size_t> OrderOnOrdinate(const std::vector<TPatch*>& list, char axis)
 // target gives only the remainder. `patchAt(i)` is asked only for the patches the walk
 // reaches; `take(i, patch, population)` receives each patch taken.
 template <typename PatchAt, typename Take>
-void GatherEdge(TPatches* patches, size_t count, double proportion, long year, bool fromStart,
+void GatherEdge(const TPatches* patches, size_t count, double proportion, long year, bool fromStart,
                 PatchAt patchAt, Take take) {
   const double target = TCentroidTools::SumPopulations(patches, year) * proportion;
   double gathered = 0.0;
@@ -166,8 +201,7 @@ void GatherEdge(TPatches* patches, size_t count, double proportion, long year, b
 // population it contributes.
 struct Gathered {
   size_t rank;
-  double x;
-  double y;
+  TPoint point;
   double population;
 };
 
@@ -175,9 +209,9 @@ struct Gathered {
 // GetSubpopulation does and visits the gathered patches in name order, as the centre
 // operations visit a subpopulation, without building the subpopulation itself.
 template <typename Centre>
-TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis, bool fromStart,
-                                Centre centre) {
-  const std::vector<TPatch*> list = patches->GetPatchList();
+TCentroids* SubpopulationSeries(const TPatches* patches, double proportion, Axis axis,
+                                bool fromStart, Centre centre) {
+  const std::vector<const TPatch*> list = patches->GetPatchList();
   std::vector<std::pair<const TPatch*, size_t>> walk;  // patch and its place in name order
   walk.reserve(list.size());
   for (const size_t position : OrderOnOrdinate(list, axis))
@@ -190,7 +224,7 @@ TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis,
     GatherEdge(
         patches, n, proportion, year, fromStart, [&](size_t i) { return walk[i].first; },
         [&](size_t i, const TPatch* patch, double taken) {
-          gathered.push_back({walk[i].second, patch->GetX(), patch->GetY(), taken});
+          gathered.push_back({walk[i].second, *patch->GetPoint(), taken});
         });
     std::sort(gathered.begin(), gathered.end(),
               [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
@@ -200,30 +234,12 @@ TCentroids* SubpopulationSeries(TPatches* patches, double proportion, char axis,
   return series.release();
 }
 
-TPoint* MeanOf(const std::vector<Gathered>& gathered) {
-  double sx = 0.0;
-  double sy = 0.0;
-  int count = 0;
-  for (const Gathered& g : gathered) {
-    if (g.population > 0) {
-      sx += g.x;
-      sy += g.y;
-      ++count;
-    }
-  }
-  return std::make_unique<TPoint>(sx / count, sy / count).release();
-}
-
-TPoint* WeightedMeanOf(const std::vector<Gathered>& gathered) {
-  double sx = 0.0;
-  double sy = 0.0;
-  double sw = 0.0;
-  for (const Gathered& g : gathered) {
-    sx += g.x * g.population;
-    sy += g.y * g.population;
-    sw += g.population;
-  }
-  return std::make_unique<TPoint>(sx / sw, sy / sw).release();
+// The mean of a year's subpopulation, its patches taken in name order.
+template <typename Mean>
+TPoint* MeanOfGathered(const std::vector<Gathered>& gathered) {
+  Mean mean;
+  for (const Gathered& g : gathered) mean.Add(g.point, g.population);
+  return mean.New();
 }
 
 // The value at position `pick` (from 0) of a sliding window of values sorted with NaN
@@ -279,7 +295,13 @@ class RunningOrder {
 
 }  // namespace
 
-std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
+Axis TCentroidTools::AxisOf(char axis) {
+  if (axis == 'X') return Axis::X;
+  if (axis == 'Y' || axis == 'y' || axis == 'x') return Axis::Y;
+  throw std::invalid_argument(std::string("The axis must be X or Y, not '") + axis + "'");
+}
+
+std::vector<long> TCentroidTools::MakeYearList(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::MakeYearList", "patches");
   std::vector<long> years;
   bool any = false;
@@ -293,20 +315,19 @@ std::vector<long> TCentroidTools::MakeYearList(TPatches* patches) {
   });
   if (!any) return years;
   const unsigned long span = static_cast<unsigned long>(high) - static_cast<unsigned long>(low);
-  try {
-    if (span >= years.max_size()) throw std::bad_alloc();
-    years.reserve(span + 1);
-  } catch (const std::bad_alloc&) {
+  if (span >= static_cast<unsigned long>(kMaxYearSpan)) {
     throw std::runtime_error("The years from " + std::to_string(low) + " to " +
-                             std::to_string(high) + " are too many to list");
+                             std::to_string(high) + " are too many to list (at most " +
+                             std::to_string(kMaxYearSpan) + ")");
   }
+  years.reserve(span + 1);
   for (unsigned long i = 0; i <= span; ++i) {
     years.push_back(static_cast<long>(static_cast<unsigned long>(low) + i));
   }
   return years;
 }
 
-double TCentroidTools::SumPopulations(TPatches* patches, long year) {
+double TCentroidTools::SumPopulations(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::SumPopulations", "patches");
   double sum = 0.0;
   patches->ForEachPatch([&](const TPatch* patch) {
@@ -315,16 +336,25 @@ double TCentroidTools::SumPopulations(TPatches* patches, long year) {
   return sum;
 }
 
-std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(TPatches* patches, long year) {
+std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetNonzeroPoints", "patches");
   std::vector<std::unique_ptr<TPoint>> points;
-  for (const TPoint& point : OccupiedPoints(patches, year)) {
+  for (const TPoint& point : GetOccupiedPoints(patches, year)) {
     points.push_back(std::make_unique<TPoint>(point));
   }
-  return TPoint::ReleaseAll(std::move(points));
+  return TOwnership::ReleaseAll(std::move(points));
 }
 
-TPatches* TCentroidTools::CleanPatches(TPatches* patches, long n) {
+std::vector<TPoint> TCentroidTools::GetOccupiedPoints(const TPatches* patches, long year) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetOccupiedPoints", "patches");
+  std::vector<TPoint> points;
+  patches->ForEachPatch([&](const TPatch* patch) {
+    if (patch->IsOccupied(year)) points.push_back(*patch->GetPoint());
+  });
+  return points;
+}
+
+TPatches* TCentroidTools::CleanPatches(const TPatches* patches, long n) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::CleanPatches", "patches");
   auto cleaned = std::make_unique<TPatches>();
   cleaned->SetResolution(patches->GetResolution());
@@ -347,51 +377,29 @@ TPatches* TCentroidTools::CleanPatches(TPatches* patches, long n) {
   return cleaned.release();
 }
 
-TPoint* TCentroidTools::Means(TPatches* patches, long year) {
+TPoint* TCentroidTools::Means(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
-  double sx = 0.0;
-  double sy = 0.0;
-  int count = 0;
-  patches->ForEachPatch([&](const TPatch* patch) {
-    const double* population = patch->FindYear(year);
-    if (population != nullptr && *population > 0) {
-      sx += patch->GetX();
-      sy += patch->GetY();
-      ++count;
-    }
-  });
-  return std::make_unique<TPoint>(sx / count, sy / count).release();
+  return MeanOfYear<PlainMean>(patches, year);
 }
 
-TCentroids* TCentroidTools::Means(TPatches* patches) {
+TCentroids* TCentroidTools::Means(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
   return SeriesOverYears(patches, [patches](long year) { return Means(patches, year); });
 }
 
-TPoint* TCentroidTools::WeightedMeans(TPatches* patches, long year) {
+TPoint* TCentroidTools::WeightedMeans(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::WeightedMeans", "patches");
-  double sx = 0.0;
-  double sy = 0.0;
-  double sw = 0.0;
-  patches->ForEachPatch([&](const TPatch* patch) {
-    if (const double* population = patch->FindYear(year)) {
-      const double w = *population;
-      sx += patch->GetX() * w;
-      sy += patch->GetY() * w;
-      sw += w;
-    }
-  });
-  return std::make_unique<TPoint>(sx / sw, sy / sw).release();
+  return MeanOfYear<WeightedMean>(patches, year);
 }
 
-TCentroids* TCentroidTools::WeightedMeans(TPatches* patches) {
+TCentroids* TCentroidTools::WeightedMeans(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::WeightedMeans", "patches");
   return SeriesOverYears(patches, [patches](long year) { return WeightedMeans(patches, year); });
 }
 
-std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char axis) {
+std::vector<std::string> TCentroidTools::SortOnOrdinate(const TPatches* patches, Axis axis) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::SortOnOrdinate", "patches");
-  const std::vector<TPatch*> list = patches->GetPatchList();
+  const std::vector<const TPatch*> list = patches->GetPatchList();
   std::vector<std::string> names;
   names.reserve(list.size());
   for (const size_t position : OrderOnOrdinate(list, axis))
@@ -399,7 +407,11 @@ std::vector<std::string> TCentroidTools::SortOnOrdinate(TPatches* patches, char 
   return names;
 }
 
-TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::string> order,
+std::vector<std::string> TCentroidTools::SortOnOrdinate(const TPatches* patches, char axis) {
+  return SortOnOrdinate(patches, AxisOf(axis));
+}
+
+TPatches* TCentroidTools::GetSubpopulation(const TPatches* patches, std::vector<std::string> order,
                                            double proportion, long year, bool fromStart) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulation", "patches");
   std::vector<std::unique_ptr<TPatch>> copies;
@@ -416,20 +428,32 @@ TPatches* TCentroidTools::GetSubpopulation(TPatches* patches, std::vector<std::s
   return part.release();
 }
 
-TCentroids* TCentroidTools::GetSubpopulationMeans(TPatches* patches, double proportion, char axis,
-                                                  bool fromStart) {
+TCentroids* TCentroidTools::GetSubpopulationMeans(const TPatches* patches, double proportion,
+                                                  Axis axis, bool fromStart) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulationMeans", "patches");
-  return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOf);
+  return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOfGathered<PlainMean>);
 }
 
-TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(TPatches* patches, double proportion,
-                                                          char axis, bool fromStart) {
+TCentroids* TCentroidTools::GetSubpopulationMeans(const TPatches* patches, double proportion,
+                                                  char axis, bool fromStart) {
+  return GetSubpopulationMeans(patches, proportion, AxisOf(axis), fromStart);
+}
+
+TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(const TPatches* patches,
+                                                          double proportion, Axis axis,
+                                                          bool fromStart) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulationWeightedMeans",
                                  "patches");
-  return SubpopulationSeries(patches, proportion, axis, fromStart, WeightedMeanOf);
+  return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOfGathered<WeightedMean>);
 }
 
-TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
+TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(const TPatches* patches,
+                                                          double proportion, char axis,
+                                                          bool fromStart) {
+  return GetSubpopulationWeightedMeans(patches, proportion, AxisOf(axis), fromStart);
+}
+
+TCentroids* TCentroidTools::MedianSmoothing(const TCentroids* series, long n) {
   TArgumentTools::RequireNotNull(series, "TCentroidTools::MedianSmoothing", "series");
   RequireWindow(n);
   const std::vector<long> years = series->GetYearList();
@@ -455,7 +479,7 @@ TCentroids* TCentroidTools::MedianSmoothing(TCentroids* series, long n) {
   return result.release();
 }
 
-TCentroids* TCentroidTools::ExponentialSmoothing(TCentroids* series, double alpha) {
+TCentroids* TCentroidTools::ExponentialSmoothing(const TCentroids* series, double alpha) {
   TArgumentTools::RequireNotNull(series, "TCentroidTools::ExponentialSmoothing", "series");
   Series result = NewSeries();
   double sx = 0.0;
@@ -476,7 +500,7 @@ TCentroids* TCentroidTools::ExponentialSmoothing(TCentroids* series, double alph
   return result.release();
 }
 
-TCentroids* TCentroidTools::MovingAverage(TCentroids* series, long n) {
+TCentroids* TCentroidTools::MovingAverage(const TCentroids* series, long n) {
   TArgumentTools::RequireNotNull(series, "TCentroidTools::MovingAverage", "series");
   RequireWindow(n);
   const std::vector<long> years = series->GetYearList();
@@ -519,7 +543,7 @@ std::vector<double> TCentroidTools::ExponentialSmoothing(std::vector<double> val
   return values;
 }
 
-TCentroids* TCentroidTools::GetDiffInitial(TCentroids* a, TCentroids* b, long k) {
+TCentroids* TCentroidTools::GetDiffInitial(const TCentroids* a, const TCentroids* b, long k) {
   TArgumentTools::RequireNotNull(a, "TCentroidTools::GetDiffInitial", "a");
   TArgumentTools::RequireNotNull(b, "TCentroidTools::GetDiffInitial", "b");
   const std::vector<long> years = b->GetYearList();
@@ -533,7 +557,8 @@ TCentroids* TCentroidTools::GetDiffInitial(TCentroids* a, TCentroids* b, long k)
   return result.release();
 }
 
-TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentroids* b, long k) {
+TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(const TCentroids* a, const TCentroids* b,
+                                                           long k) {
   TArgumentTools::RequireNotNull(a, "TCentroidTools::GetPropInitialRangeCoordShifts", "a");
   TArgumentTools::RequireNotNull(b, "TCentroidTools::GetPropInitialRangeCoordShifts", "b");
   const Series diffs(GetDiffInitial(a, b, k));
@@ -552,7 +577,7 @@ TCentroids* TCentroidTools::GetPropInitialRangeCoordShifts(TCentroids* a, TCentr
   return result.release();
 }
 
-TCentroids* TCentroidTools::GetDiffs(TCentroids* a, TCentroids* b) {
+TCentroids* TCentroidTools::GetDiffs(const TCentroids* a, const TCentroids* b) {
   TArgumentTools::RequireNotNull(a, "TCentroidTools::GetDiffs", "a");
   TArgumentTools::RequireNotNull(b, "TCentroidTools::GetDiffs", "b");
   Series result = NewSeries();
@@ -562,7 +587,7 @@ TCentroids* TCentroidTools::GetDiffs(TCentroids* a, TCentroids* b) {
   return result.release();
 }
 
-TCentroids* TCentroidTools::GetYearlyRangeCoordShifts(TCentroids* c) {
+TCentroids* TCentroidTools::GetYearlyRangeCoordShifts(const TCentroids* c) {
   TArgumentTools::RequireNotNull(c, "TCentroidTools::GetYearlyRangeCoordShifts", "c");
   const std::vector<long> years = c->GetYearList();
   Series result = NewSeries();
@@ -572,7 +597,8 @@ TCentroids* TCentroidTools::GetYearlyRangeCoordShifts(TCentroids* c) {
   return result.release();
 }
 
-TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(TCentroids* a, TCentroids* b) {
+TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(const TCentroids* a,
+                                                          const TCentroids* b) {
   TArgumentTools::RequireNotNull(a, "TCentroidTools::GetPropYearlyRangeCoordShifts", "a");
   TArgumentTools::RequireNotNull(b, "TCentroidTools::GetPropYearlyRangeCoordShifts", "b");
   const Series diffs(GetDiffs(a, b));
@@ -586,7 +612,7 @@ TCentroids* TCentroidTools::GetPropYearlyRangeCoordShifts(TCentroids* a, TCentro
   return result.release();
 }
 
-TCentroids* TCentroidTools::GetRangeCoordShifts(TCentroids* c, long k) {
+TCentroids* TCentroidTools::GetRangeCoordShifts(const TCentroids* c, long k) {
   TArgumentTools::RequireNotNull(c, "TCentroidTools::GetRangeCoordShifts", "c");
   const std::vector<long> years = c->GetYearList();
   if (k < 0 || k >= static_cast<long>(years.size())) ThrowOutsideSeries();
@@ -598,13 +624,13 @@ TCentroids* TCentroidTools::GetRangeCoordShifts(TCentroids* c, long k) {
   return result.release();
 }
 
-double TCentroidTools::GetMCPArea(TPatches* patches, long year) {
+double TCentroidTools::GetMCPArea(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetMCPArea", "patches");
-  const std::vector<TPoint> hull = TPointTools::FindConvexHull(OccupiedPoints(patches, year));
+  const std::vector<TPoint> hull = TPointTools::FindConvexHull(GetOccupiedPoints(patches, year));
   return hull.empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull);
 }
 
-std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
+std::vector<double> TCentroidTools::GetMCPAreas(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetMCPAreas", "patches");
   // The patches in hull order once; each year's hull takes the occupied ones in it,
   // marked first in a walk in name order.
@@ -628,7 +654,7 @@ std::vector<double> TCentroidTools::GetMCPAreas(TPatches* patches) {
   for (const long year : MakeYearList(patches)) {
     for (size_t rank = 0; rank < list.size(); ++rank) {
       const double* population = list[rank]->FindYear(year);
-      occupied[rank] = population != nullptr && *population > 0;
+      occupied[rank] = list[rank]->IsOccupied(year);
     }
     points.clear();
     for (const Placed& placed : sorted) {

@@ -61,7 +61,7 @@ int TConsole::ReportFailure(std::ostream& err, const std::exception& failure) {
 
 void TConsole::AppendNumber(std::string& text, double value) {
   char buffer[TNumberTools::kMaxDoubleChars];
-  text.append(buffer, TNumberTools::FormatDouble(value, buffer));
+  text.append(buffer, TNumberTools::FormatDouble(value, buffer, buffer + sizeof buffer));
 }
 
 long TConsole::ParseStartYear(const std::string& text) {

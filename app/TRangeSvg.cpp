@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/TConsole.h"
+#include "model/TNumberTools.h"
 
 namespace ternwick {
 
@@ -47,11 +48,8 @@ std::string Xml(const std::string& text) {
   return escaped;
 }
 
-std::string Num(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  return buffer;
-}
+// Coordinates in the picture, to a hundredth of a pixel.
+std::string Num(double value) { return TNumberTools::FixedToString(value, 2); }
 
 // A tick step of 1, 2 or 5 times a power of ten giving about `count` ticks.
 double NiceStep(double range, int count, double smallest = 0) {
@@ -78,10 +76,7 @@ std::vector<double> Ticks(double low, double high, double step) {
 
 std::string TickLabel(double value, double step) {
   const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals,
-                std::abs(value) < step / 1e6 ? 0.0 : value);
-  return buffer;
+  return TNumberTools::FixedToString(std::abs(value) < step / 1e6 ? 0.0 : value, decimals);
 }
 
 struct Range {
@@ -125,14 +120,14 @@ void Line(std::string& svg, double x1, double y1, double x2, double y2, const ch
          Num(y2) + "\" " + style + "/>\n";
 }
 
-bool Finite(const TRangeSvg::Point& p) { return std::isfinite(p.first) && std::isfinite(p.second); }
+bool Finite(const TRangeSvg::Point& p) { return std::isfinite(p.X()) && std::isfinite(p.Y()); }
 
 void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   Range xs, ys;
   for (const auto& p : picture.patches) {
     if (Finite(p)) {
-      xs.Add(p.first);
-      ys.Add(p.second);
+      xs.Add(p.X());
+      ys.Add(p.Y());
     }
   }
   xs.Settle(0, 1);
@@ -183,8 +178,7 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   svg += "<g id=\"patches\" fill=\"#b0b0b0\">\n";
   for (const auto& p : picture.patches) {
     if (!Finite(p)) continue;
-    svg += "<circle cx=\"" + Num(map.X(p.first)) + "\" cy=\"" + Num(map.Y(p.second)) +
-           "\" r=\"2\"/>\n";
+    svg += "<circle cx=\"" + Num(map.X(p.X())) + "\" cy=\"" + Num(map.Y(p.Y())) + "\" r=\"2\"/>\n";
   }
   svg += "</g>\n";
 
@@ -200,7 +194,7 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
     const double population = picture.occupiedPopulation[i];
     if (!Finite(p) || !std::isfinite(population)) continue;
     const double r = 2.5 + 10 * std::sqrt(largest > 0 ? population / largest : 0);
-    svg += "<circle cx=\"" + Num(map.X(p.first)) + "\" cy=\"" + Num(map.Y(p.second)) + "\" r=\"" +
+    svg += "<circle cx=\"" + Num(map.X(p.X())) + "\" cy=\"" + Num(map.Y(p.Y())) + "\" r=\"" +
            Num(r) + "\"/>\n";
   }
   svg += "</g>\n";
@@ -208,7 +202,7 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   auto polygon = [&](const char* id, const std::vector<TRangeSvg::Point>& hull, const char* style) {
     std::string points;
     for (const auto& p : hull) {
-      if (Finite(p)) points += Num(map.X(p.first)) + "," + Num(map.Y(p.second)) + " ";
+      if (Finite(p)) points += Num(map.X(p.X())) + "," + Num(map.Y(p.Y())) + " ";
     }
     svg += std::string("<polygon id=\"") + id + "\" points=\"" + points + "\" fill=\"none\" " +
            style + "/>\n";
@@ -228,7 +222,7 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
         pen = false;
         continue;
       }
-      d += (pen ? "L" : "M") + Num(map.X(p.first)) + " " + Num(map.Y(p.second)) + " ";
+      d += (pen ? "L" : "M") + Num(map.X(p.X())) + " " + Num(map.Y(p.Y())) + " ";
       pen = true;
       if (first == path.points.size()) first = i;
       last = i;
@@ -238,8 +232,8 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
            "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
     if (first < path.points.size()) {
       for (const size_t i : {first, last}) {
-        const double x = map.X(path.points[i].first);
-        const double y = map.Y(path.points[i].second);
+        const double x = map.X(path.points[i].X());
+        const double y = map.Y(path.points[i].Y());
         svg += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"3.5\" fill=\"" +
                path.colour + "\"/>\n";
         Text(svg, x + 6, i == first ? y - 6 : y + 14, std::to_string(path.years[i]),

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "model/TPoint.h"
 
 namespace ternwick {
 
@@ -12,7 +13,7 @@ namespace ternwick {
 // of total population and polygon area over the years. Holds only what it is given.
 class TRangeSvg {
  public:
-  using Point = std::pair<double, double>;
+  using Point = TPoint;
 
   struct Path {
     std::string id;     // element id, e.g. "path-weighted"

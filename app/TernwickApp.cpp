@@ -58,7 +58,7 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
         p = begin;
       }
       p = std::copy(prefix, prefixEnd, p);
-      p = TNumberTools::FormatDouble(*population, p);
+      p = TNumberTools::FormatDouble(*population, p, begin + buffer.size());
       if (i + 1 < row.size()) p = std::copy(delimiter.begin(), delimiter.end(), p);
     }
     *p++ = '\n';

@@ -28,7 +28,7 @@ struct UsageError : std::runtime_error {
 
 struct Options {
   double proportion = 0.1;
-  char axis = 'Y';
+  Axis axis = Axis::Y;
   std::string smooth = "none";
   char smoothKind = 'n';  // n(one), m(edian), a(verage), e(xponential)
   long window = 0;
@@ -126,7 +126,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       if (axis != "X" && axis != "Y" && axis != "x" && axis != "y") {
         throw UsageError("--axis takes X or Y, not '" + axis + "'");
       }
-      options.axis = (axis == "X" || axis == "x") ? 'X' : 'Y';
+      options.axis = (axis == "X" || axis == "x") ? Axis::X : Axis::Y;
     } else if (name == "--smooth") {
       ParseSmoothing(value(), options);
     } else if (name == "--clean") {
@@ -192,10 +192,7 @@ struct YearValues {
 YearValues MeasureYear(TPatches* patches, long year, double area) {
   YearValues values;
   values.total = TCentroidTools::SumPopulations(patches, year);
-  patches->ForEachPatch([&](const TPatch* patch) {
-    const double* population = patch->FindYear(year);
-    values.occupied += population != nullptr && *population > 0;
-  });
+  patches->ForEachPatch([&](const TPatch* patch) { values.occupied += patch->IsOccupied(year); });
   values.area = area;
   return values;
 }
@@ -234,9 +231,10 @@ std::string JsonString(const std::string& text) {
       quoted += '\\';
       quoted += c;
     } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      quoted += escape;
+      const char* hex = "0123456789abcdef";
+      quoted += "\\u00";
+      quoted += hex[byte >> 4];
+      quoted += hex[byte & 0xF];
     } else {
       quoted += c;
     }
@@ -255,7 +253,7 @@ class TableWriter {
                 ",\n  \"start_year\": " + std::to_string(options.startYear) +
                 ",\n  \"table\": " + JsonString(table) + ",\n  \"settings\": {\"proportion\": ";
       TConsole::AppendNumber(buffer_, options.proportion);
-      buffer_ += std::string(", \"axis\": \"") + options.axis +
+      buffer_ += std::string(", \"axis\": \"") + (options.axis == Axis::X ? "X" : "Y") +
                  "\", \"smooth\": " + JsonString(options.smooth) +
                  ", \"clean\": " + (options.clean ? std::to_string(options.cleanRun) : "null") +
                  "},\n  \"rows\": [";
@@ -408,12 +406,8 @@ void WritePatchTable(TPatches* patches, const Options& options, std::ostream& ou
   table.Finish();
 }
 
-std::vector<TRangeSvg::Point> Hull(TPatches* patches, long year) {
-  const TOwnedPoints occupied(TCentroidTools::GetNonzeroPoints(patches, year));
-  const TOwnedPoints hull(TPointTools::FindConvexHull(occupied.Get()));
-  std::vector<TRangeSvg::Point> points;
-  for (const TPoint* p : hull.Get()) points.emplace_back(p->X(), p->Y());
-  return points;
+std::vector<TPoint> Hull(const TPatches* patches, long year) {
+  return TPointTools::FindConvexHull(TCentroidTools::GetOccupiedPoints(patches, year));
 }
 
 void WritePicture(TPatches* patches, const Metrics& m, const Options& options) {
@@ -434,16 +428,15 @@ void WritePicture(TPatches* patches, const Metrics& m, const Options& options) {
     picture.firstYear = picture.years.front();
     picture.lastYear = picture.years.back();
     for (const TPatch* patch : patches->GetPatchList()) {
-      const double* population = patch->FindYear(picture.lastYear);
-      if (population != nullptr && *population > 0) {
-        picture.occupied.emplace_back(patch->GetX(), patch->GetY());
-        picture.occupiedPopulation.push_back(*population);
+      if (patch->IsOccupied(picture.lastYear)) {
+        picture.occupied.push_back(*patch->GetPoint());
+        picture.occupiedPopulation.push_back(patch->GetYear(picture.lastYear));
       }
     }
     picture.hullFirst = Hull(patches, picture.firstYear);
     picture.hullLast = Hull(patches, picture.lastYear);
   }
-  const std::string axis = options.axis == 'X' ? "x" : "y";
+  const std::string axis = options.axis == Axis::X ? "x" : "y";
   const struct {
     const char* id;
     std::string label;

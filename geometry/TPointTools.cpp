@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "model/TArgumentTools.h"
+#include "model/TNumberTools.h"
+#include "model/TOwnership.h"
 
 namespace ternwick {
 
 namespace {
-
-struct Vertex {
-  double x;
-  double y;
-};
 
 // (a + b) as an exact sum hi + lo.
 inline void TwoSum(double a, double b, double& hi, double& lo) {
@@ -23,12 +22,13 @@ inline void TwoSum(double a, double b, double& hi, double& lo) {
   lo = (a - av) + (b - bv);
 }
 
-// Sign of the exact value of (b - a) x (c - a): positive when a, b, c turn
-// counterclockwise, 0 when they lie on a line. A fast floating-point answer is used
-// when it is certainly right; otherwise the determinant is summed exactly.
-int Orientation(const Vertex& a, const Vertex& b, const Vertex& c) {
-  const double left = (b.x - a.x) * (c.y - a.y);
-  const double right = (b.y - a.y) * (c.x - a.x);
+}  // namespace
+
+int TPointTools::Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
+  // A fast floating-point answer when it is certainly right; otherwise the determinant
+  // is summed exactly.
+  const double left = (b.X() - a.X()) * (c.Y() - a.Y());
+  const double right = (b.Y() - a.Y()) * (c.X() - a.X());
   const double det = left - right;
   const double bound = 3.3306690738754716e-16 * (std::abs(left) + std::abs(right));
   if (det > bound) return 1;
@@ -37,10 +37,10 @@ int Orientation(const Vertex& a, const Vertex& b, const Vertex& c) {
   // Each difference is exactly hi + lo; each product of two parts is exactly a
   // product plus its fma remainder. Sum all terms exactly as an expansion.
   double d[4][2];
-  TwoSum(b.x, -a.x, d[0][0], d[0][1]);
-  TwoSum(c.y, -a.y, d[1][0], d[1][1]);
-  TwoSum(b.y, -a.y, d[2][0], d[2][1]);
-  TwoSum(c.x, -a.x, d[3][0], d[3][1]);
+  TwoSum(b.X(), -a.X(), d[0][0], d[0][1]);
+  TwoSum(c.Y(), -a.Y(), d[1][0], d[1][1]);
+  TwoSum(b.Y(), -a.Y(), d[2][0], d[2][1]);
+  TwoSum(c.X(), -a.X(), d[3][0], d[3][1]);
   double expansion[33];
   int size = 0;
   auto add = [&](double term) {
@@ -74,7 +74,14 @@ int Orientation(const Vertex& a, const Vertex& b, const Vertex& c) {
   return 0;
 }
 
-}  // namespace
+void TPointTools::RequireSupported(const TPoint& point) {
+  if (std::abs(point.X()) > kMaxCoordinate || std::abs(point.Y()) > kMaxCoordinate) {
+    const double beyond = std::abs(point.X()) > kMaxCoordinate ? point.X() : point.Y();
+    throw std::runtime_error("Coordinate " + TNumberTools::DoubleToString(beyond) +
+                             " is beyond the range of hulls and polygon areas (at most " +
+                             TNumberTools::DoubleToString(kMaxCoordinate) + " in absolute value)");
+  }
+}
 
 TPoint* TPointTools::FindCentroid(std::vector<TPoint*> points) {
   TArgumentTools::RequireNoneNull(points, "TPointTools::FindCentroid", "points");
@@ -123,19 +130,23 @@ double TPointTools::FindConvexPolygonArea(std::vector<TPoint*> points) {
 }
 
 double TPointTools::FindConvexPolygonArea(const std::vector<TPoint>& points) {
-  if (points.empty()) return 0.0;
-  double sx = 0.0;
-  double sy = 0.0;
+  if (points.size() < 3) return 0.0;
+  // The shoelace formula over the vertices translated to the first: every term is a
+  // small triangle's doubled area, so thin and far-off polygons keep their digits.
   for (const TPoint& point : points) {
-    sx += point.X();
-    sy += point.Y();
+    if (std::isfinite(point.X()) && std::isfinite(point.Y())) RequireSupported(point);
   }
-  const double count = static_cast<double>(points.size());
-  const TPoint centre(sx / count, sy / count);
-  double area = 0.0;
-  for (size_t i = 1; i < points.size(); ++i) area += Heron(&points[i], &points[i - 1], &centre);
-  area += Heron(&points.front(), &points.back(), &centre);
-  return area;
+  const double x0 = points.front().X();
+  const double y0 = points.front().Y();
+  double twice = 0.0;
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
+    const double ax = points[i].X() - x0;
+    const double ay = points[i].Y() - y0;
+    const double bx = points[i + 1].X() - x0;
+    const double by = points[i + 1].Y() - y0;
+    twice += ax * by - bx * ay;
+  }
+  return std::abs(twice) / 2;
 }
 
 std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> points) {
@@ -147,7 +158,7 @@ std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> points) {
   for (const TPoint& corner : FindConvexHull(std::move(values))) {
     corners.push_back(std::make_unique<TPoint>(corner));
   }
-  return TPoint::ReleaseAll(std::move(corners));
+  return TOwnership::ReleaseAll(std::move(corners));
 }
 
 std::vector<TPoint> TPointTools::FindConvexHull(std::vector<TPoint> points) {
@@ -160,22 +171,24 @@ std::vector<TPoint> TPointTools::FindConvexHull(std::vector<TPoint> points) {
 }
 
 std::vector<TPoint> TPointTools::FindConvexHullOfSorted(const std::vector<TPoint>& points) {
-  std::vector<Vertex> sorted;
+  std::vector<TPoint> sorted;
   sorted.reserve(points.size());
   for (const TPoint& point : points) {
     if (!std::isfinite(point.X()) || !std::isfinite(point.Y())) continue;
-    if (!sorted.empty() && sorted.back().x == point.X() && sorted.back().y == point.Y()) continue;
-    sorted.push_back({point.X(), point.Y()});
+    RequireSupported(point);
+    if (!sorted.empty() && sorted.back().X() == point.X() && sorted.back().Y() == point.Y())
+      continue;
+    sorted.push_back(point);
   }
 
   // Monotone chain: the lower hull left to right, then the upper hull back, keeping
   // only strict left turns.
-  std::vector<Vertex> hull;
+  std::vector<TPoint> hull;
   if (sorted.size() <= 2) {
     hull = sorted;
   } else {
     hull.reserve(2 * sorted.size());
-    for (const Vertex& v : sorted) {
+    for (const TPoint& v : sorted) {
       while (hull.size() >= 2 && Orientation(hull[hull.size() - 2], hull.back(), v) <= 0) {
         hull.pop_back();
       }
@@ -183,7 +196,7 @@ std::vector<TPoint> TPointTools::FindConvexHullOfSorted(const std::vector<TPoint
     }
     const size_t lowerSize = hull.size() + 1;
     for (size_t i = sorted.size() - 1; i-- > 0;) {
-      const Vertex& v = sorted[i];
+      const TPoint& v = sorted[i];
       while (hull.size() >= lowerSize && Orientation(hull[hull.size() - 2], hull.back(), v) <= 0) {
         hull.pop_back();
       }
@@ -193,15 +206,12 @@ std::vector<TPoint> TPointTools::FindConvexHullOfSorted(const std::vector<TPoint
   }
 
   // Start from the lowest point, the leftmost among the lowest.
-  const auto lowest = std::min_element(
-      hull.begin(), hull.end(),
-      [](const Vertex& a, const Vertex& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+  const auto lowest =
+      std::min_element(hull.begin(), hull.end(), [](const TPoint& a, const TPoint& b) {
+        return a.Y() < b.Y() || (a.Y() == b.Y() && a.X() < b.X());
+      });
   std::rotate(hull.begin(), lowest, hull.end());
-
-  std::vector<TPoint> corners;
-  corners.reserve(hull.size());
-  for (const Vertex& v : hull) corners.emplace_back(v.x, v.y);
-  return corners;
+  return hull;
 }
 
 }  // namespace ternwick

@@ -25,11 +25,23 @@ class TPointTools {
   // when rounding would make the product under the root slightly negative.
   static double Heron(const TPoint* p1, const TPoint* p2, const TPoint* p3);
 
+  // The exact orientation of a, b, c: +1 when they turn counterclockwise (y up), -1
+  // clockwise, 0 on one line. Exact for every finite coordinate up to kMaxCoordinate in
+  // absolute value: a fast floating-point filter, then exact arithmetic. Cyclic:
+  // Orientation(a, b, c) == Orientation(b, c, a).
+  static int Orientation(const TPoint& a, const TPoint& b, const TPoint& c);
+
   // Area of the convex polygon whose vertices `points` lists in order around it
-  // (either way round): the closed fan of triangles around the vertex mean. 0 for an
-  // empty list, one point or collinear points.
+  // (either way round), by the shoelace formula over the vertices translated to the
+  // first. A closing copy of the first vertex changes nothing. 0 for an empty list,
+  // one or two points, or collinear points.
   static double FindConvexPolygonArea(std::vector<TPoint*> points);
   static double FindConvexPolygonArea(const std::vector<TPoint>& points);
+
+  // The largest coordinate, in absolute value, that hulls and polygon areas take; their
+  // arithmetic would overflow beyond it. A larger finite coordinate throws
+  // std::runtime_error naming it.
+  static constexpr double kMaxCoordinate = 1e150;
 
   // New points: the corners of the convex hull of `points`, each once, counterclockwise,
   // starting from the lowest point (smallest y, then smallest x). Points on an edge,
@@ -48,6 +60,9 @@ class TPointTools {
   static bool IsHullOrder(const TPoint& a, const TPoint& b) {
     return a.X() < b.X() || (a.X() == b.X() && a.Y() < b.Y());
   }
+
+ private:
+  static void RequireSupported(const TPoint& point);
 };
 
 }  // namespace ternwick

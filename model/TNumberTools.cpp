@@ -3,10 +3,12 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace ternwick {
@@ -279,6 +281,25 @@ char* TNumberTools::FormatDouble(double value, char* out) {
   const long exponentDigits = exponent < 0 ? -exponent : exponent;
   if (exponentDigits < 10) *out++ = '0';
   return std::to_chars(out, out + 4, exponentDigits).ptr;
+}
+
+char* TNumberTools::FormatDouble(double value, char* out, char* end) {
+  if (end - out >= kMaxDoubleChars) return FormatDouble(value, out);
+  char buffer[kMaxDoubleChars];
+  char* stop = FormatDouble(value, buffer);
+  if (stop - buffer > end - out) {
+    throw std::invalid_argument("TNumberTools::FormatDouble: the buffer is too small");
+  }
+  return std::copy(buffer, stop, out);
+}
+
+std::string TNumberTools::FixedToString(double value, int decimals) {
+  if (!std::isfinite(value)) return DoubleToString(value);
+  decimals = std::min(std::max(decimals, 0), 17);
+  char buffer[400];  // the largest double has 309 digits before the point
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
 }
 
 std::string TNumberTools::DoubleToString(double value) {

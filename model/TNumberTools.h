@@ -8,7 +8,8 @@ namespace ternwick {
 // Conversions between numbers and the text of model files and tables. Text to number
 // follows the C library's atof/atol rules (leading white space skipped, the longest
 // numeric prefix taken, 0 for text that does not start with a number, never an error).
-// Number to text is the table format shared by every tool.
+// Number to text is the table format shared by every tool. Nothing here depends on the
+// C or C++ locale.
 class TNumberTools {
  public:
   // Longest text FormatDouble writes.
@@ -34,7 +35,17 @@ class TNumberTools {
   // the same double; otherwise the precision grows to the fewest digits that do.
   static char* FormatDouble(double value, char* out);
 
+  // The same into the buffer [out, end); returns the end of what it wrote. Throws
+  // std::invalid_argument when the text does not fit.
+  static char* FormatDouble(double value, char* out, char* end);
+
   static std::string DoubleToString(double value);
+
+  // `value` with exactly `decimals` digits after the point (0 to 17), rounded to
+  // nearest, for pictures and labels: "3.14", "-0.50", "12". Non-finite values give
+  // "inf", "-inf" and "nan". Like every number this project writes, it ignores the
+  // locale: the point is always ".".
+  static std::string FixedToString(double value, int decimals);
 
   // Appends `value` in decimal.
   static char* FormatLong(long value, char* out);

@@ -23,6 +23,15 @@ class TPatch {
 
   bool HasYear(long year) const { return FindYear(year) != nullptr; }
 
+  // The one rule of occupation: a population above 0 (not 0, not negative, not NaN).
+  static bool IsOccupying(double population) { return population > 0; }
+
+  // True when the patch holds a population for `year` and it occupies the patch.
+  bool IsOccupied(long year) const {
+    const double* population = FindYear(year);
+    return population != nullptr && IsOccupying(*population);
+  }
+
   // Stores `population` for `year`, replacing an earlier value for that year.
   void SetYear(long year, double population);
 

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "model/TOwnership.h"
+
 namespace ternwick {
 
 namespace {
@@ -36,17 +38,13 @@ void TPatches::AddPatch(TPatch* patch) {
   }
   auto it = std::lower_bound(sorted_.begin(), sorted_.end(), adopted, NameLess);
   if (it != sorted_.end() && (*it)->GetName() == name) {
-    if (it->get() == patch) {
-      adopted.release();  // already owned here
-    } else {
-      *it = std::move(adopted);
-    }
+    TOwnership::Replace(*it, std::move(adopted));
     return;
   }
   const auto recent = recent_.find(name);
   if (recent != recent_.end()) {
     if (recent->second.get() == patch) {
-      adopted.release();
+      adopted.release();  // already owned here
     } else {
       // The key views the old patch's name: replace the entry, not only its value.
       recent_.erase(recent);
@@ -96,8 +94,8 @@ void TPatches::AddPatches(std::vector<std::unique_ptr<TPatch>> patches) {
     for (; next != added.end() && NameLess(*next, patch); ++next)
       merged.push_back(std::move(*next));
     if (next != added.end() && (*next)->GetName() == patch->GetName()) {
-      if (next->get() == patch.get()) patch.release();
-      merged.push_back(std::move(*next++));
+      TOwnership::Replace(patch, std::move(*next++));
+      merged.push_back(std::move(patch));
     } else {
       merged.push_back(std::move(patch));
     }
@@ -106,8 +104,14 @@ void TPatches::AddPatches(std::vector<std::unique_ptr<TPatch>> patches) {
   sorted_ = std::move(merged);
 }
 
-TPatch* TPatches::GetPatch(const std::string& name) const {
+TPatch* TPatches::GetPatch(const std::string& name) {
   TPatch* patch = Find(name);
+  if (patch == nullptr) throw std::runtime_error("Patch does not exist");
+  return patch;
+}
+
+const TPatch* TPatches::GetPatch(const std::string& name) const {
+  const TPatch* patch = Find(name);
   if (patch == nullptr) throw std::runtime_error("Patch does not exist");
   return patch;
 }
@@ -119,10 +123,17 @@ std::vector<std::string> TPatches::GetNames() const {
   return names;
 }
 
-std::vector<TPatch*> TPatches::GetPatchList() const {
+std::vector<TPatch*> TPatches::GetPatchList() {
   std::vector<TPatch*> list;
   list.reserve(static_cast<size_t>(GetNumPatches()));
   Walk([&](TPatch* patch) { list.push_back(patch); });
+  return list;
+}
+
+std::vector<const TPatch*> TPatches::GetPatchList() const {
+  std::vector<const TPatch*> list;
+  list.reserve(static_cast<size_t>(GetNumPatches()));
+  ForEachPatch([&](const TPatch* patch) { list.push_back(patch); });
   return list;
 }
 
@@ -137,7 +148,7 @@ std::vector<TPoint*> TPatches::GetCoordinates() const {
   std::vector<std::unique_ptr<TPoint>> owned;
   owned.reserve(static_cast<size_t>(GetNumPatches()));
   ForEachPatch([&](const TPatch* patch) { owned.emplace_back(patch->GetPoint()->Clone()); });
-  return TPoint::ReleaseAll(std::move(owned));
+  return TOwnership::ReleaseAll(std::move(owned));
 }
 
 bool TPatches::PatchExists(const std::string& name) const { return Find(name) != nullptr; }

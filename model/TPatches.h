@@ -33,9 +33,11 @@ class TPatches {
   // entries are ignored.
   void AddPatches(std::vector<std::unique_ptr<TPatch>> patches);
 
-  // The patch stored under `name`, borrowed. Throws std::runtime_error("Patch does not
-  // exist") when there is none; names are compared exactly.
-  TPatch* GetPatch(const std::string& name) const;
+  // The patch stored under `name`, borrowed; read-only through a const collection.
+  // Throws std::runtime_error("Patch does not exist") when there is none; names are
+  // compared exactly.
+  TPatch* GetPatch(const std::string& name);
+  const TPatch* GetPatch(const std::string& name) const;
 
   // Every name, in name order.
   std::vector<std::string> GetNames() const;
@@ -55,8 +57,10 @@ class TPatches {
   // True when a patch of exactly this name is stored.
   bool PatchExists(const std::string& name) const;
 
-  // The stored patches in name order, borrowed. For walks that visit every patch.
-  std::vector<TPatch*> GetPatchList() const;
+  // The stored patches in name order, borrowed; read-only through a const collection.
+  // For walks that visit every patch.
+  std::vector<TPatch*> GetPatchList();
+  std::vector<const TPatch*> GetPatchList() const;
 
   // Calls `visit(const TPatch*)` for every patch in name order, without allocating.
   template <typename Visit>

@@ -21,11 +21,4 @@ double TPoint::Distance(const TPoint* other) const {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-std::vector<TPoint*> TPoint::ReleaseAll(std::vector<std::unique_ptr<TPoint>> owned) {
-  std::vector<TPoint*> points;
-  points.reserve(owned.size());
-  for (auto& point : owned) points.push_back(point.release());
-  return points;
-}
-
 }  // namespace ternwick

@@ -20,6 +20,22 @@ namespace testmodels {
 
 using namespace ternwick;
 
+// Owns the points of a list that an operation returned, until the end of its scope.
+class TOwnedPoints {
+ public:
+  explicit TOwnedPoints(std::vector<TPoint*> points) : points_(std::move(points)) {}
+  TOwnedPoints(const TOwnedPoints&) = delete;
+  TOwnedPoints& operator=(const TOwnedPoints&) = delete;
+  ~TOwnedPoints() {
+    for (TPoint* point : points_) std::unique_ptr<TPoint> destroy(point);
+  }
+
+  const std::vector<TPoint*>& Get() const { return points_; }
+
+ private:
+  std::vector<TPoint*> points_;
+};
+
 struct PatchData {
   std::string name;
   double x;

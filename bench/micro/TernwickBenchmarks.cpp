@@ -144,16 +144,9 @@ BENCHMARK(BM_MCPAreas)->Unit(benchmark::kMillisecond);
 void BM_ConvexHullMillion(benchmark::State& state) {
   std::mt19937 random(3);
   std::normal_distribution<double> coord(0, 100);
-  std::vector<std::unique_ptr<TPoint>> owned;
-  std::vector<TPoint*> points;
-  for (int i = 0; i < 1000000; ++i) {
-    owned.push_back(std::make_unique<TPoint>(coord(random), coord(random)));
-    points.push_back(owned.back().get());
-  }
-  for (auto _ : state) {
-    const TOwnedPoints hull(TPointTools::FindConvexHull(points));
-    benchmark::DoNotOptimize(hull.Get().size());
-  }
+  std::vector<TPoint> points;
+  for (int i = 0; i < 1000000; ++i) points.emplace_back(coord(random), coord(random));
+  for (auto _ : state) benchmark::DoNotOptimize(TPointTools::FindConvexHull(points).size());
 }
 BENCHMARK(BM_ConvexHullMillion)->Unit(benchmark::kMillisecond);
 

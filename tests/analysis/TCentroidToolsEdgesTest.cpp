@@ -77,40 +77,50 @@ std::unique_ptr<TPatches> Line(double p1, double p2, double p3, double p4) {
                       {"p4", 30, 0, {{2000, p4}}}});
 }
 
-std::string Gathered(TPatches* part) {
-  std::string text;
+// The gathered patches and their populations in 2000, in name order.
+std::vector<std::pair<std::string, double>> Gathered(const TPatches* part) {
+  std::vector<std::pair<std::string, double>> gathered;
   for (const TPatch* patch : part->GetPatchList()) {
-    text += patch->GetName() + "=" + std::to_string(patch->GetYear(2000)).substr(0, 5) + " ";
+    gathered.emplace_back(patch->GetName(), patch->GetYear(2000));
   }
-  return text;
+  return gathered;
 }
 
 TEST(GetSubpopulationTest, GathersFromEitherEndUpToTheTarget) {
   const std::vector<std::string> order = {"p1", "p2", "p3", "p4"};
+  using Want = std::vector<std::pair<std::string, double>>;
   struct Case {
     const char* name;
     std::unique_ptr<TPatches> patches;
     double proportion;
     bool fromStart;
-    std::string want;
+    Want want;
   };
   Case cases[] = {
-      {"crosses the target", Line(10, 20, 30, 40), 0.25, true, "p1=10.00 p2=15.00 "},
-      {"from the end", Line(10, 20, 30, 40), 0.25, false, "p4=25.00 "},
-      {"lands exactly", Line(20, 30, 10, 40), 0.5, true, "p1=20.00 p2=30.00 "},
-      {"zero before the target is kept", Line(0, 20, 30, 50), 0.1, true, "p1=0.000 p2=10.00 "},
-      {"proportion 0", Line(10, 20, 30, 40), 0, true, ""},
-      {"negative proportion", Line(10, 20, 30, 40), -0.5, true, ""},
-      {"NaN proportion", Line(10, 20, 30, 40), kNaN, true, ""},
-      {"above 1 stops at the end", Line(10, 20, 30, 40), 2, true,
-       "p1=10.00 p2=20.00 p3=30.00 p4=40.00 "},
+      {"crosses the target", Line(10, 20, 30, 40), 0.25, true, {{"p1", 10}, {"p2", 15}}},
+      {"from the end", Line(10, 20, 30, 40), 0.25, false, {{"p4", 25}}},
+      {"lands exactly", Line(20, 30, 10, 40), 0.5, true, {{"p1", 20}, {"p2", 30}}},
+      {"zero before the target is kept", Line(0, 20, 30, 50), 0.1, true, {{"p1", 0}, {"p2", 10}}},
+      {"proportion 0", Line(10, 20, 30, 40), 0, true, {}},
+      {"negative proportion", Line(10, 20, 30, 40), -0.5, true, {}},
+      {"NaN proportion", Line(10, 20, 30, 40), kNaN, true, {}},
+      {"above 1 stops at the end",
+       Line(10, 20, 30, 40),
+       2,
+       true,
+       {{"p1", 10}, {"p2", 20}, {"p3", 30}, {"p4", 40}}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.patches->SetResolution(4);
     const std::unique_ptr<TPatches> part(
         TCentroidTools::GetSubpopulation(c.patches.get(), order, c.proportion, 2000, c.fromStart));
-    EXPECT_EQ(Gathered(part.get()), c.want);
+    const auto got = Gathered(part.get());
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].first, c.want[i].first);
+      EXPECT_NEAR(got[i].second, c.want[i].second, 1e-12 * std::max(1.0, c.want[i].second));
+    }
     EXPECT_DOUBLE_EQ(part->GetResolution(), 1.0);
   }
 }
@@ -121,7 +131,8 @@ TEST(GetSubpopulationTest, PassesOverPatchesWithoutTheYearAndCopiesOneYear) {
                                     {"b", 3, 4, {{2000, 30}}}});
   const std::unique_ptr<TPatches> part(
       TCentroidTools::GetSubpopulation(patches.get(), {"a", "gap", "b"}, 0.5, 2000, true));
-  EXPECT_EQ(Gathered(part.get()), "a=10.00 b=10.00 ");
+  using Want = std::vector<std::pair<std::string, double>>;
+  EXPECT_EQ(Gathered(part.get()), (Want{{"a", 10}, {"b", 10}}));
   TPatch* copy = part->GetPatch("a");
   EXPECT_NE(copy, patches->GetPatch("a"));
   EXPECT_THAT(copy->GetYearList(), ElementsAre(2000));

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestModels.h"
 #include "analysis/TCentroidTools.h"
 
@@ -62,7 +64,11 @@ TEST(MCPAreaTest, AreaOfTheOccupiedPatches) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(TCentroidTools::GetMCPArea(c.patches.get(), 2000), c.want, 1e-9);
-    EXPECT_NEAR(TCentroidTools::GetMCPArea(c.patches.get(), 2000), c.want, 1e-9);
+    // The areas of all years, taken from one sort of the patches, agree.
+    const std::vector<long> years = TCentroidTools::MakeYearList(c.patches.get());
+    const std::vector<double> areas = TCentroidTools::GetMCPAreas(c.patches.get());
+    const auto at = std::find(years.begin(), years.end(), 2000L) - years.begin();
+    EXPECT_NEAR(areas[static_cast<size_t>(at)], c.want, 1e-9);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "geometry/TPointTools.h"
 
 using namespace ternwick;
+using testmodels::TOwnedPoints;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

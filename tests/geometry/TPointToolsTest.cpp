@@ -5,11 +5,14 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
+#include "TestModels.h"
 #include "geometry/TPointTools.h"
 
 using namespace ternwick;
+using testmodels::TOwnedPoints;
 
 namespace {
 
@@ -152,6 +155,22 @@ double Shoelace(const Points& polygon) {
   return twice / 2;
 }
 
+// An exact orientation for dyadic coordinates: scaled by 2^shift they are integers
+// below 2^60, so the cross product is exact in 128 bits. Independent of the library.
+int ExactOrientation(const std::pair<double, double>& a, const std::pair<double, double>& b,
+                     const std::pair<double, double>& c, int shift) {
+  auto whole = [shift](double v) { return static_cast<__int128>(std::ldexp(v, shift)); };
+  const __int128 cross = (whole(b.first) - whole(a.first)) * (whole(c.second) - whole(a.second)) -
+                         (whole(b.second) - whole(a.second)) * (whole(c.first) - whole(a.first));
+  return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+int Orientation(const std::pair<double, double>& a, const std::pair<double, double>& b,
+                const std::pair<double, double>& c) {
+  return TPointTools::Orientation(TPoint(a.first, a.second), TPoint(b.first, b.second),
+                                  TPoint(c.first, c.second));
+}
+
 // Random sets with integer grids, collinear runs and duplicates: exact integer
 // arithmetic makes every property check exact.
 Points RandomSet(std::mt19937& random, int kind) {
@@ -200,17 +219,17 @@ TEST(TPointToolsTest, HullPropertiesOnRandomSets) {
       for (size_t i = 0; i < hull.size(); ++i) {
         const auto& o = hull[i];
         const auto& a = hull[(i + 1) % hull.size()];
-        // Strictly convex, counterclockwise.
-        ASSERT_GT(Cross(o, a, hull[(i + 2) % hull.size()]), 0);
+        // Strictly convex, counterclockwise (integer coordinates: exact).
+        ASSERT_EQ(ExactOrientation(o, a, hull[(i + 2) % hull.size()], 0), 1);
         // Every input point inside or on this edge.
-        for (const auto& p : input) ASSERT_GE(Cross(o, a, p), 0);
+        for (const auto& p : input) ASSERT_GE(ExactOrientation(o, a, p, 0), 0);
       }
       const PointList hullPoints(hull);
       EXPECT_NEAR(TPointTools::FindConvexPolygonArea(hullPoints.raw), Shoelace(hull), 1e-9);
     } else if (inputSet.size() >= 2) {
       // Two corners: the whole set lies on the segment between them.
       ASSERT_EQ(hull.size(), 2u);
-      for (const auto& p : input) ASSERT_EQ(Cross(hull[0], hull[1], p), 0);
+      for (const auto& p : input) ASSERT_EQ(ExactOrientation(hull[0], hull[1], p, 0), 0);
     }
     Points shuffled = input;
     std::shuffle(shuffled.begin(), shuffled.end(), random);
@@ -218,22 +237,93 @@ TEST(TPointToolsTest, HullPropertiesOnRandomSets) {
   }
 }
 
-TEST(TPointToolsTest, HullOfNearlyCollinearPointsIsExact) {
+TEST(TPointToolsTest, OrientationIsExactWhereANaiveSignTestFails) {
+  // A grid of points 2^-53 apart near (0.5, 0.5), against two far points on y = x: the
+  // classic case where the plain sign of the floating-point cross product is wrong.
+  const double u = std::ldexp(1.0, -53);
+  const std::pair<double, double> q{12, 12};
+  const std::pair<double, double> r{24, 24};
+  int naiveWrong = 0;
+  for (int i = 0; i < 64; ++i) {
+    for (int j = 0; j < 64; ++j) {
+      const std::pair<double, double> p{0.5 + i * u, 0.5 + j * u};
+      const int exact = ExactOrientation(p, q, r, 54);
+      ASSERT_EQ(Orientation(p, q, r), exact) << i << "," << j;
+      const double naive = Cross(p, q, r);
+      naiveWrong += (naive > 0 ? 1 : naive < 0 ? -1 : 0) != exact;
+      // The same answer whichever point comes first.
+      ASSERT_EQ(Orientation(q, r, p), exact);
+      ASSERT_EQ(Orientation(r, p, q), exact);
+      ASSERT_EQ(Orientation(q, p, r), -exact);
+    }
+  }
+  EXPECT_GT(naiveWrong, 100);  // the grid does fool the plain test
+}
+
+TEST(TPointToolsTest, OrientationIsCyclicOnRandomTriples) {
+  std::mt19937_64 random(8);
+  std::uniform_int_distribution<int> small(-8, 8);
+  for (int round = 0; round < 20000; ++round) {
+    // Coordinates of few bits apart from a large offset: many near-collinear triples.
+    auto coord = [&] { return 1e6 + std::ldexp(small(random), -30); };
+    const std::pair<double, double> a{coord(), coord()};
+    const std::pair<double, double> b{coord(), coord()};
+    const std::pair<double, double> c{coord(), coord()};
+    const int exact = ExactOrientation(a, b, c, 30);
+    ASSERT_EQ(Orientation(a, b, c), exact) << round;
+    ASSERT_EQ(Orientation(b, c, a), exact) << round;
+    ASSERT_EQ(Orientation(c, a, b), exact) << round;
+  }
+}
+
+TEST(TPointToolsTest, HullOfNearlyCollinearPointsContainsEveryPointExactly) {
   // Points a hair off the line y = x, where a plain floating-point orientation test
-  // misjudges the turn.
+  // misjudges the turn. Containment is checked exactly, with no slack.
   const double e = std::ldexp(1.0, -50);
   const Points input = {{0.5, 0.5}, {12, 12}, {24, 24}, {0.5 + e, 0.5}, {24 - e, 24}};
   const Points hull = Hull(input);
-  for (size_t i = 0; i < hull.size() && hull.size() >= 3; ++i) {
+  ASSERT_GE(hull.size(), 3u);
+  for (size_t i = 0; i < hull.size(); ++i) {
     const auto& o = hull[i];
     const auto& a = hull[(i + 1) % hull.size()];
-    for (const auto& p : input) {
-      EXPECT_GE(
-          (a.first - o.first) * (p.second - o.second) - (a.second - o.second) * (p.first - o.first),
-          -1e-12);
-    }
+    EXPECT_EQ(ExactOrientation(o, a, hull[(i + 2) % hull.size()], 51), 1);
+    for (const auto& p : input) EXPECT_GE(ExactOrientation(o, a, p, 51), 0);
   }
   EXPECT_EQ(hull.front(), (std::pair<double, double>{0.5, 0.5}));
+}
+
+TEST(TPointToolsTest, ThinAndFarPolygonsKeepTheirArea) {
+  // A 1,000,000 x 0.001 rectangle has area 1000: a fan of Heron triangles around the
+  // middle gave 500.
+  const PointList thin({{0, 0}, {1e6, 0}, {1e6, 0.001}, {0, 0.001}});
+  EXPECT_NEAR(TPointTools::FindConvexPolygonArea(thin.raw), 1000, 1000 * 1e-12);
+  const PointList far({{1e9, 1e9}, {1e9 + 3, 1e9}, {1e9 + 3, 1e9 + 2}, {1e9, 1e9 + 2}});
+  EXPECT_DOUBLE_EQ(TPointTools::FindConvexPolygonArea(far.raw), 6);
+  // Rotating the vertex list or reversing it changes nothing.
+  const Points hexagon = {{5, 0}, {8, 5}, {7, 8}, {3, 7}, {2, 6}, {1, 1}};
+  for (size_t k = 0; k < hexagon.size(); ++k) {
+    Points turned(hexagon.begin() + static_cast<long>(k), hexagon.end());
+    turned.insert(turned.end(), hexagon.begin(), hexagon.begin() + static_cast<long>(k));
+    const PointList list(turned);
+    EXPECT_DOUBLE_EQ(TPointTools::FindConvexPolygonArea(list.raw), 37);
+    std::reverse(turned.begin(), turned.end());
+    const PointList back(turned);
+    EXPECT_DOUBLE_EQ(TPointTools::FindConvexPolygonArea(back.raw), 37);
+  }
+}
+
+TEST(TPointToolsTest, HugeCoordinatesAreAClearErrorNeverNaN) {
+  const Points huge = {{0, 0}, {1e200, 0}, {0, 1e200}, {-1e200, -1e200}};
+  EXPECT_THAT([&] { Hull(huge); },
+              testing::ThrowsMessage<std::runtime_error>(
+                  "Coordinate -1e+200 is beyond the range of hulls and polygon areas (at most "
+                  "1e+150 in absolute value)"));
+  // Up to the limit the hull is right: four corners, not two.
+  const Points large = {{-1e150, -1e150}, {1e150, -1e150}, {1e150, 1e150},
+                        {-1e150, 1e150},  {0, 0},          {1, 1e150}};
+  EXPECT_EQ(Hull(large).size(), 4u);
+  const PointList triangle({{-1e150, -1e150}, {1e150, -1e150}, {0, 1e150}});
+  EXPECT_DOUBLE_EQ(TPointTools::FindConvexPolygonArea(triangle.raw), 2e300);
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "TestModels.h"
 #include "model/TPatch.h"
 #include "model/TPatches.h"
 #include "model/TPoint.h"
 
 using namespace ternwick;
+using testmodels::TOwnedPoints;
 
 using ::testing::ElementsAre;
 using ::testing::ThrowsMessage;
