@@ -653,7 +653,6 @@ std::vector<double> TCentroidTools::GetMCPAreas(const TPatches* patches) {
   std::vector<TPoint> points;
   for (const long year : MakeYearList(patches)) {
     for (size_t rank = 0; rank < list.size(); ++rank) {
-      const double* population = list[rank]->FindYear(year);
       occupied[rank] = list[rank]->IsOccupied(year);
     }
     points.clear();

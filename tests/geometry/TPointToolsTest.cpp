@@ -155,12 +155,14 @@ double Shoelace(const Points& polygon) {
   return twice / 2;
 }
 
+__extension__ typedef __int128 Int128;  // GCC and clang
+
 // An exact orientation for dyadic coordinates: scaled by 2^shift they are integers
 // below 2^60, so the cross product is exact in 128 bits. Independent of the library.
 int ExactOrientation(const std::pair<double, double>& a, const std::pair<double, double>& b,
                      const std::pair<double, double>& c, int shift) {
-  auto whole = [shift](double v) { return static_cast<__int128>(std::ldexp(v, shift)); };
-  const __int128 cross = (whole(b.first) - whole(a.first)) * (whole(c.second) - whole(a.second)) -
+  auto whole = [shift](double v) { return static_cast<Int128>(std::ldexp(v, shift)); };
+  const Int128 cross = (whole(b.first) - whole(a.first)) * (whole(c.second) - whole(a.second)) -
                          (whole(b.second) - whole(a.second)) * (whole(c.first) - whole(a.first));
   return cross > 0 ? 1 : cross < 0 ? -1 : 0;
 }
