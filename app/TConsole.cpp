@@ -1,7 +1,9 @@
 #include "app/TConsole.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <new>
 #include <ostream>
@@ -38,15 +40,25 @@ size_t Utf8SequenceAt(std::string_view text, size_t i) {
 
 }  // namespace
 
-void TConsole::WriteAndFlush(std::ostream& out, std::string_view text) {
-  errno = 0;
+void TConsole::WriteAndFlush(std::ostream& out, std::string_view text, std::string_view target) {
+  if (&out == &std::cout) {
+    // std::cout is synchronised with stdio, so its bytes already went to `stdout`;
+    // writing there directly keeps the order and gives the error number at once.
+    out.flush();
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!written || !flushed || std::ferror(stdout)) {
+      const int reason = errno;
+      std::clearerr(stdout);
+      throw std::runtime_error("Cannot write to " + std::string(target) +
+                               (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
+    }
+    return;
+  }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
-  if (!out) {
-    std::string message = "Cannot write to standard output";
-    if (errno != 0) message += std::string(": ") + std::strerror(errno);
-    throw std::runtime_error(message);
-  }
+  if (!out) throw std::runtime_error("Cannot write to " + std::string(target));
 }
 
 int TConsole::ReportFailure(std::ostream& err, const std::exception& failure) {

@@ -14,9 +14,12 @@ namespace ternwick {
 // failure, and the text of numbers.
 class TConsole {
  public:
-  // Writes `text` to `out` and flushes it. Throws std::runtime_error naming the reason
-  // (for standard output) when the stream cannot take it.
-  static void WriteAndFlush(std::ostream& out, std::string_view text);
+  // Writes `text` to `out` and flushes it. Throws std::runtime_error("Cannot write to
+  // <target>") when the stream cannot take it. For the process's real standard output
+  // the bytes go through C stdio, whose error number gives the reason (": No space left
+  // on device"); other streams give no reason rather than a stale one.
+  static void WriteAndFlush(std::ostream& out, std::string_view text,
+                            std::string_view target = "standard output");
 
   // Writes the failure's message and a line end to `err` ("Out of memory" for an
   // allocation failure) and returns the exit status of a failure, 1.

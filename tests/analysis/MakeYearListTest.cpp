@@ -52,10 +52,19 @@ TEST(MakeYearListTest, SpanEndingAtTheLargestLongDoesNotOverflow) {
   EXPECT_THAT(TCentroidTools::MakeYearList(&patches), ElementsAre(top - 2, top - 1, top));
 }
 
-TEST(MakeYearListTest, UnlistableSpanIsAnError) {
+TEST(MakeYearListTest, SpanAboveTheLimitIsAnErrorWithoutTryingToAllocate) {
   TPatches patches;
-  patches.AddPatch(PatchWithYears("a", {std::numeric_limits<long>::min(), 0}));
-  EXPECT_THROW(TCentroidTools::MakeYearList(&patches), std::runtime_error);
+  patches.AddPatch(PatchWithYears("a", {0, 2000000000}));
+  EXPECT_THAT([&] { TCentroidTools::MakeYearList(&patches); },
+              testing::ThrowsMessage<std::runtime_error>(
+                  "The years from 0 to 2000000000 are too many to list (at most 10000000)"));
+  TPatches widest;
+  widest.AddPatch(PatchWithYears("a", {std::numeric_limits<long>::min(), 0}));
+  EXPECT_THROW(TCentroidTools::MakeYearList(&widest), std::runtime_error);
+  TPatches limit;
+  limit.AddPatch(PatchWithYears("a", {1, TCentroidTools::kMaxYearSpan}));
+  EXPECT_EQ(TCentroidTools::MakeYearList(&limit).size(),
+            static_cast<size_t>(TCentroidTools::kMaxYearSpan));
 }
 
 }  // namespace

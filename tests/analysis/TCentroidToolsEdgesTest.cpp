@@ -34,6 +34,25 @@ TEST(SortOnOrdinateTest, SelectionSortFixesTheOrderOfTies) {
   EXPECT_THAT(TCentroidTools::SortOnOrdinate(&empty, 'X'), IsEmpty());
 }
 
+TEST(SortOnOrdinateTest, AxisCharactersAndTheTypedAxis) {
+  const auto byY = MakePatches({{"a", 0, 3, {}}, {"b", 9, 1, {}}, {"c", 5, 2, {}}});
+  EXPECT_EQ(TCentroidTools::SortOnOrdinate(byY.get(), Axis::X),
+            TCentroidTools::SortOnOrdinate(byY.get(), 'X'));
+  // 'Y', 'y' and the lower-case 'x' all mean y.
+  for (const char axis : {'Y', 'y', 'x'}) {
+    EXPECT_EQ(TCentroidTools::SortOnOrdinate(byY.get(), axis),
+              TCentroidTools::SortOnOrdinate(byY.get(), Axis::Y))
+        << axis;
+  }
+  for (const char axis : {'Z', '1', ' '}) {
+    EXPECT_THAT([&] { TCentroidTools::SortOnOrdinate(byY.get(), axis); },
+                ThrowsMessage<std::invalid_argument>(std::string("The axis must be X or Y, not '") +
+                                                     axis + "'"));
+    EXPECT_THROW(TCentroidTools::GetSubpopulationMeans(byY.get(), 0.1, axis, true),
+                 std::invalid_argument);
+  }
+}
+
 // The straightforward selection sort over name order that the edge ordering must equal.
 std::vector<std::string> SelectionSort(std::vector<std::string> names, std::vector<double> keys) {
   for (size_t i = 0; i + 1 < names.size(); ++i) {

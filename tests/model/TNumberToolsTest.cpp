@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "model/TNumberTools.h"
@@ -162,6 +163,27 @@ TEST(TNumberToolsTest, FormatsLikeTheDefaultStreamWhenThatIsExact) {
   for (const Case& c : cases) {
     EXPECT_EQ(TNumberTools::DoubleToString(c.value), c.want) << c.want;
   }
+}
+
+TEST(TNumberToolsTest, FormatIntoABoundedBufferAndFixedDecimals) {
+  char room[8];
+  char* end = TNumberTools::FormatDouble(3.5, room, room + sizeof room);
+  EXPECT_EQ(std::string(room, end), "3.5");
+  EXPECT_THROW(TNumberTools::FormatDouble(0.1 + 0.2, room, room + sizeof room),
+               std::invalid_argument);  // 19 characters do not fit in 8
+  struct Case {
+    double value;
+    int decimals;
+    const char* want;
+  };
+  const Case cases[] = {{3.14159, 2, "3.14"},
+                        {-0.5, 2, "-0.50"},
+                        {12, 0, "12"},
+                        {2.5, 0, "2"},
+                        {1e20, 1, "100000000000000000000.0"},
+                        {NAN, 2, "nan"},
+                        {-INFINITY, 2, "-inf"}};
+  for (const Case& c : cases) EXPECT_EQ(TNumberTools::FixedToString(c.value, c.decimals), c.want);
 }
 
 // The reference: printf's %.6g when it reads back exactly, otherwise %.Ng with the

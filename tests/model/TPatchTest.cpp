@@ -115,6 +115,11 @@ TEST(TPatchesTest, LookupIsExact) {
   TPatches patches;
   patches.AddPatch(new TPatch("North", "", 0, 0));
   EXPECT_EQ(patches.GetPatch("North")->GetName(), "North");
+  // Through a const collection the patches are read-only.
+  const TPatches& reading = patches;
+  const TPatch* north = reading.GetPatch("North");
+  EXPECT_EQ(north, patches.GetPatch("North"));
+  EXPECT_EQ(reading.GetPatchList(), std::vector<const TPatch*>{north});
   EXPECT_THAT([&] { patches.GetPatch("north"); },
               ThrowsMessage<std::runtime_error>("Patch does not exist"));
 }
