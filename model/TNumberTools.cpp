@@ -81,7 +81,7 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // Plain decimals of at most 15 digits without an exponent ("523.4", ".5", "12"):
 // digits / 10^k is a correctly rounded quotient of two exact doubles, so it is
 // exactly what a full conversion gives. Returns false for anything else.
-bool ParseShortDecimal(const char* p, const char* end, double& value) {
+bool ReadShortDecimal(const char* p, const char* end, double& value) {
   unsigned long digits = 0;
   int count = 0;
   int fraction = 0;
@@ -129,7 +129,7 @@ double TNumberTools::ParseDouble(std::string_view text) {
   if (p == end || *p == '+' || *p == '-') return 0.0;
 
   double value = 0.0;
-  if (ParseShortDecimal(p, end, value)) return negative ? -value : value;
+  if (ReadShortDecimal(p, end, value)) return negative ? -value : value;
   if (end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') return ParseHex(p, end, negative);
   const auto result = std::from_chars(p, end, value, std::chars_format::general);
   if (result.ec == std::errc::invalid_argument) return 0.0;
@@ -137,6 +137,36 @@ double TNumberTools::ParseDouble(std::string_view text) {
     value = NumeralOverflows(p, result.ptr) ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
+}
+
+bool TNumberTools::ParseShortDecimal(std::string_view text, long& digits, int& scale) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p != end && IsSpace(*p)) ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  unsigned long magnitude = 0;
+  int count = 0;
+  int fraction = 0;
+  for (; p != end && IsDigit(*p); ++p, ++count) {
+    magnitude = magnitude * 10 + static_cast<unsigned long>(*p - '0');
+  }
+  if (p != end && *p == '.') {
+    for (++p; p != end && IsDigit(*p); ++p, ++count, ++fraction) {
+      magnitude = magnitude * 10 + static_cast<unsigned long>(*p - '0');
+    }
+  }
+  if (count == 0 || count > 15) return false;
+  if (p != end && ((*p | 0x20) == 'e' || (*p | 0x20) == 'x')) return false;
+  if (negative && magnitude == 0) return false;  // -0 keeps its sign only as a double
+  digits = negative ? -static_cast<long>(magnitude) : static_cast<long>(magnitude);
+  scale = fraction;
+  return true;
+}
+
+double TNumberTools::DecimalValue(long digits, int scale) {
+  const double value = static_cast<double>(digits < 0 ? -digits : digits) / kPowersOfTen[scale];
+  return digits < 0 ? -value : value;
 }
 
 bool TNumberTools::StartsWithNumber(std::string_view text) {

@@ -20,6 +20,17 @@ class TNumberTools {
   // too small for it gives zero.
   static double ParseDouble(std::string_view text);
 
+  // When `text` (after white space and a sign) is a plain decimal of at most 15 digits
+  // without an exponent ("523.4", "-12", ".5"), sets `digits` and `scale` so that the
+  // number ParseDouble gives is exactly digits / 10^scale, and returns true. Returns
+  // false for any other text. Model files hold such numbers, which lets them be kept
+  // in few bytes.
+  static bool ParseShortDecimal(std::string_view text, long& digits, int& scale);
+
+  // digits / 10^scale as ParseDouble reads the decimal (scale 0 to 15, |digits| below
+  // 10^15): the correctly rounded quotient.
+  static double DecimalValue(long digits, int scale);
+
   // True when `text` begins with a number as atof reads it: white space, a sign, then a
   // digit, a point and a digit, "inf" or "nan" (any case).
   static bool StartsWithNumber(std::string_view text);

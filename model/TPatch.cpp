@@ -1,6 +1,7 @@
 #include "model/TPatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -18,30 +19,46 @@ unsigned long OffsetFrom(long first, long year) {
 }  // namespace
 
 TPatch::TPatch(std::string name, std::string note, double x, double y)
-    : name_(std::move(name)),
-      note_(note.empty() ? nullptr : std::make_unique<std::string>(std::move(note))),
-      point_(x, y) {}
+    : name_(std::move(name)), point_(x, y) {
+  if (!note.empty()) GetExtra().note = std::move(note);
+}
+
+TPatch::Extra& TPatch::GetExtra() {
+  if (!extra_) extra_ = std::make_unique<Extra>();
+  return *extra_;
+}
 
 const std::string& TPatch::GetNote() const {
   static const std::string kEmpty;
-  return note_ ? *note_ : kEmpty;
+  return extra_ ? extra_->note : kEmpty;
+}
+
+TYearStatistics TPatch::GetStatistics(long year) const {
+  if (extra_ && extra_->statistics) return extra_->statistics->Get(year);
+  const double none = std::nan("");
+  return {none, none, none};
+}
+
+void TPatch::SetStatistics(std::unique_ptr<TPatchStatistics> statistics) {
+  if (!statistics && !extra_) return;
+  GetExtra().statistics = std::move(statistics);
 }
 
 long TPatch::GetMinYear() const {
   if (pops_.empty()) return std::numeric_limits<long>::max();
-  return IsContiguous() ? first_ : keys_->front();
+  return IsContiguous() ? first_ : extra_->keys.front();
 }
 
 long TPatch::GetMaxYear() const {
   if (pops_.empty()) return std::numeric_limits<long>::min();
   return IsContiguous() ? static_cast<long>(static_cast<unsigned long>(first_) + pops_.size() - 1)
-                        : keys_->back();
+                        : extra_->keys.back();
 }
 
 void TPatch::ReserveYears(long count) {
   if (count <= 0) return;
   pops_.reserve(static_cast<size_t>(count));
-  if (keys_) keys_->reserve(static_cast<size_t>(count));
+  if (!IsContiguous()) extra_->keys.reserve(static_cast<size_t>(count));
 }
 
 const double* TPatch::FindYear(long year) const {
@@ -51,9 +68,10 @@ const double* TPatch::FindYear(long year) const {
     const unsigned long offset = OffsetFrom(first_, year);
     return offset < pops_.size() ? &pops_[offset] : nullptr;
   }
-  const auto it = std::lower_bound(keys_->begin(), keys_->end(), year);
-  if (it == keys_->end() || *it != year) return nullptr;
-  return &pops_[static_cast<size_t>(it - keys_->begin())];
+  const std::vector<long>& keys = extra_->keys;
+  const auto it = std::lower_bound(keys.begin(), keys.end(), year);
+  if (it == keys.end() || *it != year) return nullptr;
+  return &pops_[static_cast<size_t>(it - keys.begin())];
 }
 
 double TPatch::GetYear(long year) const {
@@ -63,10 +81,10 @@ double TPatch::GetYear(long year) const {
 }
 
 void TPatch::MakeSparse() {
-  auto keys = std::make_unique<std::vector<long>>();
-  keys->reserve(pops_.capacity());
-  for (size_t i = 0; i < pops_.size(); ++i) keys->push_back(first_ + static_cast<long>(i));
-  keys_ = std::move(keys);
+  std::vector<long> keys;
+  keys.reserve(pops_.capacity());
+  for (size_t i = 0; i < pops_.size(); ++i) keys.push_back(first_ + static_cast<long>(i));
+  GetExtra().keys = std::move(keys);
 }
 
 void TPatch::SetYear(long year, double population) {
@@ -82,7 +100,7 @@ void TPatch::SetYear(long year, double population) {
     }
   } else {
     if (IsContiguous()) MakeSparse();
-    std::vector<long>& keys = *keys_;
+    std::vector<long>& keys = extra_->keys;
     const auto it = std::lower_bound(keys.begin(), keys.end(), year);
     const auto index = it - keys.begin();
     if (it != keys.end() && *it == year) {
@@ -98,7 +116,7 @@ void TPatch::SetYear(long year, double population) {
 }
 
 std::vector<long> TPatch::GetYearList() const {
-  if (!IsContiguous()) return *keys_;
+  if (!IsContiguous()) return extra_->keys;
   std::vector<long> years;
   years.reserve(pops_.size());
   for (size_t i = 0; i < pops_.size(); ++i) years.push_back(first_ + static_cast<long>(i));
@@ -106,7 +124,9 @@ std::vector<long> TPatch::GetYearList() const {
 }
 
 TPatch* TPatch::ShallowClone() const {
-  return std::make_unique<TPatch>(name_, GetNote(), point_.X(), point_.Y()).release();
+  auto copy = std::make_unique<TPatch>(name_, GetNote(), point_.X(), point_.Y());
+  copy->index_ = index_;
+  return copy.release();
 }
 
 void TPatch::DeepClone(TPatch* target) const {
@@ -119,8 +139,11 @@ void TPatch::DeepClone(TPatch* target) const {
 TPatch* TPatch::Clone() const {
   std::unique_ptr<TPatch> copy(ShallowClone());
   copy->pops_ = pops_;
-  if (keys_) copy->keys_ = std::make_unique<std::vector<long>>(*keys_);
   copy->first_ = first_;
+  if (!IsContiguous()) copy->GetExtra().keys = extra_->keys;
+  if (extra_ && extra_->statistics) {
+    copy->SetStatistics(std::make_unique<TPatchStatistics>(*extra_->statistics));
+  }
   return copy.release();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TPatchStatistics.h"
 #include "TPoint.h"
 
 namespace ternwick {
@@ -34,6 +35,19 @@ class TPatch {
 
   // Stores `population` for `year`, replacing an earlier value for that year.
   void SetYear(long year, double population);
+
+  // The sd, minimum and maximum of `year` across replications, as the model file gives
+  // them beside the mean (the population); NaN for each one it does not give, all NaN
+  // for a patch or year without them.
+  TYearStatistics GetStatistics(long year) const;
+
+  // Adopts `statistics` as the patch's statistics (null removes them).
+  void SetStatistics(std::unique_ptr<TPatchStatistics> statistics);
+
+  // The patch's number in its model file's patch list (its "Pop. N" block), 0 when it
+  // has none.
+  long GetIndex() const { return index_; }
+  void SetIndex(long index) { index_ = index; }
 
   // Makes room for `count` years in all, so that storing them allocates once. Changes
   // nothing else; a count at or below the years stored does nothing.
@@ -76,18 +90,25 @@ class TPatch {
   TPatch* Clone() const;
 
  private:
-  bool IsContiguous() const { return keys_ == nullptr; }
+  // What few patches carry: a note, years that do not run unbroken, statistics.
+  struct Extra {
+    std::string note;
+    std::vector<long> keys;  // the year of every entry; empty while the years run unbroken
+    std::unique_ptr<TPatchStatistics> statistics;
+  };
+
+  bool IsContiguous() const { return !extra_ || extra_->keys.empty(); }
+  Extra& GetExtra();
   void MakeSparse();
 
   std::string name_;
-  std::unique_ptr<std::string> note_;  // null for the usual empty note
-  // Populations in ascending order of year. While the years form one unbroken run,
-  // `keys_` is null and the year of pops_[i] is first_ + i; otherwise `keys_` holds
-  // the year of every entry.
+  // Populations in ascending order of year. While the years form one unbroken run, the
+  // year of pops_[i] is first_ + i; otherwise extra_->keys holds the year of each.
   std::vector<double> pops_;
-  std::unique_ptr<std::vector<long>> keys_;
   long first_ = 0;
+  std::unique_ptr<Extra> extra_;
   TPoint point_;
+  long index_ = 0;
 };
 
 }  // namespace ternwick

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ternwick {
+
+// What a model file's results hold besides each patch's yearly statistics: the run as
+// the file names it, the total and occupancy series, local occupancy and the
+// replications' extremes. Filled by TMPParser when asked for; parts that the file does
+// not hold stay empty, and a number it does not give is NaN.
+class TModelResults {
+ public:
+  // Mean, sd, minimum and maximum across replications, one entry per time step (or,
+  // for local occupancy, per patch in patch-list order).
+  struct Series {
+    std::vector<double> mean;
+    std::vector<double> sd;
+    std::vector<double> min;
+    std::vector<double> max;
+
+    size_t Size() const { return mean.size(); }
+    void Add(double meanValue, double sdValue, double minValue, double maxValue);
+  };
+
+  // Texts exactly as the file writes them: the format version ("6.0", from the first
+  // line), the title (the second line), the date and time of the run (after
+  // "Simulation results") and the number of replications (before "replications").
+  std::string version;
+  std::string title;
+  std::string simulatedAt;
+  std::string replications;
+
+  long timeSteps = 0;     // lines of the "Pop. ALL" block; 0 without results
+  Series total;           // "Pop. ALL": the file's own total abundance
+  Series occupancy;       // "Occupancy": the number of occupied populations
+  Series localOccupancy;  // "Local Occupancy": per population
+
+  // "Min.  Max.  Ter.": per replication the minimum, maximum and terminal total
+  // abundance. Each column is sorted on its own in the file, so one line does not
+  // belong to one replication.
+  std::vector<double> minimum;
+  std::vector<double> maximum;
+  std::vector<double> terminal;
+
+  // The expected minimum abundance: the mean of `minimum`; NaN when it is empty.
+  double ExpectedMinimumAbundance() const { return Mean(minimum); }
+  // Its sample standard deviation (n - 1); NaN for fewer than two replications.
+  double SdOfMinimumAbundance() const;
+  double MeanMaximumAbundance() const { return Mean(maximum); }
+  double MeanTerminalAbundance() const { return Mean(terminal); }
+
+  // True when the file held simulation results at all.
+  bool HasResults() const { return timeSteps > 0 || !simulatedAt.empty(); }
+
+  static double Mean(const std::vector<double>& values);
+};
+
+}  // namespace ternwick

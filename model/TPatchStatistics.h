@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TCompactColumn.h"
+
+namespace ternwick {
+
+// The sd, minimum and maximum across replications of one year; NaN for each one the
+// model file does not give.
+struct TYearStatistics {
+  double sd;
+  double min;
+  double max;
+};
+
+// The sd, minimum and maximum across replications of every year of one patch, as a
+// model file gives them beside the mean (the patch's population), for the years
+// firstYear, firstYear + 1, and so on. Owned by its patch.
+class TPatchStatistics {
+ public:
+  TPatchStatistics(long firstYear, TCompactColumn sd, TCompactColumn min, TCompactColumn max);
+
+  // The statistics of `year`; all NaN for a year outside the columns.
+  TYearStatistics Get(long year) const;
+
+  long GetFirstYear() const { return firstYear_; }
+  long GetNumYears() const { return static_cast<long>(sd_.Size()); }
+
+ private:
+  long firstYear_;
+  TCompactColumn sd_;
+  TCompactColumn min_;
+  TCompactColumn max_;
+};
+
+}  // namespace ternwick
