@@ -93,8 +93,8 @@ long TConsole::ParseStartYear(const std::string& text) {
 }
 
 std::unique_ptr<TPatches> TConsole::LoadModel(const std::string& file, long startYear,
-                                              std::ostream& err) {
-  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear));
+                                              std::ostream& err, TModelResults* results) {
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, results));
   if (patches->GetNumPatches() == 0) {
     throw std::runtime_error("No patch list found in " + file +
                              ": it does not look like a model file");

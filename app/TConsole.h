@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/TModelResults.h"
 #include "model/TPatches.h"
 
 namespace ternwick {
@@ -33,8 +34,9 @@ class TConsole {
   // found in F: it does not look like a model file") and passes on the reader's
   // failures. A model whose patches hold no population is no failure: a note that the
   // file holds no simulation results goes to `err`.
+  // With `results`, the file's other statistics are kept as TMPParser describes.
   static std::unique_ptr<TPatches> LoadModel(const std::string& file, long startYear,
-                                             std::ostream& err);
+                                             std::ostream& err, TModelResults* results = nullptr);
 
   // `text` as UTF-8 for the tables: text that is valid UTF-8 stays as it is; any other
   // text is read as Windows-1252, the encoding of model files written on Windows.

@@ -14,6 +14,8 @@
 #include "app/TConsole.h"
 #include "app/TRangeSvg.h"
 #include "geometry/TPointTools.h"
+#include "model/TModelResults.h"
+#include "model/TNumberTools.h"
 
 namespace ternwick {
 
@@ -36,7 +38,7 @@ struct Options {
   bool clean = false;
   long cleanRun = 0;
   std::string format = "csv";
-  bool patchTable = false;
+  enum class Table { kMetrics, kPatches, kTotals, kAbout } table = Table::kMetrics;
   std::string svgFile;
   bool yUp = false;
   std::string file;
@@ -138,9 +140,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       if (options.format != "csv" && options.format != "tsv" && options.format != "json") {
         throw UsageError("--format takes csv, tsv or json, not '" + options.format + "'");
       }
-    } else if (name == "--patches") {
+    } else if (name == "--patches" || name == "--totals" || name == "--about") {
       flag();
-      options.patchTable = true;
+      if (options.table != Options::Table::kMetrics) {
+        throw UsageError("--patches, --totals and --about exclude one another");
+      }
+      options.table = name == "--patches"  ? Options::Table::kPatches
+                      : name == "--totals" ? Options::Table::kTotals
+                                           : Options::Table::kAbout;
     } else if (name == "--svg") {
       options.svgFile = value();
       if (options.svgFile.empty()) throw UsageError("--svg needs a file name");
@@ -287,6 +294,22 @@ class TableWriter {
     if (buffer_.size() > (1 << 16)) Flush();
   }
 
+  // The whole table as one record: one row in CSV and TSV, one object in JSON.
+  void Record(const std::vector<Cell>& cells) {
+    if (options_.format != "json") {
+      Row(cells);
+      Finish();
+      return;
+    }
+    buffer_ = "{";
+    for (size_t i = 0; i < cells.size(); ++i) {
+      buffer_ += (i > 0 ? ", \"" : "\"") + columns_[i] + "\": ";
+      AppendJson(cells[i]);
+    }
+    buffer_ += "}\n";
+    Flush();
+  }
+
   void Finish() {
     if (options_.format == "json") buffer_ += rows_ == 0 ? "]\n}\n" : "\n  ]\n}\n";
     Flush();
@@ -387,23 +410,97 @@ void WriteMetrics(TPatches* patches, const Metrics& m, const Options& options, s
   table.Finish();
 }
 
-void WritePatchTable(TPatches* patches, const Options& options, std::ostream& out) {
-  TableWriter table(out, options, {"year", "patch", "x", "y", "population"}, "patches");
-  const std::vector<TPatch*> list = patches->GetPatchList();
-  std::vector<Cell> cells(5);
+void WritePatchTable(const TPatches* patches, const Options& options, std::ostream& out) {
+  TableWriter table(out, options,
+                    {"year", "patch", "index", "x", "y", "population", "sd", "min", "max"},
+                    "patches");
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  std::vector<Cell> cells(9);
   for (const long year : TCentroidTools::MakeYearList(patches)) {
     for (const TPatch* patch : list) {
       const double* population = patch->FindYear(year);
       if (population == nullptr) continue;
+      const TYearStatistics statistics = patch->GetStatistics(year);
       cells[0] = Whole(year);
       cells[1] = {Cell::kText, 0, 0, patch->GetName()};
-      cells[2] = Number(patch->GetX());
-      cells[3] = Number(patch->GetY());
-      cells[4] = Number(*population);
+      cells[2] = patch->GetIndex() > 0 ? Whole(patch->GetIndex()) : Missing();
+      cells[3] = Number(patch->GetX());
+      cells[4] = Number(patch->GetY());
+      cells[5] = Number(*population);
+      cells[6] = Number(statistics.sd);
+      cells[7] = Number(statistics.min);
+      cells[8] = Number(statistics.max);
       table.Row(cells);
     }
   }
   table.Finish();
+}
+
+// One row a time step of the file's own totals ("Pop. ALL") and occupancy.
+void WriteTotals(const TModelResults& results, const Options& options, std::ostream& out) {
+  TableWriter table(out, options,
+                    {"year", "mean", "sd", "min", "max", "occupied_mean", "occupied_sd",
+                     "occupied_min", "occupied_max"},
+                    "totals");
+  const TModelResults::Series& total = results.total;
+  const TModelResults::Series& occupancy = results.occupancy;
+  auto at = [](const std::vector<double>& values, size_t k) {
+    return k < values.size() ? Number(values[k]) : Missing();
+  };
+  std::vector<Cell> cells;
+  for (size_t k = 0; k < total.Size(); ++k) {
+    cells.clear();
+    cells.push_back(Whole(options.startYear + static_cast<long>(k)));
+    for (const auto* series : {&total, &occupancy}) {
+      cells.push_back(at(series->mean, k));
+      cells.push_back(at(series->sd, k));
+      cells.push_back(at(series->min, k));
+      cells.push_back(at(series->max, k));
+    }
+    table.Row(cells);
+  }
+  table.Finish();
+}
+
+Cell TextOrMissing(const std::string& text) {
+  return text.empty() ? Missing() : Cell{Cell::kText, 0, 0, text};
+}
+
+// One record about the run: its texts, size and the expected minimum abundance.
+void WriteAbout(const TPatches* patches, const TModelResults& results, const Options& options,
+                std::ostream& out) {
+  const std::vector<std::string> columns = {
+      "file",    "version", "title", "simulated_at", "replications", "time_steps",
+      "patches", "ema",     "sdma",  "mean_max",     "mean_terminal"};
+  const std::vector<Cell> cells = {
+      {Cell::kText, 0, 0, options.file},
+      TextOrMissing(results.version),
+      TextOrMissing(results.title),
+      TextOrMissing(results.simulatedAt),
+      TNumberTools::StartsWithNumber(results.replications)
+          ? Whole(TNumberTools::ParseLong(results.replications))
+          : Missing(),
+      results.timeSteps > 0 ? Whole(results.timeSteps) : Missing(),
+      Whole(patches->GetNumPatches()),
+      Number(results.ExpectedMinimumAbundance()),
+      Number(results.SdOfMinimumAbundance()),
+      Number(results.MeanMaximumAbundance()),
+      Number(results.MeanTerminalAbundance()),
+  };
+  TableWriter table(out, options, columns, "about");
+  table.Record(cells);
+}
+
+// The table of --patches, --totals or --about.
+void WriteTable(const TPatches* patches, const TModelResults& results, const Options& options,
+                std::ostream& out) {
+  if (options.table == Options::Table::kPatches) {
+    WritePatchTable(patches, options, out);
+  } else if (options.table == Options::Table::kTotals) {
+    WriteTotals(results, options, out);
+  } else {
+    WriteAbout(patches, results, options, out);
+  }
 }
 
 std::vector<TPoint> Hull(const TPatches* patches, long year) {
@@ -483,8 +580,13 @@ std::string TernwickRangeUsage() {
          "  --clean N       first drop patches that never have N adjacent recorded years\n"
          "                  of nonzero population\n"
          "  --format F      csv, tsv or json (default csv)\n"
-         "  --patches       write one row per patch and year (year, patch, x, y,\n"
-         "                  population) instead of the yearly metrics\n"
+         "  --patches       write one row per patch and year (year, patch, index, x, y,\n"
+         "                  population, sd, min, max) instead of the yearly metrics\n"
+         "  --totals        write one row per year of the file's own total (\"Pop. ALL\")\n"
+         "                  and occupancy: mean, sd, min and max across replications\n"
+         "  --about         write one record about the run: version, title, date,\n"
+         "                  replications, time steps, patches, expected minimum\n"
+         "                  abundance (ema) and its sd, mean maximum and terminal abundance\n"
          "  --svg FILE      also draw the range's movement as an SVG picture in FILE\n"
          "  --y-up          draw the map with y growing upward (default: downward, as the\n"
          "                  rows of the habitat map run)\n"
@@ -496,16 +598,19 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
   try {
     Options options;
     if (!ParseOptions(args, options, out)) return 0;
-    std::unique_ptr<TPatches> patches = TConsole::LoadModel(options.file, options.startYear, err);
+    const bool statistics = options.table != Options::Table::kMetrics;
+    TModelResults results;
+    std::unique_ptr<TPatches> patches =
+        TConsole::LoadModel(options.file, options.startYear, err, statistics ? &results : nullptr);
     if (options.clean) patches.reset(TCentroidTools::CleanPatches(patches.get(), options.cleanRun));
-    if (options.patchTable && options.svgFile.empty()) {
-      WritePatchTable(patches.get(), options, out);
+    if (statistics && options.svgFile.empty()) {
+      WriteTable(patches.get(), results, options, out);
       return 0;
     }
     const Metrics metrics = Measure(patches.get(), options);
     if (!options.svgFile.empty()) WritePicture(patches.get(), metrics, options);
-    if (options.patchTable) {
-      WritePatchTable(patches.get(), options, out);
+    if (statistics) {
+      WriteTable(patches.get(), results, options, out);
     } else {
       WriteMetrics(patches.get(), metrics, options, out);
     }

@@ -13,7 +13,7 @@ namespace {
 
 // The integer kept for a missing entry at each width.
 long MissingMark(int width) {
-  return width == 1 ? std::numeric_limits<std::int8_t>::min()
+  return width == 1   ? std::numeric_limits<std::int8_t>::min()
          : width == 2 ? std::numeric_limits<std::int16_t>::min()
                       : std::numeric_limits<std::int32_t>::min();
 }

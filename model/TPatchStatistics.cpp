@@ -12,7 +12,8 @@ TPatchStatistics::TPatchStatistics(long firstYear, TCompactColumn sd, TCompactCo
 TYearStatistics TPatchStatistics::Get(long year) const {
   const double none = std::nan("");
   if (year < firstYear_) return {none, none, none};
-  const unsigned long offset = static_cast<unsigned long>(year) - static_cast<unsigned long>(firstYear_);
+  const unsigned long offset =
+      static_cast<unsigned long>(year) - static_cast<unsigned long>(firstYear_);
   if (offset >= sd_.Size()) return {none, none, none};
   return {sd_.At(offset), min_.At(offset), max_.At(offset)};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,7 +12,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "model/TCompactColumn.h"
+#include "model/TModelResults.h"
 #include "model/TNumberTools.h"
+#include "model/TPatchStatistics.h"
 
 namespace ternwick {
 
@@ -238,8 +242,40 @@ std::vector<std::unique_ptr<TPatch>> InNameOrder(std::vector<std::unique_ptr<TPa
   return sorted;
 }
 
-TPatches* Parse(LineReader& in, long startYear) {
+// The four numbers (mean, sd, min, max) of a results line, NaN for each it lacks.
+void AddStatisticsLine(std::string_view line, TModelResults::Series& series) {
+  double values[4];
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string_view word = NthToken(line, " ", i);
+    values[i] =
+        TNumberTools::StartsWithNumber(word) ? TNumberTools::ParseDouble(word) : std::nan("");
+  }
+  series.Add(values[0], values[1], values[2], values[3]);
+}
+
+// Adds the number of `word` to a column: a short decimal, another number, or missing.
+void AddToColumn(std::string_view word, TCompactColumn::Builder& column) {
+  long digits = 0;
+  int scale = 0;
+  if (TNumberTools::ParseShortDecimal(word, digits, scale)) {
+    column.AddDecimal(digits, scale);
+  } else if (TNumberTools::StartsWithNumber(word)) {
+    column.AddDouble(TNumberTools::ParseDouble(word));
+  } else {
+    column.AddMissing();
+  }
+}
+
+// The sections of a layout file after its last patch block that the results keep.
+enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes };
+
+TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
   const std::string& source = in.Source();
+  // The model's results are always read, for their checks; the patches' statistics only
+  // when the caller asks for the results.
+  TModelResults scratch;
+  TModelResults* const results = wanted != nullptr ? wanted : &scratch;
+  const bool keepStatistics = wanted != nullptr;
   auto patches = std::make_unique<TPatches>();
   bool layout = false;  // the program's own layout: patch list by position
   bool resolutionSeen = false;
@@ -254,12 +290,51 @@ TPatches* Parse(LineReader& in, long startYear) {
   std::string shortPatchLine;  // the message for a patch line of too few fields
 
   // A file of the program's layout must end with its closing line; one that does not
-  // was cut short, for example by an interrupted copy.
+  // was cut short, for example by an interrupted copy. After the patch blocks the lines
+  // read here hold the occupancy, local occupancy and the replications' extremes.
+  Section section = Section::kNone;
+  long extremesLines = 0;
+  auto endSection = [&](long lineNumber) {
+    const long replicationCount = TNumberTools::ParseLong(results->replications);
+    if (section == Section::kExtremes && extremesLines < replicationCount) {
+      throw std::runtime_error("The replication lines of \"Min.  Max.  Ter.\" end before " +
+                               Where(lineNumber, source) + ": " + std::to_string(extremesLines) +
+                               " of " + std::to_string(replicationCount) + " replications");
+    }
+    section = Section::kNone;
+  };
+  auto readSection = [&](std::string_view rest) {
+    if (rest.rfind("Occupancy", 0) == 0) {
+      endSection(in.LineNumber());
+      section = Section::kOccupancy;
+    } else if (rest.rfind("Local Occupancy", 0) == 0) {
+      endSection(in.LineNumber());
+      section = Section::kLocalOccupancy;
+    } else if (rest.rfind("Min.", 0) == 0) {
+      endSection(in.LineNumber());
+      section = Section::kExtremes;
+    } else if (!TNumberTools::StartsWithNumber(NthToken(rest, " ", 0))) {
+      endSection(in.LineNumber());
+    } else if (section == Section::kOccupancy) {
+      AddStatisticsLine(rest, results->occupancy);
+    } else if (section == Section::kLocalOccupancy) {
+      AddStatisticsLine(rest, results->localOccupancy);
+    } else if (section == Section::kExtremes) {
+      TModelResults::Series extremes;
+      AddStatisticsLine(rest, extremes);
+      results->minimum.push_back(extremes.mean[0]);
+      results->maximum.push_back(extremes.sd[0]);
+      results->terminal.push_back(extremes.min[0]);
+      ++extremesLines;
+    }
+  };
   auto requireEndLine = [&] {
     std::string_view rest;
     while (in.Next(rest)) {
       if (!rest.empty()) endLineLast = rest == kEndOfFile;
+      readSection(rest);
     }
+    endSection(in.LineNumber() + 1);
     if (!endLineLast) {
       throw std::runtime_error(Named(source) + " is cut short: it does not end with the \"" +
                                std::string(kEndOfFile) + "\" line");
@@ -268,7 +343,17 @@ TPatches* Parse(LineReader& in, long startYear) {
 
   std::string_view line;
   while (in.Next(line)) {
-    if (in.LineNumber() == 1) layout = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
+    if (in.LineNumber() == 1) {
+      layout = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
+      if (layout) {
+        const size_t open = line.find('(');
+        const size_t close = line.find(')', open);
+        if (open != std::string_view::npos && close != std::string_view::npos) {
+          results->version = std::string(line.substr(open + 1, close - open - 1));
+        }
+      }
+    }
+    if (layout && in.LineNumber() == 2) results->title = std::string(line);
     if (!line.empty()) endLineLast = line == kEndOfFile;
     if (!resolutionSeen && Contains(line, "km")) {
       const std::string_view word = LastToken(NthToken(line, "km", 0), " ");
@@ -299,6 +384,7 @@ TPatches* Parse(LineReader& in, long startYear) {
           continue;
         }
         if (list.empty()) firstPatchLine = in.LineNumber();
+        patch->SetIndex(static_cast<long>(patchByIndex.size()) + 1);
         patchByIndex.push_back(patch.get());
         list.push_back(std::move(patch));
         inPatchList = true;
@@ -307,6 +393,12 @@ TPatches* Parse(LineReader& in, long startYear) {
     if (layout && patchListClosed && resultsLine == 0 &&
         line.substr(0, kResultsMarker.size()) == kResultsMarker) {
       resultsLine = in.LineNumber();
+      std::string_view when = line.substr(kResultsMarker.size());
+      while (!when.empty() && when.front() == ' ') when.remove_prefix(1);
+      results->simulatedAt = std::string(when);
+    } else if (resultsLine != 0 && results->replications.empty() &&
+               Contains(line, "replications")) {
+      results->replications = std::string(NthToken(line, " ", 0));
     }
     if ((!layout || patchListClosed) && Contains(line, "Pop. ALL")) {
       populationSection = true;
@@ -337,7 +429,9 @@ TPatches* Parse(LineReader& in, long startYear) {
       break;
     }
     ++yearCount;
+    AddStatisticsLine(line, results->total);
   }
+  results->timeSteps = yearCount;
   if (!headerFound) ThrowUnexpectedEnd(in, source, "the population section has no patch block");
   const long numPatches = patches->GetNumPatches();
   if (numPatches < 1) {
@@ -352,6 +446,9 @@ TPatches* Parse(LineReader& in, long startYear) {
   const std::string years = std::to_string(yearCount) + " years of \"Pop. ALL\"";
 
   long index = 0;
+  TCompactColumn::Builder sdColumn;
+  TCompactColumn::Builder minColumn;
+  TCompactColumn::Builder maxColumn;
   for (long block = 0; block < numPatches; ++block) {
     // A block one line long or short shows as a data line where a header belongs, or
     // as a header among the data lines: never as shifted years.
@@ -376,6 +473,10 @@ TPatches* Parse(LineReader& in, long startYear) {
     }
     TPatch* patch = patchByIndex[static_cast<size_t>(index - 1)];
     patch->ReserveYears(yearCount);
+    sdColumn.Clear();
+    minColumn.Clear();
+    maxColumn.Clear();
+    bool anyStatistic = false;
     for (long k = 0; k < yearCount;) {
       if (!in.Next(line)) {
         ThrowUnexpectedEnd(in, source,
@@ -400,7 +501,21 @@ TPatches* Parse(LineReader& in, long startYear) {
                                  " does not begin with a number: " + Quote(line));
       }
       patch->SetYear(startYear + k, TNumberTools::ParseDouble(word));
+      if (keepStatistics) {
+        const size_t rest = static_cast<size_t>(word.data() + word.size() - line.data());
+        const std::string_view more = line.substr(rest);
+        const std::string_view words[3] = {NthToken(more, " ", 0), NthToken(more, " ", 1),
+                                           NthToken(more, " ", 2)};
+        anyStatistic = anyStatistic || !words[0].empty();
+        AddToColumn(words[0], sdColumn);
+        AddToColumn(words[1], minColumn);
+        AddToColumn(words[2], maxColumn);
+      }
       ++k;
+    }
+    if (anyStatistic) {
+      patch->SetStatistics(std::make_unique<TPatchStatistics>(
+          startYear, sdColumn.Build(), minColumn.Build(), maxColumn.Build()));
     }
     if (block + 1 < numPatches && !in.Next(line)) {
       ThrowUnexpectedEnd(in, source,
@@ -417,6 +532,12 @@ TPatches* Parse(LineReader& in, long startYear) {
                                  " follows the last block, of patch " + std::to_string(index) +
                                  ", which has more lines than the " + years);
       }
+      if (Contains(line, "Pop.")) {
+        throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
+                                 " follows the last of the " + std::to_string(numPatches) +
+                                 " patch blocks: there are more \"Pop. N\" blocks than patches");
+      }
+      readSection(line);
     }
     requireEndLine();
   }
@@ -424,9 +545,9 @@ TPatches* Parse(LineReader& in, long startYear) {
 }
 
 // Parse, with an allocation failure reported as a message naming the line.
-TPatches* ParseReporting(LineReader& in, long startYear) {
+TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results) {
   try {
-    return Parse(in, startYear);
+    return Parse(in, startYear, results);
   } catch (const std::bad_alloc&) {
     throw std::runtime_error("Out of memory while reading " +
                              Where(in.LineNumber() + 1, in.Source()));
@@ -454,6 +575,15 @@ void TMPParser::Tokenize(const std::string& text, std::vector<std::string>& toke
 TPatch* TMPParser::ParsePatchLine(std::string line) { return MakePatch(line, "line").release(); }
 
 TPatches* TMPParser::LoadMP(std::istream& input, long startYear) {
+  return LoadMP(input, startYear, nullptr);
+}
+
+TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
+  return LoadMP(fileName, startYear, nullptr);
+}
+
+TPatches* TMPParser::LoadMP(std::istream& input, long startYear, TModelResults* results) {
+  if (results != nullptr) *results = TModelResults();
   // The bytes come straight from the stream buffer, so a stream with exceptions
   // enabled does not throw at its end; a stream that has already failed is refused.
   std::streambuf* buffer = input.rdbuf();
@@ -466,10 +596,11 @@ TPatches* TMPParser::LoadMP(std::istream& input, long startYear) {
         return got > 0 ? static_cast<size_t>(got) : 0;
       },
       std::string());
-  return ParseReporting(in, startYear);
+  return ParseReporting(in, startYear, results);
 }
 
-TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
+TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results) {
+  if (results != nullptr) *results = TModelResults();
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
   if (!file) {
@@ -487,7 +618,7 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
         return got;
       },
       fileName);
-  return ParseReporting(in, startYear);
+  return ParseReporting(in, startYear, results);
 }
 
 }  // namespace ternwick

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../model/TModelResults.h"
 #include "../model/TPatch.h"
 #include "../model/TPatches.h"
 
@@ -43,6 +44,16 @@ class TMPParser {
   // As above, reading the named file; the messages name the file. A file that cannot
   // be opened or read throws a message with the file name and the reason.
   static TPatches* LoadMP(const std::string& fileName, long startYear);
+
+  // As above, and when `results` is not null, also keeps every other number of the
+  // file's results: each patch's sd, minimum and maximum beside its mean
+  // (TPatch::GetStatistics) and, in `results` (overwritten), the run's texts, the
+  // "Pop. ALL" and occupancy series, local occupancy and the replications' extremes.
+  // Data lines with fewer numbers give NaN for the missing ones. A file in the
+  // program's layout whose "Min.  Max.  Ter." lines run short of the replication count
+  // throws a message naming the line.
+  static TPatches* LoadMP(std::istream& input, long startYear, TModelResults* results);
+  static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results);
 };
 
 }  // namespace ternwick

@@ -99,10 +99,12 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
   const std::string file = TinyFile();
   const Outcome tsv = Range({"--format", "tsv", "--patches", file, "2000"});
   EXPECT_EQ(tsv.out,
-            "year\tpatch\tx\ty\tpopulation\n"
-            "2000\tA\t0\t0\t10\n2000\tB\t10\t0\t30\n2000\tC\t0\t20\t60\n"
-            "2001\tA\t0\t0\t10\n2001\tB\t10\t0\t0\n2001\tC\t0\t20\t10\n"
-            "2002\tA\t0\t0\t0\n2002\tB\t10\t0\t5\n2002\tC\t0\t20\t5\n");
+            "year\tpatch\tindex\tx\ty\tpopulation\tsd\tmin\tmax\n"
+            "2000\tA\t1\t0\t0\t10\t0\tNA\tNA\n2000\tB\t2\t10\t0\t30\t0\tNA\tNA\n"
+            "2000\tC\t3\t0\t20\t60\t0\tNA\tNA\n2001\tA\t1\t0\t0\t10\t0\tNA\tNA\n"
+            "2001\tB\t2\t10\t0\t0\t0\tNA\tNA\n2001\tC\t3\t0\t20\t10\t0\tNA\tNA\n"
+            "2002\tA\t1\t0\t0\t0\t0\tNA\tNA\n2002\tB\t2\t10\t0\t5\t0\tNA\tNA\n"
+            "2002\tC\t3\t0\t20\t5\t0\tNA\tNA\n");
 
   const Outcome json = Range({"--format=json", "--smooth", "mean:2", "--clean", "1", file, "2000"});
   EXPECT_EQ(json.status, 0);
@@ -124,14 +126,14 @@ TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
       << "Say \"hi\"\tthere,1,2,a.KCH\n\xff,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 0\nPop. "
          "2\n6 0\n";
   EXPECT_THAT(Range({"--patches", path, "7"}).out,
-              HasSubstr("7,\"Say \"\"hi\"\"\tthere\",1,2,5\n"));
+              HasSubstr("7,\"Say \"\"hi\"\"\tthere\",1,1,2,5,0,NA,NA\n"));
   EXPECT_THAT(Range({"--patches", "--format", "tsv", path, "7"}).out,
-              HasSubstr("7\t\"Say \"\"hi\"\"\tthere\"\t1\t2\t5\n"));
+              HasSubstr("7\t\"Say \"\"hi\"\"\tthere\"\t1\t1\t2\t5\t0\tNA\tNA\n"));
   const std::string json = Range({"--patches", "--format", "json", path, "7"}).out;
   EXPECT_THAT(json, HasSubstr("\"patch\": \"Say \\\"hi\\\"\\u0009there\""));
   // A name that is not UTF-8 is read as Windows-1252 in every format.
   EXPECT_THAT(json, HasSubstr("\"patch\": \"\xC3\xBF\""));
-  EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("\n7,\xC3\xBF,3,4,6\n"));
+  EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("\n7,\xC3\xBF,2,3,4,6,0,NA,NA\n"));
 }
 
 TEST(TernwickRangeAppTest, ModelWithoutResultsWritesTheHeaderAndANote) {

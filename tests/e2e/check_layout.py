@@ -71,9 +71,49 @@ def check_model(label, model, truth, start=1990):
     for row in rows:
         p = by_name.get(row["patch"])
         k = int(row["year"]) - start
-        if p is None or (float(row["x"]), float(row["y"]), float(row["population"])) != (
-                float(p["x"]), float(p["y"]), float(p["stats"][k][0])):
+        if p is None or [float(row[c]) for c in ("x", "y", "population", "sd", "min", "max")] != [
+                float(p["x"]), float(p["y"])] + [float(v) for v in p["stats"][k]]:
             return fail("%s: TernwickRange row %r" % (label, row))
+        if int(row["index"]) != patches.index(p) + 1:
+            return fail("%s: index of %r" % (label, row))
+    check_results(label, model, truth, start)
+
+
+def check_results(label, model, truth, start):
+    """--totals and --about against what the generator wrote."""
+    status, out, err = run(ternwick_range, "--totals", model, str(start))
+    rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"))))
+    want = [[float(v) for v in a + o] for a, o in zip(truth["all"], truth["occupancy"])]
+    got = [[float(r[c]) for c in ("mean", "sd", "min", "max", "occupied_mean", "occupied_sd",
+                                  "occupied_min", "occupied_max")] for r in rows]
+    if status != 0 or got != want or [int(r["year"]) for r in rows] != list(
+            range(start, start + len(want))):
+        fail("%s: --totals differs" % label)
+
+    status, out, err = run(ternwick_range, "--about", model, str(start))
+    about = list(csv.DictReader(io.StringIO(out.decode("utf-8"))))
+    minimum = [float(r[0]) for r in truth["min_max_ter"]]
+    n = len(minimum)
+    ema = sum(minimum) / n
+    sdma = (sum((v - ema) ** 2 for v in minimum) / (n - 1)) ** 0.5 if n > 1 else None
+    mean_max = sum(float(r[1]) for r in truth["min_max_ter"]) / n
+    mean_ter = sum(float(r[2]) for r in truth["min_max_ter"]) / n
+    if status != 0 or len(about) != 1:
+        return fail("%s: --about status %d, %r" % (label, status, out))
+    a = about[0]
+
+    def close(text, value):
+        if value is None:
+            return text == "NA"
+        return abs(float(text) - value) <= 1e-12 * max(1.0, abs(value))
+
+    expected = {"version": truth["version"], "title": truth["title"],
+                "simulated_at": truth["simulated_at"], "replications": str(truth["replications"]),
+                "time_steps": str(len(truth["all"])), "patches": str(len(truth["patches"]))}
+    if any(a[k] != v for k, v in expected.items()) or not (
+            close(a["ema"], ema) and close(a["sdma"], sdma) and close(a["mean_max"], mean_max)
+            and close(a["mean_terminal"], mean_ter)):
+        fail("%s: --about %r, want %r ema %r sdma %r" % (label, a, expected, ema, sdma))
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -85,6 +125,7 @@ with tempfile.TemporaryDirectory() as work:
          "5", "--constant-k", "--seed", "9"),
         ("first population renamed", "--names", "Frog A|Pop 2", "--patches", "2", "--years", "6",
          "--seed", "10"),
+        ("one replication", "--patches", "3", "--years", "4", "--replications", "1", "--seed", "11"),
     ]
     for index, (label, *options) in enumerate(cases):
         model, truth = generate(work, "case%d" % index, *options)

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "model/TModelResults.h"
 #include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
 
@@ -278,6 +280,94 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
     EXPECT_THAT([&] { Load(Layout(kFreeDescription, c.rest)); },
                 ThrowsMessage<std::runtime_error>(c.message));
   }
+}
+
+// The results part of a layout file: two patches, two years, three replications.
+std::string Results(const std::string& extremes) {
+  return "A,1,2\nB,3,4\nMigration\nSimulation results 1/2/2026 9:41:07\n3 replications\n"
+         " Mean  StDev Min Max\nPop. ALL\n30.5 2.25 20 40\n31 3\nPop. 1\n10.5 1.25 8 13\n"
+         "11 1.5\nPop. 2\n20 1e-3 17 nan\n21 2 18 24\nOccupancy\n2.00 0.00 2 2\n"
+         "1.67 0.47 1 2\nLocal Occupancy\n1.000 0.000 1 1\n0.667 0.471 0 1\n"
+         "Min.  Max.  Ter.\n" +
+         extremes + "Time to cross\n0 0 0\n-End of file-\n";
+}
+
+TEST(TMPParserTest, KeepsEveryStatisticOfTheResultsWhenAsked) {
+  std::istringstream input(Layout(kFreeDescription, Results("10 35 0\n20 40 5\n60 70 9\n")));
+  TModelResults results;
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, 2000, &results));
+  EXPECT_EQ(results.version, "5.1");
+  EXPECT_EQ(results.title, "Frog title");
+  EXPECT_EQ(results.simulatedAt, "1/2/2026 9:41:07");
+  EXPECT_EQ(results.replications, "3");
+  EXPECT_EQ(results.timeSteps, 2);
+  EXPECT_EQ(results.total.mean, (std::vector<double>{30.5, 31}));
+  EXPECT_EQ(results.total.max[0], 40);
+  EXPECT_TRUE(std::isnan(results.total.min[1]));  // a line of two numbers
+  EXPECT_EQ(results.occupancy.mean, (std::vector<double>{2, 1.67}));
+  EXPECT_EQ(results.localOccupancy.sd, (std::vector<double>{0, 0.471}));
+  EXPECT_EQ(results.minimum, (std::vector<double>{10, 20, 60}));
+  EXPECT_EQ(results.terminal, (std::vector<double>{0, 5, 9}));
+  // EMA = (10 + 20 + 60) / 3; SDMA = sqrt((20^2 + 10^2 + 30^2) / 2).
+  EXPECT_DOUBLE_EQ(results.ExpectedMinimumAbundance(), 30);
+  EXPECT_DOUBLE_EQ(results.SdOfMinimumAbundance(), std::sqrt(700.0));
+  EXPECT_DOUBLE_EQ(results.MeanMaximumAbundance(), 145.0 / 3);
+
+  const TPatch* a = patches->GetPatch("A");
+  EXPECT_EQ(a->GetIndex(), 1);
+  const TYearStatistics first = a->GetStatistics(2000);
+  EXPECT_EQ(first.sd, 1.25);
+  EXPECT_EQ(first.min, 8);
+  EXPECT_EQ(first.max, 13);
+  const TYearStatistics second = a->GetStatistics(2001);
+  EXPECT_EQ(second.sd, 1.5);
+  EXPECT_TRUE(std::isnan(second.min) && std::isnan(second.max));
+  const TPatch* b = patches->GetPatch("B");
+  EXPECT_EQ(b->GetStatistics(2000).sd, 1e-3);  // not a short decimal: kept as a double
+  EXPECT_TRUE(std::isnan(b->GetStatistics(2000).max));
+  EXPECT_EQ(b->GetStatistics(2001).max, 24);
+  EXPECT_TRUE(std::isnan(b->GetStatistics(1999).sd));
+  // Without results asked for, the patches carry no statistics.
+  std::istringstream again(Layout(kFreeDescription, Results("10 35 0\n20 40 5\n60 70 9\n")));
+  std::unique_ptr<TPatches> plain(TMPParser::LoadMP(again, 2000));
+  EXPECT_TRUE(std::isnan(plain->GetPatch("A")->GetStatistics(2000).sd));
+  EXPECT_EQ(plain->GetPatch("B")->GetIndex(), 2);
+}
+
+TEST(TMPParserTest, OneReplicationAndFilesWithoutResultsGiveNaNNotErrors) {
+  std::istringstream one(Layout(kFreeDescription, Results("10 35 0\n")));
+  TModelResults results;
+  EXPECT_THAT([&] { TMPParser::LoadMP(one, 2000, &results); },
+              ThrowsMessage<std::runtime_error>(
+                  "The replication lines of \"Min.  Max.  Ter.\" end before line 68: 1 of 3 "
+                  "replications"));
+  std::string single = Results("10 35 0\n");
+  single.replace(single.find("3 replications"), 1, "1");
+  std::istringstream input(Layout(kFreeDescription, single));
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, 2000, &results));
+  EXPECT_DOUBLE_EQ(results.ExpectedMinimumAbundance(), 10);
+  EXPECT_TRUE(std::isnan(results.SdOfMinimumAbundance()));
+
+  std::istringstream marker(kWorkedExample);  // one to three numbers a line, no sections
+  patches.reset(TMPParser::LoadMP(marker, 2000, &results));
+  EXPECT_EQ(results.version, "");
+  EXPECT_EQ(results.total.mean, (std::vector<double>{800, 780}));
+  EXPECT_TRUE(results.occupancy.mean.empty());
+  EXPECT_TRUE(std::isnan(results.ExpectedMinimumAbundance()));
+  const TYearStatistics north = patches->GetPatch("North")->GetStatistics(2000);
+  EXPECT_EQ(north.sd, 450);
+  EXPECT_EQ(north.min, 550);
+  EXPECT_TRUE(std::isnan(north.max));
+}
+
+TEST(TMPParserTest, MoreBlocksThanPatchesIsAnErrorInTheLayout) {
+  std::string text = Results("10 35 0\n20 40 5\n60 70 9\n");
+  text.replace(text.find("Occupancy"), 0, "Pop. 3\n1 0 0 0\n2 0 0 0\n");
+  std::istringstream input(Layout(kFreeDescription, text));
+  EXPECT_THAT([&] { TMPParser::LoadMP(input, 2000); },
+              ThrowsMessage<std::runtime_error>(
+                  "Block header line 60 follows the last of the 2 patch blocks: there are more "
+                  "\"Pop. N\" blocks than patches"));
 }
 
 TEST(TMPParserTest, ReadsTheLayoutFixtures) {
