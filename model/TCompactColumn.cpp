@@ -44,65 +44,59 @@ void Write(unsigned char* at, int width, long value) {
 
 }  // namespace
 
-void TCompactColumn::Builder::AddDecimal(long digits, int scale) {
-  entries_.push_back({digits, 0.0, static_cast<signed char>(scale)});
+void TCompactColumn::Builder::AddDouble(double value) {
+  long bits;
+  static_assert(sizeof bits == sizeof value, "a long holds a double's bits");
+  std::memcpy(&bits, &value, sizeof value);
+  entries_.push_back({bits, kDouble});
+  doubles_ = true;
+  ++present_;
 }
-
-void TCompactColumn::Builder::AddDouble(double value) { entries_.push_back({0, value, -1}); }
-
-void TCompactColumn::Builder::AddMissing() { entries_.push_back({0, 0.0, -2}); }
-
-void TCompactColumn::Builder::Clear() { entries_.clear(); }
 
 TCompactColumn TCompactColumn::Builder::Build() const {
   TCompactColumn column;
   column.size_ = entries_.size();
-  // The common scale, and whether every present entry is a decimal that fits 4 bytes.
-  bool decimals = true;
-  int scale = 0;
-  for (const Entry& e : entries_) {
-    if (e.scale == -1) decimals = false;
-    if (e.scale > scale) scale = e.scale;
-  }
+  // Every present entry scaled to the common scale must fit 4 bytes, or all are doubles.
+  const long limit = std::numeric_limits<std::int32_t>::max();
+  bool decimals = !doubles_;
   long largest = 0;
-  std::vector<long> scaled;
-  if (decimals) {
-    scaled.reserve(entries_.size());
-    const long limit = std::numeric_limits<std::int32_t>::max();
-    for (const Entry& e : entries_) {
-      if (e.scale == -2) {
-        scaled.push_back(0);
-        continue;
-      }
-      long value = e.digits;
-      for (int k = e.scale; k < scale && decimals; ++k) {
-        decimals = value < limit / 10 && value > -limit / 10;
-        value *= 10;
-      }
-      decimals = decimals && value < limit && value > -limit;
-      if (!decimals) break;
-      largest = std::max(largest, value < 0 ? -value : value);
-      scaled.push_back(value);
-    }
+  for (size_t i = 0; i < entries_.size() && decimals; ++i) {
+    const Entry& e = entries_[i];
+    if (e.scale == kMissing) continue;
+    long value = e.digits < 0 ? -e.digits : e.digits;
+    for (int k = e.scale; k < scale_ && value < limit; ++k) value *= 10;
+    if (value >= limit) decimals = false;
+    if (value > largest) largest = value;
   }
   if (!decimals) {
     column.width_ = 8;
     column.bytes_.resize(entries_.size() * sizeof(double));
     for (size_t i = 0; i < entries_.size(); ++i) {
       const Entry& e = entries_[i];
-      const double value = e.scale == -2   ? std::nan("")
-                           : e.scale == -1 ? e.value
-                                           : TNumberTools::DecimalValue(e.digits, e.scale);
+      double value;
+      if (e.scale == kMissing) {
+        value = std::nan("");
+      } else if (e.scale == kDouble) {
+        std::memcpy(&value, &e.digits, sizeof value);
+      } else {
+        value = TNumberTools::DecimalValue(e.digits, e.scale);
+      }
       std::memcpy(&column.bytes_[i * sizeof(double)], &value, sizeof value);
     }
     return column;
   }
   column.width_ = largest < 128 ? 1 : largest < 32768 ? 2 : 4;
-  column.scale_ = scale;
+  column.scale_ = scale_;
   column.bytes_.resize(entries_.size() * static_cast<size_t>(column.width_));
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    const long value = entries_[i].scale == -2 ? MissingMark(column.width_) : scaled[i];
-    Write(&column.bytes_[i * static_cast<size_t>(column.width_)], column.width_, value);
+  unsigned char* at = column.bytes_.data();
+  for (const Entry& e : entries_) {
+    long value = MissingMark(column.width_);
+    if (e.scale != kMissing) {
+      value = e.digits;
+      for (int k = e.scale; k < scale_; ++k) value *= 10;
+    }
+    Write(at, column.width_, value);
+    at += column.width_;
   }
   return column;
 }

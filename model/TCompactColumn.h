@@ -14,19 +14,36 @@ class TCompactColumn {
   // Collects a column's entries in order, then packs them.
   class Builder {
    public:
-    void AddDecimal(long digits, int scale);  // the number digits / 10^scale
-    void AddDouble(double value);             // a number that is no short decimal
-    void AddMissing();
-    void Clear();
+    // The number digits / 10^scale (scale 0 to 15, |digits| below 10^15).
+    void AddDecimal(long digits, int scale) {
+      entries_.push_back({digits, static_cast<signed char>(scale)});
+      if (scale > scale_) scale_ = scale;
+      ++present_;
+    }
+    // A number that is no short decimal.
+    void AddDouble(double value);
+    void AddMissing() { entries_.push_back({0, kMissing}); }
+    void Clear() {
+      entries_.clear();
+      present_ = 0;
+      doubles_ = false;
+      scale_ = 0;
+    }
+    // True when some entry is present.
+    bool HasAny() const { return present_ > 0; }
     TCompactColumn Build() const;
 
    private:
+    static constexpr signed char kDouble = -1;   // `digits` holds the bits of a double
+    static constexpr signed char kMissing = -2;
     struct Entry {
       long digits;
-      double value;
-      signed char scale;  // -1: a double in `value`; -2: missing
+      signed char scale;
     };
     std::vector<Entry> entries_;
+    size_t present_ = 0;
+    bool doubles_ = false;
+    int scale_ = 0;
   };
 
   TCompactColumn() = default;

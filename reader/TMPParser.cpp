@@ -254,10 +254,33 @@ void AddStatisticsLine(std::string_view line, TModelResults::Series& series) {
 }
 
 // Adds the number of `word` to a column: a short decimal, another number, or missing.
-void AddToColumn(std::string_view word, TCompactColumn::Builder& column) {
+inline void AddToColumn(std::string_view word, TCompactColumn::Builder& column) {
+  if (word.empty()) {
+    column.AddMissing();
+    return;
+  }
+  // The common word: plain digits with at most one point, read here at once.
   long digits = 0;
-  int scale = 0;
-  if (TNumberTools::ParseShortDecimal(word, digits, scale)) {
+  int scale = -1;
+  size_t i = 0;
+  for (; i < word.size() && i < 15; ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + (c - '0');
+      if (scale >= 0) ++scale;
+    } else if (c == '.' && scale < 0) {
+      scale = 0;
+    } else {
+      break;
+    }
+  }
+  if (i == word.size() && i > 0 && word != ".") {
+    column.AddDecimal(digits, scale < 0 ? 0 : scale);
+    return;
+  }
+  int exponent = 0;
+  if (TNumberTools::ParseShortDecimal(word, digits, exponent)) {
+    scale = exponent;
     column.AddDecimal(digits, scale);
   } else if (TNumberTools::StartsWithNumber(word)) {
     column.AddDouble(TNumberTools::ParseDouble(word));
@@ -502,14 +525,17 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
       }
       patch->SetYear(startYear + k, TNumberTools::ParseDouble(word));
       if (keepStatistics) {
-        const size_t rest = static_cast<size_t>(word.data() + word.size() - line.data());
-        const std::string_view more = line.substr(rest);
-        const std::string_view words[3] = {NthToken(more, " ", 0), NthToken(more, " ", 1),
-                                           NthToken(more, " ", 2)};
-        anyStatistic = anyStatistic || !words[0].empty();
-        AddToColumn(words[0], sdColumn);
-        AddToColumn(words[1], minColumn);
-        AddToColumn(words[2], maxColumn);
+        // The next three words, in one pass over the rest of the line.
+        const char* p = word.data() + word.size();
+        const char* const end = line.data() + line.size();
+        TCompactColumn::Builder* columns[3] = {&sdColumn, &minColumn, &maxColumn};
+        for (TCompactColumn::Builder* column : columns) {
+          while (p != end && *p == ' ') ++p;
+          const char* start = p;
+          while (p != end && *p != ' ') ++p;
+          AddToColumn(std::string_view(start, static_cast<size_t>(p - start)), *column);
+        }
+        anyStatistic = anyStatistic || sdColumn.HasAny();
       }
       ++k;
     }

@@ -13,6 +13,7 @@
 #include "app/TernwickApp.h"
 #include "geometry/TPointTools.h"
 #include "model/TNumberTools.h"
+#include "model/TModelResults.h"
 #include "reader/TMPParser.h"
 
 using namespace ternwick;
@@ -72,6 +73,20 @@ void BM_LoadMP(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_LoadMP)->Unit(benchmark::kMillisecond);
+
+// The same reading keeping every statistic: sd, min and max per patch and year, and the
+// model's results.
+void BM_LoadMPWithStatistics(benchmark::State& state) {
+  const std::string text = ModelText(2000, 100);
+  for (auto _ : state) {
+    std::istringstream input(text);
+    TModelResults results;
+    const std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, 2000, &results));
+    benchmark::DoNotOptimize(patches.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LoadMPWithStatistics)->Unit(benchmark::kMillisecond);
 
 void BM_ParseDouble(benchmark::State& state) {
   const std::vector<std::string> texts = {"11702.4", "0.5", "1234", "1.5e3", "-0.003", "nan"};
