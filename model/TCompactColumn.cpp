@@ -48,38 +48,38 @@ void TCompactColumn::Builder::AddDouble(double value) {
   long bits;
   static_assert(sizeof bits == sizeof value, "a long holds a double's bits");
   std::memcpy(&bits, &value, sizeof value);
-  entries_.push_back({bits, kDouble});
+  digits_.push_back(bits);
+  scales_.push_back(kDouble);
   doubles_ = true;
   ++present_;
 }
 
 TCompactColumn TCompactColumn::Builder::Build() const {
   TCompactColumn column;
-  column.size_ = entries_.size();
+  const size_t count = digits_.size();
+  column.size_ = count;
   // Every present entry scaled to the common scale must fit 4 bytes, or all are doubles.
   const long limit = std::numeric_limits<std::int32_t>::max();
   bool decimals = !doubles_;
   long largest = 0;
-  for (size_t i = 0; i < entries_.size() && decimals; ++i) {
-    const Entry& e = entries_[i];
-    if (e.scale == kMissing) continue;
-    long value = e.digits < 0 ? -e.digits : e.digits;
-    for (int k = e.scale; k < scale_ && value < limit; ++k) value *= 10;
+  for (size_t i = 0; i < count && decimals; ++i) {
+    if (scales_[i] == kMissing) continue;
+    long value = digits_[i] < 0 ? -digits_[i] : digits_[i];
+    for (int k = scales_[i]; k < scale_ && value < limit; ++k) value *= 10;
     if (value >= limit) decimals = false;
     if (value > largest) largest = value;
   }
   if (!decimals) {
     column.width_ = 8;
-    column.bytes_.resize(entries_.size() * sizeof(double));
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      const Entry& e = entries_[i];
+    column.bytes_.resize(count * sizeof(double));
+    for (size_t i = 0; i < count; ++i) {
       double value;
-      if (e.scale == kMissing) {
+      if (scales_[i] == kMissing) {
         value = std::nan("");
-      } else if (e.scale == kDouble) {
-        std::memcpy(&value, &e.digits, sizeof value);
+      } else if (scales_[i] == kDouble) {
+        std::memcpy(&value, &digits_[i], sizeof value);
       } else {
-        value = TNumberTools::DecimalValue(e.digits, e.scale);
+        value = TNumberTools::DecimalValue(digits_[i], scales_[i]);
       }
       std::memcpy(&column.bytes_[i * sizeof(double)], &value, sizeof value);
     }
@@ -87,13 +87,13 @@ TCompactColumn TCompactColumn::Builder::Build() const {
   }
   column.width_ = largest < 128 ? 1 : largest < 32768 ? 2 : 4;
   column.scale_ = scale_;
-  column.bytes_.resize(entries_.size() * static_cast<size_t>(column.width_));
+  column.bytes_.resize(count * static_cast<size_t>(column.width_));
   unsigned char* at = column.bytes_.data();
-  for (const Entry& e : entries_) {
+  for (size_t i = 0; i < count; ++i) {
     long value = MissingMark(column.width_);
-    if (e.scale != kMissing) {
-      value = e.digits;
-      for (int k = e.scale; k < scale_; ++k) value *= 10;
+    if (scales_[i] != kMissing) {
+      value = digits_[i];
+      for (int k = scales_[i]; k < scale_; ++k) value *= 10;
     }
     Write(at, column.width_, value);
     at += column.width_;

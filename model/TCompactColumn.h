@@ -16,15 +16,20 @@ class TCompactColumn {
    public:
     // The number digits / 10^scale (scale 0 to 15, |digits| below 10^15).
     void AddDecimal(long digits, int scale) {
-      entries_.push_back({digits, static_cast<signed char>(scale)});
+      digits_.push_back(digits);
+      scales_.push_back(static_cast<signed char>(scale));
       if (scale > scale_) scale_ = scale;
       ++present_;
     }
     // A number that is no short decimal.
     void AddDouble(double value);
-    void AddMissing() { entries_.push_back({0, kMissing}); }
+    void AddMissing() {
+      digits_.push_back(0);
+      scales_.push_back(kMissing);
+    }
     void Clear() {
-      entries_.clear();
+      digits_.clear();
+      scales_.clear();
       present_ = 0;
       doubles_ = false;
       scale_ = 0;
@@ -34,13 +39,12 @@ class TCompactColumn {
     TCompactColumn Build() const;
 
    private:
-    static constexpr signed char kDouble = -1;   // `digits` holds the bits of a double
+    static constexpr signed char kDouble = -1;  // `digits` holds the bits of a double
     static constexpr signed char kMissing = -2;
-    struct Entry {
-      long digits;
-      signed char scale;
-    };
-    std::vector<Entry> entries_;
+    // Entry i is digits_[i] / 10^scales_[i], or as the marks say. Two arrays rather
+    // than one of pairs: each addition is then two plain stores.
+    std::vector<long> digits_;
+    std::vector<signed char> scales_;
     size_t present_ = 0;
     bool doubles_ = false;
     int scale_ = 0;

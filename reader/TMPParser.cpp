@@ -259,29 +259,30 @@ inline void AddToColumn(std::string_view word, TCompactColumn::Builder& column) 
     column.AddMissing();
     return;
   }
-  // The common word: plain digits with at most one point, read here at once.
-  long digits = 0;
+  // The common word, plain digits with at most one point, is read here at once; the
+  // value stays in a register.
+  long value = 0;
   int scale = -1;
   size_t i = 0;
   for (; i < word.size() && i < 15; ++i) {
     const char c = word[i];
     if (c >= '0' && c <= '9') {
-      digits = digits * 10 + (c - '0');
-      if (scale >= 0) ++scale;
+      value = value * 10 + (c - '0');
+      scale += scale >= 0;
     } else if (c == '.' && scale < 0) {
       scale = 0;
     } else {
       break;
     }
   }
-  if (i == word.size() && i > 0 && word != ".") {
-    column.AddDecimal(digits, scale < 0 ? 0 : scale);
+  if (i == word.size() && word != ".") {
+    column.AddDecimal(value, scale < 0 ? 0 : scale);
     return;
   }
+  long digits = 0;
   int exponent = 0;
   if (TNumberTools::ParseShortDecimal(word, digits, exponent)) {
-    scale = exponent;
-    column.AddDecimal(digits, scale);
+    column.AddDecimal(digits, exponent);
   } else if (TNumberTools::StartsWithNumber(word)) {
     column.AddDouble(TNumberTools::ParseDouble(word));
   } else {

@@ -12,8 +12,8 @@
 #include "analysis/TCentroidTools.h"
 #include "app/TernwickApp.h"
 #include "geometry/TPointTools.h"
-#include "model/TNumberTools.h"
 #include "model/TModelResults.h"
+#include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
 
 using namespace ternwick;
