@@ -147,6 +147,27 @@ TEST(TernwickRangeAppTest, ModelWithoutResultsWritesTheHeaderAndANote) {
   EXPECT_EQ(Range({path, "2000"}).status, 1);
 }
 
+TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
+  const std::string fixture =
+      std::string(TERNWICK_SOURCE_DIR) + "/tests/reader/layout/frog-a-crlf.mp";
+  const Outcome json = Range({"--about", "--format", "json", fixture, "2000"});
+  EXPECT_EQ(json.status, 0);
+  // EMA and the means of the two replications: (3175 + 3497) / 2 and so on.
+  EXPECT_THAT(json.out, HasSubstr("\"version\": \"6.0\", \"title\": \"Synthetic frog "
+                                  "metapopulation, seed 3\", \"simulated_at\": \"12/16/2026 "
+                                  "9:41:07\", \"replications\": 2, \"time_steps\": 3, "
+                                  "\"patches\": 2, \"ema\": 3336,"));
+  EXPECT_THAT(json.out, HasSubstr("\"mean_max\": 3980.5, \"mean_terminal\": 2370}\n"));
+  EXPECT_EQ(json.out.front(), '{');
+  // A hand-written file has only what it writes; the rest is NA.
+  const Outcome tiny = Range({"--about", TinyFile(), "2000"});
+  EXPECT_THAT(tiny.out, HasSubstr(",NA,NA,NA,NA,3,3,NA,NA,NA,NA\n"));
+  EXPECT_EQ(Range({"--totals", TinyFile(), "2000"}).out,
+            "year,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
+            "2000,100,NA,NA,NA,NA,NA,NA,NA\n2001,20,NA,NA,NA,NA,NA,NA,NA\n"
+            "2002,10,NA,NA,NA,NA,NA,NA,NA\n");
+}
+
 TEST(TernwickRangeAppTest, HelpAndVersion) {
   const Outcome help = Range({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -164,6 +185,7 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintTheUsage) {
   };
   const Case cases[] = {
       {{file, "abc"}, "the start year needs a number, not 'abc'"},
+      {{"--totals", "--about", file, "1"}, "--patches, --totals and --about exclude one another"},
       {{}, "expected a model file and a start year, got 0 arguments"},
       {{file}, "expected a model file and a start year, got 1 argument"},
       {{file, "2000", "extra"}, "expected a model file and a start year, got 3 arguments"},
