@@ -55,6 +55,11 @@ if [ -x "$bin/TernwickRange" ]; then
   read -r t_range peak_range <<<"$(median_run "$bin/TernwickRange" "$data/standard.mp" 2000)"
   awk -v t="$t_range" -v r="$t_tern" -v kb="$peak_range" 'BEGIN {
     printf "TernwickRange       %6.2f s  (%.2f x Ternwick)  peak %5.1f MB\n", t, t / r, kb / 1000 }'
+  # Every statistic kept: sd, min and max beside each mean, and the model's results.
+  read -r t_about peak_about <<<"$(median_run "$bin/TernwickRange" --about "$data/standard.mp" 2000)"
+  awk -v t="$t_about" -v kb="$peak_about" -v mb="$size_mb" 'BEGIN {
+    printf "reading every statistic (--about) %6.2f s  peak %5.1f MB (%.2f x input, %.1f bytes a value)\n",
+      t, kb / 1000, kb / 1000 / mb, (kb * 1000 - 4e6) / 2e6 }'
 fi
 
 # Scaling: a million patches, a million years, and a long running median. The lean
