@@ -57,8 +57,9 @@ void RequireWindow(long n) {
 // the order they are added; (NaN, NaN) for none.
 class PlainMean {
  public:
+  explicit PlainMean(double threshold = 0) : threshold_(threshold) {}
   void Add(const TPoint& point, double population) {
-    if (!TPatch::IsOccupying(population)) return;
+    if (!TPatch::IsOccupying(population, threshold_)) return;
     sx_ += point.X();
     sy_ += point.Y();
     ++count_;
@@ -66,6 +67,7 @@ class PlainMean {
   TPoint* New() const { return std::make_unique<TPoint>(sx_ / count_, sy_ / count_).release(); }
 
  private:
+  double threshold_;
   double sx_ = 0.0;
   double sy_ = 0.0;
   int count_ = 0;
@@ -90,8 +92,7 @@ class WeightedMean {
 
 // The mean of the patches that record `year`, each with its population, in name order.
 template <typename Mean>
-TPoint* MeanOfYear(const TPatches* patches, long year) {
-  Mean mean;
+TPoint* MeanOfYear(const TPatches* patches, long year, Mean mean = Mean()) {
   patches->ForEachPatch([&](const TPatch* patch) {
     if (const double* population = patch->FindYear(year)) mean.Add(*patch->GetPoint(), *population);
   });
@@ -345,11 +346,12 @@ std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(const TPatches* patches, l
   return TOwnership::ReleaseAll(std::move(points));
 }
 
-std::vector<TPoint> TCentroidTools::GetOccupiedPoints(const TPatches* patches, long year) {
+std::vector<TPoint> TCentroidTools::GetOccupiedPoints(const TPatches* patches, long year,
+                                                      double threshold) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetOccupiedPoints", "patches");
   std::vector<TPoint> points;
   patches->ForEachPatch([&](const TPatch* patch) {
-    if (patch->IsOccupied(year)) points.push_back(*patch->GetPoint());
+    if (patch->IsOccupied(year, threshold)) points.push_back(*patch->GetPoint());
   });
   return points;
 }
@@ -385,6 +387,13 @@ TPoint* TCentroidTools::Means(const TPatches* patches, long year) {
 TCentroids* TCentroidTools::Means(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
   return SeriesOverYears(patches, [patches](long year) { return Means(patches, year); });
+}
+
+TCentroids* TCentroidTools::MeansAbove(const TPatches* patches, double threshold) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::MeansAbove", "patches");
+  return SeriesOverYears(patches, [patches, threshold](long year) {
+    return MeanOfYear<PlainMean>(patches, year, PlainMean(threshold));
+  });
 }
 
 TPoint* TCentroidTools::WeightedMeans(const TPatches* patches, long year) {
@@ -630,7 +639,7 @@ double TCentroidTools::GetMCPArea(const TPatches* patches, long year) {
   return hull.empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull);
 }
 
-std::vector<double> TCentroidTools::GetMCPAreas(const TPatches* patches) {
+std::vector<double> TCentroidTools::GetMCPAreas(const TPatches* patches, double threshold) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetMCPAreas", "patches");
   // The patches in hull order once; each year's hull takes the occupied ones in it,
   // marked first in a walk in name order.
@@ -653,7 +662,7 @@ std::vector<double> TCentroidTools::GetMCPAreas(const TPatches* patches) {
   std::vector<TPoint> points;
   for (const long year : MakeYearList(patches)) {
     for (size_t rank = 0; rank < list.size(); ++rank) {
-      occupied[rank] = list[rank]->IsOccupied(year);
+      occupied[rank] = list[rank]->IsOccupied(year, threshold);
     }
     points.clear();
     for (const Placed& placed : sorted) {

@@ -43,8 +43,10 @@ class TCentroidTools {
   // not), in name order; empty when no patch is occupied. Caller owns every point.
   static std::vector<TPoint*> GetNonzeroPoints(const TPatches* patches, long year);
 
-  // The same points as values, for callers that need no pointers.
-  static std::vector<TPoint> GetOccupiedPoints(const TPatches* patches, long year);
+  // The same points as values, for callers that need no pointers; with `threshold`,
+  // the patches whose population is above it.
+  static std::vector<TPoint> GetOccupiedPoints(const TPatches* patches, long year,
+                                               double threshold = 0);
 
   // A new collection, with the source's resolution, holding a full copy of every patch
   // that has `n` adjacent recorded years (adjacent in its own year list, not in the
@@ -62,6 +64,10 @@ class TCentroidTools {
   // New series: Means for every year of MakeYearList (an empty list gives an empty
   // series). Caller owns it.
   static TCentroids* Means(const TPatches* patches);
+
+  // The same series over the patches whose population is above `threshold` (Means is
+  // MeansAbove(patches, 0)). Caller owns it.
+  static TCentroids* MeansAbove(const TPatches* patches, double threshold);
 
   // New point: the mean location of the patches that record `year`, each weighted by
   // its population (zero adds nothing, a negative value is a negative weight).
@@ -168,8 +174,9 @@ class TCentroidTools {
   // applied.
   static double GetMCPArea(const TPatches* patches, long year);
 
-  // GetMCPArea for every entry of MakeYearList, in its order.
-  static std::vector<double> GetMCPAreas(const TPatches* patches);
+  // GetMCPArea for every entry of MakeYearList, in its order; with `threshold`, around
+  // the patches whose population is above it.
+  static std::vector<double> GetMCPAreas(const TPatches* patches, double threshold = 0);
 };
 
 }  // namespace ternwick

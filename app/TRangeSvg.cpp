@@ -166,9 +166,9 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
     Line(svg, kMap.left - 5, y, kMap.left, y, "stroke=\"#444\"");
     Text(svg, kMap.left - 8, y + 4, TickLabel(v, yStep), "text-anchor=\"end\"");
   }
-  Text(svg, kMap.left + kMap.width / 2, kMap.Bottom() + 38, "x (map units)",
+  Text(svg, kMap.left + kMap.width / 2, kMap.Bottom() + 38, "x (" + picture.unit + ")",
        "text-anchor=\"middle\" font-size=\"12\"");
-  const std::string yTitle = picture.yUp ? "y (map units, up)" : "y (map units, down)";
+  const std::string yTitle = "y (" + picture.unit + (picture.yUp ? ", up)" : ", down)");
   svg += "<text transform=\"translate(" + Num(kMap.left - 55) + "," +
          Num(kMap.top + kMap.height / 2) +
          ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">" + Xml(yTitle) + "</text>\n";

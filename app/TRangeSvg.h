@@ -25,7 +25,8 @@ class TRangeSvg {
 
   struct Picture {
     std::string title;
-    bool yUp = false;  // map y grows upward instead of downward
+    bool yUp = false;                // map y grows upward instead of downward
+    std::string unit = "map units";  // of the coordinates
     std::vector<Point> patches;
     std::vector<Point> occupied;             // occupied in the last year
     std::vector<double> occupiedPopulation;  // their populations

@@ -24,14 +24,20 @@ class TPatch {
 
   bool HasYear(long year) const { return FindYear(year) != nullptr; }
 
-  // The one rule of occupation: a population above 0 (not 0, not negative, not NaN).
-  static bool IsOccupying(double population) { return population > 0; }
+  // The one rule of occupation: a population above the threshold, 0 unless a caller
+  // sets another (not equal to it, not below it, not NaN).
+  static bool IsOccupying(double population, double threshold = 0) {
+    return population > threshold;
+  }
 
   // True when the patch holds a population for `year` and it occupies the patch.
-  bool IsOccupied(long year) const {
+  bool IsOccupied(long year, double threshold = 0) const {
     const double* population = FindYear(year);
-    return population != nullptr && IsOccupying(*population);
+    return population != nullptr && IsOccupying(*population, threshold);
   }
+
+  // Moves the patch's point to (x, y), for a change of map units.
+  void MoveTo(double x, double y) { point_ = TPoint(x, y); }
 
   // Stores `population` for `year`, replacing an earlier value for that year.
   void SetYear(long year, double population);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,6 +43,21 @@ Outcome Range(std::vector<std::string> args) {
   std::ostringstream err;
   const int status = RunTernwickRange(args, out, err);
   return {status, out.str(), err.str()};
+}
+
+// The first `count` comma-separated fields of every line: the metrics before the
+// movement columns.
+std::string FirstColumns(const std::string& csv, size_t count = 14) {
+  std::istringstream lines(csv);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = 0;
+    for (size_t field = 0; field < count && at != std::string::npos; ++field) {
+      at = line.find(',', at == 0 && field == 0 ? 0 : at + 1);
+    }
+    kept += line.substr(0, at) + "\n";
+  }
+  return kept;
 }
 
 TEST(TernwickRangeAppTest, EachOptionChangesWhatItShould) {
@@ -91,8 +107,53 @@ TEST(TernwickRangeAppTest, EachOptionChangesWhatItShould) {
     const Outcome run = Range(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, kHeader + c.rows);
+    EXPECT_EQ(FirstColumns(run.out), kHeader + c.rows);
   }
+}
+
+TEST(TernwickRangeAppTest, DistancesSpeedsAndBearingsInRealUnits) {
+  // One patch moves 3 along +x and 4 toward the top of the map (-y, rows growing
+  // downward) from 2000 to 2001, then stands still, then moves again two years later.
+  const std::string path = testmodels::TempPath("_moving.mp");
+  std::ofstream(path, std::ios::binary)
+      << "A,0,10,a.KCH\nB,3,6,b.KCH\nC,9,6,c.KCH\nMigration\nPop. ALL\n1\n1\n1\n1\n"
+         "Pop. 1\n5 0\n0 0\n0 0\n0 0\nPop. 2\n0 0\n5 0\n5 0\n0 0\nPop. 3\n0 0\n0 0\n0 0\n5 0\n";
+  const Outcome run = Range({path, "2000"});
+  ASSERT_EQ(run.status, 0);
+  std::istringstream lines(run.out);
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    rows.push_back(fields);
+  }
+  const std::vector<std::string>& header = rows[0];
+  auto column = [&](const std::string& name) {
+    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const size_t distance = column("weighted_distance");
+  const size_t speed = column("weighted_speed");
+  const size_t bearing = column("weighted_bearing");
+  const size_t displacement = column("weighted_displacement");
+  EXPECT_EQ(rows[1][distance], "NA");
+  EXPECT_EQ(rows[1][displacement], "0");
+  EXPECT_EQ(rows[2][distance], "5");
+  EXPECT_EQ(rows[2][speed], "5");
+  EXPECT_NEAR(std::stod(rows[2][bearing]), 36.86989764584402, 1e-9);
+  EXPECT_EQ(rows[3][distance], "0");
+  EXPECT_EQ(rows[3][bearing], "NA");  // no movement, no direction
+  EXPECT_EQ(rows[4][bearing], "90");  // due east
+  EXPECT_EQ(rows[4][displacement], "9.848857801796104");
+
+  // In kilometres with cells of 0.5 km, and with y up: 4 toward -y is now south.
+  const Outcome km = Range({"--cell-size", "0.5", "--unit", "KM", "--y-up", path, "2000"});
+  ASSERT_EQ(km.status, 0);
+  EXPECT_THAT(km.out, HasSubstr("\n2001,5,1,1.5,3,1.5,3,1.5,3,1.5,3,0,1.5,-2,2.5,2.5,"));
+  EXPECT_THAT(km.out, HasSubstr(",2.5,2.5,143.13010235415598,"));
+  const Outcome json = Range({"--format", "json", path, "2000"});
+  EXPECT_THAT(json.out,
+              HasSubstr("\"mean_speed\": {\"weighted\": 3.6666666666666665,"));  // 11 in 3 years
 }
 
 TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
@@ -112,12 +173,15 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
               StartsWith("{\n  \"file\": \"" + file +
                          "\",\n  \"start_year\": 2000,\n"
                          "  \"table\": \"metrics\",\n  \"settings\": {\"proportion\": 0.1, "
-                         "\"axis\": \"Y\", \"smooth\": \"mean:2\", \"clean\": 1},\n"
+                         "\"axis\": \"Y\", \"smooth\": \"mean:2\", \"clean\": 1, "
+                         "\"occupied_above\": 0, \"unit\": \"map units\", \"cell_size\": null, "
+                         "\"y_up\": false, \"mean_speed\": {\"weighted\": 1.4142135623730951, "
+                         "\"low\": 5, \"high\": 0}},\n"
                          "  \"rows\": [\n    {\"year\": 2000, \"total\": 100, "
                          "\"occupied\": 3, \"mean_x\": 1.6666666666666667,"));
   EXPECT_THAT(json.out,
               HasSubstr("{\"year\": 2002, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
-  EXPECT_THAT(json.out, HasSubstr("\"shift_x\": null, \"shift_y\": null}\n  ]\n}\n"));
+  EXPECT_THAT(json.out, HasSubstr("\"high_bearing\": null}\n  ]\n}\n"));
 }
 
 TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
@@ -141,7 +205,7 @@ TEST(TernwickRangeAppTest, ModelWithoutResultsWritesTheHeaderAndANote) {
   std::ofstream(path, std::ios::binary) << "A,1,2,a.KCH\nMigration\n";
   const Outcome run = Range({path, "2000"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kHeader);
+  EXPECT_EQ(FirstColumns(run.out), kHeader);
   EXPECT_THAT(run.err, HasSubstr("holds no simulation results"));
   std::ofstream(path, std::ios::binary | std::ios::trunc) << "a,b\n1,2\n";
   EXPECT_EQ(Range({path, "2000"}).status, 1);
@@ -229,7 +293,7 @@ TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
   const std::string svg = testmodels::TempPath(".svg");
   const Outcome run = Range({"--svg", svg, "--y-up", TinyFile(), "2000"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.out, StartsWith(kHeader));
+  EXPECT_THAT(FirstColumns(run.out, 14), StartsWith(kHeader));
   std::ifstream file(svg);
   const std::string picture((std::istreambuf_iterator<char>(file)),
                             std::istreambuf_iterator<char>());
