@@ -67,6 +67,16 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
 }
 
 int RunTernwick(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+    TConsole::WriteAndFlush(
+        out, args[0] == "--version"
+                 ? std::string("Ternwick " TERNWICK_VERSION "\n")
+                 : std::string("Usage: Ternwick file start_year delimiter\n"
+                               "Prints, for every year of a metapopulation model file, each "
+                               "patch's x:y:population,\nthe fields separated by the "
+                               "delimiter. The population is the mean across replications.\n"));
+    return 0;
+  }
   if (args.size() != 3) {
     err << "Usage: Ternwick file start_year delimiter\n";
     err.flush();

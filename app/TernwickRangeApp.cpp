@@ -1121,7 +1121,9 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.acrossFiles) {
       bool anySummary = false;
       if (!across.empty() || !failed) {
-        TConsole::WriteAndFlush(out, AcrossFiles(across, format.Columns(), options, anySummary));
+        std::vector<std::string> columns = format.Columns();
+        if (!columns.empty() && columns.front() == "file") columns.erase(columns.begin());
+        TConsole::WriteAndFlush(out, AcrossFiles(across, columns, options, anySummary));
       }
     } else if (headerWritten) {
       TConsole::WriteAndFlush(out, format.Footer(anyRow));
