@@ -85,6 +85,36 @@ done
 read -r t_median _ <<<"$(median_run "$bin/TernwickRange" --smooth median:1000 "$data/10x100k.mp" 2000)"
 awk -v t="$t_median" 'BEGIN { printf "--smooth median:1000 over 100,000 years: %.2f s\n", t }'
 
+# Whole studies: 200 copies of a 2 MB model in the program's layout, and 1,000 small
+# models of 100 years for the summaries across files.
+study=$data/study
+if [ ! -d "$study" ]; then
+  mkdir -p "$study/two" "$study/small"
+  python3 bench/generate_mp.py --layout --patches 100 --years 500 --seed 5 >"$study/two.mp"
+  python3 bench/generate_mp.py --layout --patches 20 --years 100 --seed 6 >"$study/small.mp"
+  for i in $(seq -w 1 200); do cp "$study/two.mp" "$study/two/m$i.mp"; done
+  for i in $(seq -w 1 1000); do cp "$study/small.mp" "$study/small/m$i.mp"; done
+fi
+two_mb=$(awk -v b="$(stat -c %s "$study/two.mp")" 'BEGIN { printf "%.1f", b / 1e6 }')
+read -r t_jobs1 _ <<<"$(median_run "$bin/TernwickRange" --jobs 1 --start-year 1 "$study"/two/*.mp)"
+read -r t_jobs2 peak_jobs2 <<<"$(median_run "$bin/TernwickRange" --jobs 2 --start-year 1 "$study"/two/*.mp)"
+singles() { for f in "$study"/two/*.mp; do "$bin/TernwickRange" "$f" 1 >/dev/null; done; }
+starts() { for f in "$study"/two/*.mp; do "$bin/TernwickRange" --version >/dev/null; done; }
+t_singles=$( { /usr/bin/time -f "%e" bash -c "$(declare -f singles); bin=$bin study=$study singles" >/dev/null; } 2>&1 | tail -n 1)
+t_starts=$( { /usr/bin/time -f "%e" bash -c "$(declare -f starts); bin=$bin study=$study starts" >/dev/null; } 2>&1 | tail -n 1)
+read -r t_plain _ <<<"$(median_run "$bin/TernwickRange" --jobs 2 --start-year 1 "$study"/small/*.mp)"
+read -r t_across _ <<<"$(median_run "$bin/TernwickRange" --jobs 2 --across-files --start-year 1 "$study"/small/*.mp)"
+echo
+echo "whole studies (200 copies of a $two_mb MB model; 1,000 models of 100 years)"
+awk -v a="$t_jobs1" -v b="$t_jobs2" -v kb="$peak_jobs2" -v mb="$two_mb" 'BEGIN {
+  printf "--jobs 1 %6.2f s, --jobs 2 %6.2f s (%.2f x), peak with 2 jobs %.1f MB (2 x file + 50 MB = %.1f MB)\n",
+    a, b, b / a, kb / 1000, 2 * mb + 50 }'
+awk -v a="$t_jobs1" -v s="$t_singles" -v st="$t_starts" 'BEGIN {
+  printf "--jobs 1 %6.2f s against 200 single runs %6.2f s less start-up %.2f s: %.2f x\n",
+    a, s, st, a / (s - st) }'
+awk -v p="$t_plain" -v a="$t_across" 'BEGIN {
+  printf "1,000 files: plain batch %6.2f s, --across-files %6.2f s (%.2f x)\n", p, a, a / p }'
+
 echo
 "$bin/bench/format_sweep"
 "$bin/bench/ternwick_benchmarks" --benchmark_min_time=0.2

@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream words(first);
   for (std::string word; std::getline(words, word, ' ');) {
     if (word.empty()) continue;
+    // Files are only ever the target's own: pictures and file lists go to its folder,
+    // and a word that would name another file names the model.
     if (word.rfind("--svg", 0) == 0) word = "--svg=" + folder.Path() + "/picture.svg";
+    if (word.rfind("--files-from", 0) == 0) word = "--files-from=" + folder.Path() + "/list.txt";
+    if (word[0] != '-' && !(word[0] >= '0' && word[0] <= '9')) word = path;
     args.push_back(word);
   }
   if (args.size() > 16) return 0;
@@ -33,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(model.data(), static_cast<std::streamsize>(model.size()));
+    std::ofstream(folder.Path() + "/list.txt", std::ios::trunc) << path << "\n" << path << "\n";
   }
   std::ostringstream out;
   std::ostringstream err;
