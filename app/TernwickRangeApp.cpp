@@ -622,12 +622,20 @@ TableFormat MakeFormat(const Options& options) {
 struct FileOutcome {
   std::string rows;
   bool anyRow = false;
+  // Set when the rows can go out while the file is read (one file at a time): called
+  // with the rows so far, which it writes and clears.
+  std::function<void(FileOutcome&)> drain;
   std::string notes;
   std::string error;
   std::string settings;  // more JSON settings: the mean speeds of a single file
   // For --across-files: per row, its year and its numbers (NaN for NA).
   std::vector<std::pair<long, std::vector<double>>> numbers;
 };
+
+// Hands the rows so far to the outcome's drain once they fill a megabyte.
+void Drain(FileOutcome& outcome) {
+  if (outcome.drain && outcome.rows.size() >= (size_t{1} << 20)) outcome.drain(outcome);
+}
 
 void AppendPoint(std::vector<Cell>& cells, const TCentroids* series, long year) {
   const TPoint* point = series->FindCoords(year);
@@ -659,6 +667,22 @@ void MetricRows(const TPatches* patches, const Metrics& m, const Options& option
                 const TableFormat& format, const std::string& file, FileOutcome& outcome) {
   const std::vector<long> years = TCentroidTools::MakeYearList(patches);
   const std::vector<double> areas = TCentroidTools::GetMCPAreas(patches, options.occupiedAbove);
+  // The mean speeds go into the JSON settings, which come before the rows.
+  const TCentroids* const centroids[3] = {m.weighted.get(), m.low.get(), m.high.get()};
+  const char* names[3] = {"weighted", "low", "high"};
+  std::string speeds = ", \"mean_speed\": {";
+  for (int i = 0; i < 3; ++i) {
+    Movement path(options.yUp);
+    for (const long year : centroids[i]->GetYearList())
+      path.Next(year, centroids[i]->FindCoords(year));
+    speeds += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
+    if (std::isfinite(path.MeanSpeed())) {
+      TConsole::AppendNumber(speeds, path.MeanSpeed());
+    } else {
+      speeds += "null";
+    }
+  }
+  outcome.settings = speeds + "}";
   Movement weighted(options.yUp);
   Movement low(options.yUp);
   Movement high(options.yUp);
@@ -685,22 +709,10 @@ void MetricRows(const TPatches* patches, const Metrics& m, const Options& option
       KeepNumbers(outcome, year, cells);
     } else {
       format.Row(outcome.rows, file, cells);
+      Drain(outcome);
     }
     outcome.anyRow = true;
   }
-  std::string speeds = ", \"mean_speed\": {\"weighted\": ";
-  const double means[3] = {weighted.MeanSpeed(), low.MeanSpeed(), high.MeanSpeed()};
-  const char* names[3] = {"weighted", "low", "high"};
-  speeds = ", \"mean_speed\": {";
-  for (int i = 0; i < 3; ++i) {
-    speeds += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
-    if (std::isfinite(means[i])) {
-      TConsole::AppendNumber(speeds, means[i]);
-    } else {
-      speeds += "null";
-    }
-  }
-  outcome.settings = speeds + "}";
 }
 
 void PatchRows(const TPatches* patches, const TableFormat& format, const std::string& file,
@@ -722,6 +734,7 @@ void PatchRows(const TPatches* patches, const TableFormat& format, const std::st
       cells[7] = Number(statistics.min);
       cells[8] = Number(statistics.max);
       format.Row(outcome.rows, file, cells);
+      Drain(outcome);
       outcome.anyRow = true;
     }
   }
@@ -748,6 +761,7 @@ void TotalRows(const TModelResults& results, const Options& options, const Table
       KeepNumbers(outcome, year, cells);
     } else {
       format.Row(outcome.rows, file, cells);
+      Drain(outcome);
     }
     outcome.anyRow = true;
   }
@@ -773,6 +787,7 @@ void AboutRow(const TPatches* patches, const TModelResults& results, const Table
   };
   format.Row(outcome.rows, file, cells);
   outcome.anyRow = true;
+  Drain(outcome);
 }
 
 // Writes `text` to the file `path` through a temporary file in the same folder, renamed
@@ -865,9 +880,10 @@ void WritePicture(const TPatches* patches, const Metrics& m, const Options& opti
 }
 // Reads one model file and formats its table. Failures become the outcome's error, so
 // that the other files of a run go on.
-FileOutcome ProcessFile(const std::string& file, const Options& options,
-                        const TableFormat& format) {
+FileOutcome ProcessFile(const std::string& file, const Options& options, const TableFormat& format,
+                        std::function<void(FileOutcome&)> drain = nullptr) {
   FileOutcome outcome;
+  outcome.drain = std::move(drain);
   std::ostringstream notes;
   try {
     const bool statistics = options.table != Options::Table::kMetrics;
@@ -1066,6 +1082,21 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
   bool anyRow = false;
   std::string settings;
   std::map<long, std::vector<std::vector<double>>> across;
+  // Writes a file's rows so far, after the header when none has been written yet.
+  auto emit = [&](FileOutcome& outcome) {
+    std::string text;
+    if (!headerWritten) {
+      text = format.Header(options.batch ? "" : outcome.settings);
+      headerWritten = true;
+    }
+    if (format.Json() && !anyRow && !outcome.rows.empty() && outcome.rows[0] == ',') {
+      outcome.rows.erase(0, 1);
+    }
+    anyRow = anyRow || !outcome.rows.empty();
+    text += outcome.rows;
+    outcome.rows.clear();
+    TConsole::WriteAndFlush(out, text);
+  };
   try {
     if (threads > 1) {
       for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
@@ -1079,7 +1110,10 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
         slots[i].reset();
         written = i + 1;
       } else {
-        outcome = ProcessFile(options.files[i], options, format);
+        // One file at a time: its rows go out while it is read.
+        outcome =
+            ProcessFile(options.files[i], options, format,
+                        options.acrossFiles ? nullptr : std::function<void(FileOutcome&)>(emit));
       }
       changed.notify_all();
       progress.Done(i + 1);
@@ -1104,17 +1138,7 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
         }
         continue;
       }
-      std::string text;
-      if (!headerWritten) {
-        text = format.Header(options.batch ? "" : outcome.settings);
-        headerWritten = true;
-      }
-      if (format.Json() && !anyRow && !outcome.rows.empty() && outcome.rows[0] == ',') {
-        outcome.rows.erase(0, 1);
-      }
-      anyRow = anyRow || outcome.anyRow;
-      text += outcome.rows;
-      TConsole::WriteAndFlush(out, text);
+      emit(outcome);
     }
     finish();
     progress.Clear();
