@@ -156,6 +156,14 @@ TEST(TernwickRangeAppTest, DistancesSpeedsAndBearingsInRealUnits) {
               HasSubstr("\"mean_speed\": {\"weighted\": 3.6666666666666665,"));  // 11 in 3 years
 }
 
+TEST(TernwickRangeAppTest, OccupationThresholdAppliesToCountPolygonAndPlainCentroid) {
+  // In 2000 A holds 10, B 30 and C 60: above 20 only B and C are occupied.
+  const Outcome run = Range({"--occupied-above", "20", TinyFile(), "2000"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_THAT(FirstColumns(run.out), HasSubstr("\n2000,100,2,5,10,3,12,"));
+  EXPECT_THAT(FirstColumns(run.out), HasSubstr(",0,NA,NA\n2001,20,0,NA,NA,0,10,"));
+}
+
 TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
   const std::string file = TinyFile();
   const Outcome tsv = Range({"--format", "tsv", "--patches", file, "2000"});
