@@ -637,19 +637,6 @@ void Drain(FileOutcome& outcome) {
   if (outcome.drain && outcome.rows.size() >= (size_t{1} << 20)) outcome.drain(outcome);
 }
 
-void AppendPoint(std::vector<Cell>& cells, const TCentroids* series, long year) {
-  const TPoint* point = series->FindCoords(year);
-  cells.push_back(point ? Maybe(point->X()) : Missing());
-  cells.push_back(point ? Maybe(point->Y()) : Missing());
-}
-
-void AppendStep(std::vector<Cell>& cells, const Movement::Step& step, bool displacement) {
-  cells.push_back(Maybe(step.distance));
-  cells.push_back(Maybe(step.speed));
-  cells.push_back(Maybe(step.bearing));
-  if (displacement) cells.push_back(Maybe(step.displacement));
-}
-
 // Keeps a row's numbers for --across-files.
 void KeepNumbers(FileOutcome& outcome, long year, const std::vector<Cell>& cells) {
   std::vector<double> numbers;
@@ -661,6 +648,31 @@ void KeepNumbers(FileOutcome& outcome, long year, const std::vector<Cell>& cells
                                                    : std::nan(""));
   }
   outcome.numbers.emplace_back(year, std::move(numbers));
+}
+
+// A row of a yearly table: kept for --across-files, or formatted.
+void AddYearRow(FileOutcome& outcome, const Options& options, const TableFormat& format,
+                const std::string& file, long year, const std::vector<Cell>& cells) {
+  if (options.acrossFiles) {
+    KeepNumbers(outcome, year, cells);
+  } else {
+    format.Row(outcome.rows, file, cells);
+    Drain(outcome);
+  }
+  outcome.anyRow = true;
+}
+
+void AppendPoint(std::vector<Cell>& cells, const TCentroids* series, long year) {
+  const TPoint* point = series->FindCoords(year);
+  cells.push_back(point ? Maybe(point->X()) : Missing());
+  cells.push_back(point ? Maybe(point->Y()) : Missing());
+}
+
+void AppendStep(std::vector<Cell>& cells, const Movement::Step& step, bool displacement) {
+  cells.push_back(Maybe(step.distance));
+  cells.push_back(Maybe(step.speed));
+  cells.push_back(Maybe(step.bearing));
+  if (displacement) cells.push_back(Maybe(step.displacement));
 }
 
 void MetricRows(const TPatches* patches, const Metrics& m, const Options& options,
@@ -705,13 +717,7 @@ void MetricRows(const TPatches* patches, const Metrics& m, const Options& option
     AppendStep(cells, weighted.Next(year, m.weighted->FindCoords(year)), true);
     AppendStep(cells, low.Next(year, m.low->FindCoords(year)), false);
     AppendStep(cells, high.Next(year, m.high->FindCoords(year)), false);
-    if (options.acrossFiles) {
-      KeepNumbers(outcome, year, cells);
-    } else {
-      format.Row(outcome.rows, file, cells);
-      Drain(outcome);
-    }
-    outcome.anyRow = true;
+    AddYearRow(outcome, options, format, file, year, cells);
   }
 }
 
@@ -757,13 +763,7 @@ void TotalRows(const TModelResults& results, const Options& options, const Table
       cells.push_back(at(series->min, k));
       cells.push_back(at(series->max, k));
     }
-    if (options.acrossFiles) {
-      KeepNumbers(outcome, year, cells);
-    } else {
-      format.Row(outcome.rows, file, cells);
-      Drain(outcome);
-    }
-    outcome.anyRow = true;
+    AddYearRow(outcome, options, format, file, year, cells);
   }
 }
 

@@ -78,22 +78,32 @@ double ParseHex(const char* p, const char* end, bool negative) {
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// Plain decimals of at most 15 digits without an exponent ("523.4", ".5", "12"):
-// digits / 10^k is a correctly rounded quotient of two exact doubles, so it is
-// exactly what a full conversion gives. Returns false for anything else.
-bool ReadShortDecimal(const char* p, const char* end, double& value) {
-  unsigned long digits = 0;
+// Plain decimals of at most 15 digits without an exponent ("523.4", ".5", "12") at p:
+// sets their digits and the number of those after the point. Returns false for
+// anything else.
+inline __attribute__((always_inline)) bool ReadDecimalDigits(const char* p, const char* end,
+                                                             unsigned long& digits, int& fraction) {
+  digits = 0;
+  fraction = 0;
   int count = 0;
-  int fraction = 0;
-  for (; p != end && IsDigit(*p); ++p, ++count)
+  for (; p != end && IsDigit(*p); ++p, ++count) {
     digits = digits * 10 + static_cast<unsigned long>(*p - '0');
+  }
   if (p != end && *p == '.') {
     for (++p; p != end && IsDigit(*p); ++p, ++count, ++fraction) {
       digits = digits * 10 + static_cast<unsigned long>(*p - '0');
     }
   }
   if (count == 0 || count > 15) return false;
-  if (p != end && ((*p | 0x20) == 'e' || (*p | 0x20) == 'x')) return false;
+  return p == end || ((*p | 0x20) != 'e' && (*p | 0x20) != 'x');
+}
+
+// The same as a double: digits / 10^k is a correctly rounded quotient of two exact
+// doubles, so it is exactly what a full conversion gives.
+bool ReadShortDecimal(const char* p, const char* end, double& value) {
+  unsigned long digits = 0;
+  int fraction = 0;
+  if (!ReadDecimalDigits(p, end, digits, fraction)) return false;
   value = static_cast<double>(digits) / kPowersOfTen[fraction];
   return true;
 }
@@ -146,18 +156,8 @@ bool TNumberTools::ParseShortDecimal(std::string_view text, long& digits, int& s
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   unsigned long magnitude = 0;
-  int count = 0;
   int fraction = 0;
-  for (; p != end && IsDigit(*p); ++p, ++count) {
-    magnitude = magnitude * 10 + static_cast<unsigned long>(*p - '0');
-  }
-  if (p != end && *p == '.') {
-    for (++p; p != end && IsDigit(*p); ++p, ++count, ++fraction) {
-      magnitude = magnitude * 10 + static_cast<unsigned long>(*p - '0');
-    }
-  }
-  if (count == 0 || count > 15) return false;
-  if (p != end && ((*p | 0x20) == 'e' || (*p | 0x20) == 'x')) return false;
+  if (!ReadDecimalDigits(p, end, magnitude, fraction)) return false;
   if (negative && magnitude == 0) return false;  // -0 keeps its sign only as a double
   digits = negative ? -static_cast<long>(magnitude) : static_cast<long>(magnitude);
   scale = fraction;
@@ -313,8 +313,7 @@ char* TNumberTools::FormatDouble(double value, char* out) {
   return std::to_chars(out, out + 4, exponentDigits).ptr;
 }
 
-char* TNumberTools::FormatDouble(double value, char* out, char* end) {
-  if (end - out >= kMaxDoubleChars) return FormatDouble(value, out);
+char* TNumberTools::FormatIntoSmallBuffer(double value, char* out, char* end) {
   char buffer[kMaxDoubleChars];
   char* stop = FormatDouble(value, buffer);
   if (stop - buffer > end - out) {

@@ -48,7 +48,10 @@ class TNumberTools {
 
   // The same into the buffer [out, end); returns the end of what it wrote. Throws
   // std::invalid_argument when the text does not fit.
-  static char* FormatDouble(double value, char* out, char* end);
+  static char* FormatDouble(double value, char* out, char* end) {
+    return end - out >= kMaxDoubleChars ? FormatDouble(value, out)
+                                        : FormatIntoSmallBuffer(value, out, end);
+  }
 
   static std::string DoubleToString(double value);
 
@@ -60,6 +63,9 @@ class TNumberTools {
 
   // Appends `value` in decimal.
   static char* FormatLong(long value, char* out);
+
+ private:
+  static char* FormatIntoSmallBuffer(double value, char* out, char* end);
 };
 
 }  // namespace ternwick
