@@ -64,7 +64,7 @@ class PlainMean {
     sy_ += point.Y();
     ++count_;
   }
-  TPoint* New() const { return std::make_unique<TPoint>(sx_ / count_, sy_ / count_).release(); }
+  TPoint Value() const { return TPoint(sx_ / count_, sy_ / count_); }
 
  private:
   double threshold_;
@@ -82,7 +82,7 @@ class WeightedMean {
     sy_ += point.Y() * population;
     sw_ += population;
   }
-  TPoint* New() const { return std::make_unique<TPoint>(sx_ / sw_, sy_ / sw_).release(); }
+  TPoint Value() const { return TPoint(sx_ / sw_, sy_ / sw_); }
 
  private:
   double sx_ = 0.0;
@@ -92,11 +92,11 @@ class WeightedMean {
 
 // The mean of the patches that record `year`, each with its population, in name order.
 template <typename Mean>
-TPoint* MeanOfYear(const TPatches* patches, long year, Mean mean = Mean()) {
+TPoint MeanOfYear(const TPatches* patches, long year, Mean mean = Mean()) {
   patches->ForEachPatch([&](const TPatch* patch) {
     if (const double* population = patch->FindYear(year)) mean.Add(*patch->GetPoint(), *population);
   });
-  return mean.New();
+  return mean.Value();
 }
 
 // Builds a series with one point per year of the collection's year list.
@@ -104,8 +104,7 @@ template <typename PointOfYear>
 TCentroids* SeriesOverYears(const TPatches* patches, PointOfYear pointOfYear) {
   Series series = NewSeries();
   for (const long year : TCentroidTools::MakeYearList(patches)) {
-    const std::unique_ptr<TPoint> point(pointOfYear(year));
-    series->SetCoords(year, *point);
+    series->SetCoords(year, pointOfYear(year));
   }
   return series.release();
 }
@@ -229,18 +228,17 @@ TCentroids* SubpopulationSeries(const TPatches* patches, double proportion, Axis
         });
     std::sort(gathered.begin(), gathered.end(),
               [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
-    const std::unique_ptr<TPoint> point(centre(gathered));
-    series->SetCoords(year, *point);
+    series->SetCoords(year, centre(gathered));
   }
   return series.release();
 }
 
 // The mean of a year's subpopulation, its patches taken in name order.
 template <typename Mean>
-TPoint* MeanOfGathered(const std::vector<Gathered>& gathered) {
+TPoint MeanOfGathered(const std::vector<Gathered>& gathered) {
   Mean mean;
   for (const Gathered& g : gathered) mean.Add(g.point, g.population);
-  return mean.New();
+  return mean.Value();
 }
 
 // The value at position `pick` (from 0) of a sliding window of values sorted with NaN
@@ -381,12 +379,13 @@ TPatches* TCentroidTools::CleanPatches(const TPatches* patches, long n) {
 
 TPoint* TCentroidTools::Means(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
-  return MeanOfYear<PlainMean>(patches, year);
+  return std::make_unique<TPoint>(MeanOfYear<PlainMean>(patches, year)).release();
 }
 
 TCentroids* TCentroidTools::Means(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
-  return SeriesOverYears(patches, [patches](long year) { return Means(patches, year); });
+  return SeriesOverYears(patches,
+                         [patches](long year) { return MeanOfYear<PlainMean>(patches, year); });
 }
 
 TCentroids* TCentroidTools::MeansAbove(const TPatches* patches, double threshold) {
@@ -398,12 +397,13 @@ TCentroids* TCentroidTools::MeansAbove(const TPatches* patches, double threshold
 
 TPoint* TCentroidTools::WeightedMeans(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::WeightedMeans", "patches");
-  return MeanOfYear<WeightedMean>(patches, year);
+  return std::make_unique<TPoint>(MeanOfYear<WeightedMean>(patches, year)).release();
 }
 
 TCentroids* TCentroidTools::WeightedMeans(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::WeightedMeans", "patches");
-  return SeriesOverYears(patches, [patches](long year) { return WeightedMeans(patches, year); });
+  return SeriesOverYears(patches,
+                         [patches](long year) { return MeanOfYear<WeightedMean>(patches, year); });
 }
 
 std::vector<std::string> TCentroidTools::SortOnOrdinate(const TPatches* patches, Axis axis) {
