@@ -93,8 +93,9 @@ long TConsole::ParseStartYear(const std::string& text) {
 }
 
 std::unique_ptr<TPatches> TConsole::LoadModel(const std::string& file, long startYear,
-                                              std::ostream& err, TModelResults* results) {
-  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, results));
+                                              std::ostream& err, TModelResults* results,
+                                              const std::atomic<bool>* cancel) {
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, results, cancel));
   if (patches->GetNumPatches() == 0) {
     throw std::runtime_error("No patch list found in " + file +
                              ": it does not look like a model file");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <iosfwd>
 #include <memory>
@@ -34,9 +35,11 @@ class TConsole {
   // found in F: it does not look like a model file") and passes on the reader's
   // failures. A model whose patches hold no population is no failure: a note that the
   // file holds no simulation results goes to `err`.
-  // With `results`, the file's other statistics are kept as TMPParser describes.
+  // With `results`, the file's other statistics are kept as TMPParser describes; with
+  // `cancel`, setting it true from another thread stops the reading with a failure.
   static std::unique_ptr<TPatches> LoadModel(const std::string& file, long startYear,
-                                             std::ostream& err, TModelResults* results = nullptr);
+                                             std::ostream& err, TModelResults* results = nullptr,
+                                             const std::atomic<bool>* cancel = nullptr);
 
   // `text` as UTF-8 for the tables: text that is valid UTF-8 stays as it is; any other
   // text is read as Windows-1252, the encoding of model files written on Windows.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "analysis/TCentroidTools.h"
 #include "app/TConsole.h"
 #include "app/TRangeSvg.h"
+#include "app/TRangeTables.h"
 #include "geometry/TPointTools.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
@@ -38,27 +40,15 @@ namespace {
 const char kVersion[] = "TernwickRange " TERNWICK_VERSION;
 
 // A faulty command line: reported with the usage.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
 };
 
 struct Options {
-  double proportion = 0.1;
-  Axis axis = Axis::Y;
-  std::string smooth = "none";
-  char smoothKind = 'n';  // n(one), m(edian), a(verage), e(xponential)
-  long window = 0;
-  double alpha = 0;
-  bool clean = false;
-  long cleanRun = 0;
+  TRangeSettings settings;
   std::string format = "csv";
-  enum class Table { kMetrics, kPatches, kTotals, kAbout } table = Table::kMetrics;
+  TRangeTable table = TRangeTable::kMetrics;
   std::string svgFile;
-  bool yUp = false;
-  double cellSize = 1;  // the size of one map unit in `unit`
-  bool scaled = false;  // --cell-size given
-  std::string unit = "km";
-  double occupiedAbove = 0;
   // Many files: --start-year given, every other argument a file.
   bool batch = false;
   std::vector<std::string> files;
@@ -67,51 +57,16 @@ struct Options {
   bool quiet = false;
   bool acrossFiles = false;
   std::string file;  // the single file of the single-file form
-  long startYear = 0;
 };
 
 template <typename Number>
 Number ParseWhole(const std::string& option, const std::string& text) {
-  Number value{};
-  const char* begin = text.data() + (!text.empty() && text[0] == '+');
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(begin, end, value);
-  bool finite = true;
-  if constexpr (std::is_floating_point_v<Number>) finite = std::isfinite(value);
-  if (text.empty() || result.ec != std::errc() || result.ptr != end || !finite) {
-    throw UsageError(option + " needs a number, not '" + text + "'");
-  }
-  return value;
+  return TRangeSettings::ParseNumber<Number>(option, text);
 }
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return text;
-}
-
-void ParseSmoothing(const std::string& given, Options& options) {
-  const std::string text = Lower(given);
-  options.smooth = text;
-  if (text == "none") {
-    options.smoothKind = 'n';
-    return;
-  }
-  const size_t colon = text.find(':');
-  const std::string kind = text.substr(0, colon);
-  const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
-  if (kind == "median" || kind == "mean") {
-    options.smoothKind = kind == "median" ? 'm' : 'a';
-    options.window = ParseWhole<long>("--smooth " + kind, value);
-    if (options.window < 1) throw UsageError("--smooth " + kind + " needs a window of at least 1");
-  } else if (kind == "exp") {
-    options.smoothKind = 'e';
-    options.alpha = ParseWhole<double>("--smooth exp", value);
-    if (options.alpha < 0 || options.alpha > 1) {
-      throw UsageError("--smooth exp needs a weight from 0 to 1");
-    }
-  } else {
-    throw UsageError("--smooth takes none, median:N, mean:N or exp:A, not '" + given + "'");
-  }
 }
 
 // The paths of a file list, one a line ("-" reads standard input); empty lines are
@@ -178,21 +133,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       TConsole::WriteAndFlush(out, std::string(kVersion) + "\n");
       return false;
     } else if (name == "--proportion") {
-      options.proportion = ParseWhole<double>(name, value());
-      if (!(options.proportion > 0 && options.proportion <= 1)) {
-        throw UsageError("--proportion must be above 0 and at most 1");
-      }
+      options.settings.SetProportion(ParseWhole<double>(name, value()), name);
     } else if (name == "--axis") {
-      const std::string text = value();
-      const std::string axis = Lower(text);
-      if (axis != "x" && axis != "y") throw UsageError("--axis takes X or Y, not '" + text + "'");
-      options.axis = axis == "x" ? Axis::X : Axis::Y;
+      options.settings.SetAxis(value(), name);
     } else if (name == "--smooth") {
-      ParseSmoothing(value(), options);
+      options.settings.SetSmoothing(value(), name);
     } else if (name == "--clean") {
-      options.clean = true;
-      options.cleanRun = ParseWhole<long>(name, value());
-      if (options.cleanRun < 0) throw UsageError("--clean needs a run length of 0 or more");
+      options.settings.SetClean(ParseWhole<long>(name, value()), name);
     } else if (name == "--format") {
       const std::string format = value();
       options.format = Lower(format);
@@ -201,32 +148,26 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       }
     } else if (name == "--patches" || name == "--totals" || name == "--about") {
       flag();
-      if (options.table != Options::Table::kMetrics) {
+      if (options.table != TRangeTable::kMetrics) {
         throw UsageError("--patches, --totals and --about exclude one another");
       }
-      options.table = name == "--patches"  ? Options::Table::kPatches
-                      : name == "--totals" ? Options::Table::kTotals
-                                           : Options::Table::kAbout;
+      options.table = name == "--patches"  ? TRangeTable::kPatches
+                      : name == "--totals" ? TRangeTable::kTotals
+                                           : TRangeTable::kAbout;
     } else if (name == "--svg") {
       options.svgFile = value();
       if (options.svgFile.empty()) throw UsageError("--svg needs a file name");
     } else if (name == "--y-up") {
       flag();
-      options.yUp = true;
+      options.settings.yUp = true;
     } else if (name == "--cell-size") {
-      options.cellSize = ParseWhole<double>(name, value());
-      options.scaled = true;
-      if (!(options.cellSize > 0)) throw UsageError("--cell-size must be above 0");
+      options.settings.SetCellSize(ParseWhole<double>(name, value()), name);
     } else if (name == "--unit") {
-      const std::string unit = value();
-      options.unit = Lower(unit);
-      if (options.unit != "m" && options.unit != "km") {
-        throw UsageError("--unit takes m or km, not '" + unit + "'");
-      }
+      options.settings.SetUnit(value(), name);
     } else if (name == "--occupied-above") {
-      options.occupiedAbove = ParseWhole<double>(name, value());
+      options.settings.SetOccupiedAbove(ParseWhole<double>(name, value()), name);
     } else if (name == "--start-year") {
-      options.startYear = ParseWhole<long>(name, value());
+      options.settings.startYear = ParseWhole<long>(name, value());
       options.batch = true;
       startYearGiven = true;
     } else if (name == "--files-from") {
@@ -262,26 +203,26 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     }
     options.file = positional[0];
     options.files = {positional[0]};
-    options.startYear = ParseWhole<long>("the start year", positional[1]);
+    options.settings.startYear = ParseWhole<long>("the start year", positional[1]);
   }
 
   // Options that shape the metrics mean nothing for the other tables.
-  const bool metrics = options.table == Options::Table::kMetrics;
+  const bool metrics = options.table == TRangeTable::kMetrics;
   for (const std::string& name : given) {
     const bool shapesMetrics = name == "--smooth" || name == "--axis" || name == "--proportion" ||
                                name == "--occupied-above";
     if (shapesMetrics && !metrics) {
       throw UsageError(name + " does not apply to " +
-                       (options.table == Options::Table::kPatches  ? "--patches"
-                        : options.table == Options::Table::kTotals ? "--totals"
-                                                                   : "--about"));
+                       (options.table == TRangeTable::kPatches  ? "--patches"
+                        : options.table == TRangeTable::kTotals ? "--totals"
+                                                                : "--about"));
     }
-    if (name == "--unit" && !options.scaled) throw UsageError("--unit needs --cell-size");
+    if (name == "--unit" && !options.settings.scaled) throw UsageError("--unit needs --cell-size");
     if ((name == "--y-up") && options.svgFile.empty() && !metrics) {
       throw UsageError("--y-up applies to the metrics and the picture only");
     }
   }
-  if (options.acrossFiles && !(metrics || options.table == Options::Table::kTotals)) {
+  if (options.acrossFiles && !(metrics || options.table == TRangeTable::kTotals)) {
     throw UsageError("--across-files summarises the metrics or the --totals table");
   }
   if (options.acrossFiles && !options.batch) {
@@ -296,113 +237,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
   return true;
 }
 
-using Series = std::unique_ptr<TCentroids>;
-
-Series Smooth(Series series, const Options& options) {
-  switch (options.smoothKind) {
-    case 'm':
-      return Series(TCentroidTools::MedianSmoothing(series.get(), options.window));
-    case 'a':
-      return Series(TCentroidTools::MovingAverage(series.get(), options.window));
-    case 'e':
-      return Series(TCentroidTools::ExponentialSmoothing(series.get(), options.alpha));
-    default:
-      return series;
-  }
-}
-
-// The centroid series of the metrics table. The table's other columns are worked out a
-// year at a time as rows are written, so that a long model needs no more than these.
-struct Metrics {
-  Series mean, weighted, low, high, shift;
-};
-
-Metrics Measure(const TPatches* patches, const Options& options) {
-  Metrics m;
-  m.mean = Smooth(Series(TCentroidTools::MeansAbove(patches, options.occupiedAbove)), options);
-  m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(patches)), options);
-  m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, options.proportion,
-                                                                      options.axis, true)),
-                 options);
-  m.high = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, options.proportion,
-                                                                       options.axis, false)),
-                  options);
-  m.shift = Series(TCentroidTools::GetYearlyRangeCoordShifts(m.weighted.get()));
-  return m;
-}
-
-// How far a centroid moved: from its last earlier position (years without a position
-// are passed over), the distance, the speed per year and the bearing, clockwise from the
-// top of the map as drawn. Also the straight distance from its first position and the
-// whole path's mean speed.
-class Movement {
- public:
-  explicit Movement(bool yUp) : yUp_(yUp) {}
-
-  struct Step {
-    double distance, speed, bearing, displacement;
-  };
-
-  Step Next(long year, const TPoint* point) {
-    const double none = std::nan("");
-    if (point == nullptr || !std::isfinite(point->X()) || !std::isfinite(point->Y())) {
-      return {none, none, none, none};
-    }
-    Step step{none, none, none, none};
-    if (!started_) {
-      started_ = true;
-      first_ = *point;
-      firstYear_ = year;
-      step.displacement = 0;
-    } else {
-      const double dx = point->X() - last_.X();
-      const double dy = point->Y() - last_.Y();
-      step.distance = std::hypot(dx, dy);
-      step.speed = step.distance / static_cast<double>(year - lastYear_);
-      // Up the map is -y unless the map is drawn with y up.
-      const double north = yUp_ ? dy : -dy;
-      if (step.distance > 0) {
-        double degrees = std::atan2(dx, north) * 180.0 / 3.14159265358979323846;
-        if (degrees < 0) degrees += 360;
-        step.bearing = degrees >= 360 ? 0 : degrees;
-      }
-      step.displacement = std::hypot(point->X() - first_.X(), point->Y() - first_.Y());
-      path_ += step.distance;
-    }
-    last_ = *point;
-    lastYear_ = year;
-    return step;
-  }
-
-  // The mean speed per year over the whole series; NaN without two positions.
-  double MeanSpeed() const {
-    return started_ && lastYear_ > firstYear_ ? path_ / static_cast<double>(lastYear_ - firstYear_)
-                                              : std::nan("");
-  }
-
- private:
-  bool yUp_;
-  bool started_ = false;
-  TPoint first_{0, 0};
-  TPoint last_{0, 0};
-  long firstYear_ = 0;
-  long lastYear_ = 0;
-  double path_ = 0;
-};
-
-// One cell of a table: a whole number, a number, a text or nothing.
-struct Cell {
-  enum Kind { kWhole, kNumber, kText, kMissing } kind;
-  long whole = 0;
-  double number = 0;
-  std::string text;
-};
-
-Cell Whole(long v) { return {Cell::kWhole, v, 0, {}}; }
-Cell Number(double v) { return {Cell::kNumber, 0, v, {}}; }
-Cell Missing() { return {Cell::kMissing, 0, 0, {}}; }
-
-std::string JsonString(const std::string& text) {
+std::string JsonString(std::string_view text) {
   std::string quoted = "\"";
   for (const char c : TConsole::ToUtf8(text)) {
     const auto byte = static_cast<unsigned char>(c);
@@ -420,13 +255,6 @@ std::string JsonString(const std::string& text) {
   }
   return quoted + "\"";
 }
-
-Cell Text(const std::string& text) { return {Cell::kText, 0, 0, text}; }
-
-Cell TextOrMissing(const std::string& text) { return text.empty() ? Missing() : Text(text); }
-
-// The cells of a number that may be missing: NaN is NA.
-Cell Maybe(double value) { return std::isnan(value) ? Missing() : Number(value); }
 
 // Formats the rows of one table as CSV, TSV or JSON. The header and the end are written
 // once for a whole run; the rows of each file are formatted on their own, on any
@@ -447,23 +275,24 @@ class TableFormat {
       if (Records()) return options_.batch ? "[" : "";
       std::string text = "{\n";
       if (!options_.batch) text += "  \"file\": " + JsonString(options_.file) + ",\n";
-      text += "  \"start_year\": " + std::to_string(options_.startYear) +
+      text += "  \"start_year\": " + std::to_string(options_.settings.startYear) +
               ",\n  \"table\": " + JsonString(table_) + ",\n  \"settings\": {\"proportion\": ";
-      TConsole::AppendNumber(text, options_.proportion);
-      text += std::string(", \"axis\": \"") + (options_.axis == Axis::X ? "X" : "Y") +
-              "\", \"smooth\": " + JsonString(options_.smooth) +
-              ", \"clean\": " + (options_.clean ? std::to_string(options_.cleanRun) : "null") +
+      TConsole::AppendNumber(text, options_.settings.proportion);
+      text += std::string(", \"axis\": \"") + (options_.settings.axis == Axis::X ? "X" : "Y") +
+              "\", \"smooth\": " + JsonString(options_.settings.smooth) + ", \"clean\": " +
+              (options_.settings.clean ? std::to_string(options_.settings.cleanRun) : "null") +
               ", \"occupied_above\": ";
-      TConsole::AppendNumber(text, options_.occupiedAbove);
-      text += ", \"unit\": " + JsonString(options_.scaled ? options_.unit : "map units") +
+      TConsole::AppendNumber(text, options_.settings.occupiedAbove);
+      text += ", \"unit\": " +
+              JsonString(options_.settings.scaled ? options_.settings.unit : "map units") +
               ", \"cell_size\": ";
-      if (options_.scaled) {
-        TConsole::AppendNumber(text, options_.cellSize);
+      if (options_.settings.scaled) {
+        TConsole::AppendNumber(text, options_.settings.cellSize);
       } else {
         text += "null";
       }
-      text += std::string(", \"y_up\": ") + (options_.yUp ? "true" : "false") + extraSettings +
-              "},\n  \"rows\": [";
+      text += std::string(", \"y_up\": ") + (options_.settings.yUp ? "true" : "false") +
+              extraSettings + "},\n  \"rows\": [";
       return text;
     }
     std::string text;
@@ -482,7 +311,7 @@ class TableFormat {
   }
 
   // Appends one row for `file` (its leading cell in the many-file form).
-  void Row(std::string& text, const std::string& file, const std::vector<Cell>& cells) const {
+  void Row(std::string& text, const std::string& file, const std::vector<TCell>& cells) const {
     const bool withFile = options_.batch && !Records();
     if (Json()) {
       text += Records() ? (options_.batch ? ",\n  {" : "{") : ",\n    {";
@@ -500,7 +329,7 @@ class TableFormat {
     }
     const char separator = options_.format == "tsv" ? '\t' : ',';
     if (withFile) {
-      AppendDelimited(text, Text(file), separator);
+      AppendDelimited(text, TCell::Text(file), separator);
       text += separator;
     }
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -513,43 +342,43 @@ class TableFormat {
   const std::vector<std::string>& Columns() const { return columns_; }
 
  private:
-  static void AppendJson(std::string& text, const Cell& cell) {
+  static void AppendJson(std::string& text, const TCell& cell) {
     switch (cell.kind) {
-      case Cell::kWhole:
+      case TCell::kWhole:
         text += std::to_string(cell.whole);
         break;
-      case Cell::kNumber:
+      case TCell::kNumber:
         if (std::isfinite(cell.number)) {
           TConsole::AppendNumber(text, cell.number);
         } else {
           text += "null";
         }
         break;
-      case Cell::kText:
+      case TCell::kText:
         text += JsonString(cell.text);
         break;
-      case Cell::kMissing:
+      case TCell::kMissing:
         text += "null";
         break;
     }
   }
 
-  static void AppendDelimited(std::string& text, const Cell& cell, char separator) {
+  static void AppendDelimited(std::string& text, const TCell& cell, char separator) {
     switch (cell.kind) {
-      case Cell::kWhole:
+      case TCell::kWhole:
         text += std::to_string(cell.whole);
         break;
-      case Cell::kNumber:
+      case TCell::kNumber:
         if (std::isnan(cell.number)) {
           text += "NA";
         } else {
           TConsole::AppendNumber(text, cell.number);
         }
         break;
-      case Cell::kMissing:
+      case TCell::kMissing:
         text += "NA";
         break;
-      case Cell::kText: {
+      case TCell::kText: {
         const std::string utf8 = TConsole::ToUtf8(cell.text);
         if (utf8.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
           text += utf8;
@@ -568,53 +397,16 @@ class TableFormat {
   std::string table_;
 };
 
-const std::vector<std::string> kMetricColumns = {"year",
-                                                 "total",
-                                                 "occupied",
-                                                 "mean_x",
-                                                 "mean_y",
-                                                 "weighted_x",
-                                                 "weighted_y",
-                                                 "low_x",
-                                                 "low_y",
-                                                 "high_x",
-                                                 "high_y",
-                                                 "mcp_area",
-                                                 "shift_x",
-                                                 "shift_y",
-                                                 "weighted_distance",
-                                                 "weighted_speed",
-                                                 "weighted_bearing",
-                                                 "weighted_displacement",
-                                                 "low_distance",
-                                                 "low_speed",
-                                                 "low_bearing",
-                                                 "high_distance",
-                                                 "high_speed",
-                                                 "high_bearing"};
-
-const std::vector<std::string> kPatchColumns = {"year",       "patch", "index", "x",  "y",
-                                                "population", "sd",    "min",   "max"};
-
-const std::vector<std::string> kTotalColumns = {"year",        "mean",         "sd",
-                                                "min",         "max",          "occupied_mean",
-                                                "occupied_sd", "occupied_min", "occupied_max"};
-
-const std::vector<std::string> kAboutColumns = {
-    "file",    "version", "title", "simulated_at", "replications", "time_steps",
-    "patches", "ema",     "sdma",  "mean_max",     "mean_terminal"};
-
 TableFormat MakeFormat(const Options& options) {
-  switch (options.table) {
-    case Options::Table::kPatches:
-      return TableFormat(options, kPatchColumns, "patches");
-    case Options::Table::kTotals:
-      return TableFormat(options, kTotalColumns, "totals");
-    case Options::Table::kAbout:
-      return TableFormat(options, kAboutColumns, "about");
-    default:
-      return TableFormat(options, kMetricColumns, "metrics");
+  std::vector<std::string> columns;
+  for (const TRangeTables::Column& column : TRangeTables::Columns(options.table)) {
+    columns.push_back(column.name);
   }
+  const char* name = options.table == TRangeTable::kPatches  ? "patches"
+                     : options.table == TRangeTable::kTotals ? "totals"
+                     : options.table == TRangeTable::kAbout  ? "about"
+                                                             : "metrics";
+  return TableFormat(options, std::move(columns), name);
 }
 
 // What reading one file gives: its rows, its notes and its failure.
@@ -637,157 +429,42 @@ void Drain(FileOutcome& outcome) {
 }
 
 // Keeps a row's numbers for --across-files.
-void KeepNumbers(FileOutcome& outcome, long year, const std::vector<Cell>& cells) {
+void KeepNumbers(FileOutcome& outcome, long year, const std::vector<TCell>& cells) {
   std::vector<double> numbers;
   numbers.reserve(cells.size() - 1);
   for (size_t i = 1; i < cells.size(); ++i) {
-    const Cell& cell = cells[i];
-    numbers.push_back(cell.kind == Cell::kWhole    ? static_cast<double>(cell.whole)
-                      : cell.kind == Cell::kNumber ? cell.number
-                                                   : std::nan(""));
+    const TCell& cell = cells[i];
+    numbers.push_back(cell.kind == TCell::kWhole    ? static_cast<double>(cell.whole)
+                      : cell.kind == TCell::kNumber ? cell.number
+                                                    : std::nan(""));
   }
   outcome.numbers.emplace_back(year, std::move(numbers));
 }
 
-// A row of a yearly table: kept for --across-files, or formatted.
-void AddYearRow(FileOutcome& outcome, const Options& options, const TableFormat& format,
-                const std::string& file, long year, const std::vector<Cell>& cells) {
-  if (options.acrossFiles) {
-    KeepNumbers(outcome, year, cells);
-  } else {
-    format.Row(outcome.rows, file, cells);
-    Drain(outcome);
-  }
-  outcome.anyRow = true;
-}
+// Takes the rows of one file's table: kept for --across-files (whose tables are yearly,
+// the year first), or formatted.
+class OutcomeSink : public TRowSink {
+ public:
+  OutcomeSink(FileOutcome& outcome, const Options& options, const TableFormat& format,
+              const std::string& file)
+      : outcome_(outcome), options_(options), format_(format), file_(file) {}
 
-void AppendPoint(std::vector<Cell>& cells, const TCentroids* series, long year) {
-  const TPoint* point = series->FindCoords(year);
-  cells.push_back(point ? Maybe(point->X()) : Missing());
-  cells.push_back(point ? Maybe(point->Y()) : Missing());
-}
-
-void AppendStep(std::vector<Cell>& cells, const Movement::Step& step, bool displacement) {
-  cells.push_back(Maybe(step.distance));
-  cells.push_back(Maybe(step.speed));
-  cells.push_back(Maybe(step.bearing));
-  if (displacement) cells.push_back(Maybe(step.displacement));
-}
-
-void MetricRows(const TPatches* patches, const Metrics& m, const Options& options,
-                const TableFormat& format, const std::string& file, FileOutcome& outcome) {
-  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
-  const std::vector<double> areas = TCentroidTools::GetMCPAreas(patches, options.occupiedAbove);
-  // The mean speeds go into the JSON settings, which come before the rows.
-  const TCentroids* const centroids[3] = {m.weighted.get(), m.low.get(), m.high.get()};
-  const char* names[3] = {"weighted", "low", "high"};
-  std::string speeds = ", \"mean_speed\": {";
-  for (int i = 0; i < 3; ++i) {
-    Movement path(options.yUp);
-    for (const long year : centroids[i]->GetYearList())
-      path.Next(year, centroids[i]->FindCoords(year));
-    speeds += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
-    if (std::isfinite(path.MeanSpeed())) {
-      TConsole::AppendNumber(speeds, path.MeanSpeed());
+  void Row(const std::vector<TCell>& cells) override {
+    if (options_.acrossFiles) {
+      KeepNumbers(outcome_, cells[0].whole, cells);
     } else {
-      speeds += "null";
+      format_.Row(outcome_.rows, file_, cells);
+      Drain(outcome_);
     }
+    outcome_.anyRow = true;
   }
-  outcome.settings = speeds + "}";
-  Movement weighted(options.yUp);
-  Movement low(options.yUp);
-  Movement high(options.yUp);
-  std::vector<Cell> cells;
-  for (size_t k = 0; k < years.size(); ++k) {
-    const long year = years[k];
-    long occupied = 0;
-    patches->ForEachPatch(
-        [&](const TPatch* patch) { occupied += patch->IsOccupied(year, options.occupiedAbove); });
-    cells.clear();
-    cells.push_back(Whole(year));
-    cells.push_back(Number(TCentroidTools::SumPopulations(patches, year)));
-    cells.push_back(Whole(occupied));
-    AppendPoint(cells, m.mean.get(), year);
-    AppendPoint(cells, m.weighted.get(), year);
-    AppendPoint(cells, m.low.get(), year);
-    AppendPoint(cells, m.high.get(), year);
-    cells.push_back(Number(areas[k]));
-    AppendPoint(cells, m.shift.get(), year);
-    AppendStep(cells, weighted.Next(year, m.weighted->FindCoords(year)), true);
-    AppendStep(cells, low.Next(year, m.low->FindCoords(year)), false);
-    AppendStep(cells, high.Next(year, m.high->FindCoords(year)), false);
-    AddYearRow(outcome, options, format, file, year, cells);
-  }
-}
 
-void PatchRows(const TPatches* patches, const TableFormat& format, const std::string& file,
-               FileOutcome& outcome) {
-  const std::vector<const TPatch*> list = patches->GetPatchList();
-  std::vector<Cell> cells(9);
-  for (const long year : TCentroidTools::MakeYearList(patches)) {
-    for (const TPatch* patch : list) {
-      const double* population = patch->FindYear(year);
-      if (population == nullptr) continue;
-      const TYearStatistics statistics = patch->GetStatistics(year);
-      cells[0] = Whole(year);
-      cells[1] = Text(patch->GetName());
-      cells[2] = patch->GetIndex() > 0 ? Whole(patch->GetIndex()) : Missing();
-      cells[3] = Number(patch->GetX());
-      cells[4] = Number(patch->GetY());
-      cells[5] = Number(*population);
-      cells[6] = Number(statistics.sd);
-      cells[7] = Number(statistics.min);
-      cells[8] = Number(statistics.max);
-      format.Row(outcome.rows, file, cells);
-      Drain(outcome);
-      outcome.anyRow = true;
-    }
-  }
-}
-
-// One row a time step of the file's own totals ("Pop. ALL") and occupancy.
-void TotalRows(const TModelResults& results, const Options& options, const TableFormat& format,
-               const std::string& file, FileOutcome& outcome) {
-  auto at = [](const std::vector<double>& values, size_t k) {
-    return k < values.size() ? Number(values[k]) : Missing();
-  };
-  std::vector<Cell> cells;
-  for (size_t k = 0; k < results.total.Size(); ++k) {
-    const long year = options.startYear + static_cast<long>(k);
-    cells.clear();
-    cells.push_back(Whole(year));
-    for (const auto* series : {&results.total, &results.occupancy}) {
-      cells.push_back(at(series->mean, k));
-      cells.push_back(at(series->sd, k));
-      cells.push_back(at(series->min, k));
-      cells.push_back(at(series->max, k));
-    }
-    AddYearRow(outcome, options, format, file, year, cells);
-  }
-}
-
-// One record about the run: its texts, size and the expected minimum abundance.
-void AboutRow(const TPatches* patches, const TModelResults& results, const TableFormat& format,
-              const std::string& file, FileOutcome& outcome) {
-  const std::vector<Cell> cells = {
-      Text(file),
-      TextOrMissing(results.version),
-      TextOrMissing(results.title),
-      TextOrMissing(results.simulatedAt),
-      TNumberTools::StartsWithNumber(results.replications)
-          ? Whole(TNumberTools::ParseLong(results.replications))
-          : Missing(),
-      results.timeSteps > 0 ? Whole(results.timeSteps) : Missing(),
-      Whole(patches->GetNumPatches()),
-      Number(results.ExpectedMinimumAbundance()),
-      Number(results.SdOfMinimumAbundance()),
-      Number(results.MeanMaximumAbundance()),
-      Number(results.MeanTerminalAbundance()),
-  };
-  format.Row(outcome.rows, file, cells);
-  outcome.anyRow = true;
-  Drain(outcome);
-}
+ private:
+  FileOutcome& outcome_;
+  const Options& options_;
+  const TableFormat& format_;
+  const std::string& file_;
+};
 
 // Writes `text` to the file `path` through a temporary file in the same folder, renamed
 // into place: a failed run never leaves half a file.
@@ -827,18 +504,18 @@ std::vector<TPoint> Hull(const TPatches* patches, long year, double threshold) {
   return TPointTools::FindConvexHull(TCentroidTools::GetOccupiedPoints(patches, year, threshold));
 }
 
-void WritePicture(const TPatches* patches, const Metrics& m, const Options& options) {
+void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
   TRangeSvg::Picture picture;
   const size_t slash = options.file.find_last_of('/');
   picture.title = "Range dynamics of " +
                   (slash == std::string::npos ? options.file : options.file.substr(slash + 1));
-  picture.yUp = options.yUp;
-  picture.unit = options.scaled ? options.unit : "map units";
+  picture.yUp = options.settings.yUp;
+  picture.unit = options.settings.scaled ? options.settings.unit : "map units";
   for (const TPatch* patch : patches->GetPatchList()) {
     picture.patches.emplace_back(patch->GetX(), patch->GetY());
   }
   picture.years = TCentroidTools::MakeYearList(patches);
-  picture.area = TCentroidTools::GetMCPAreas(patches, options.occupiedAbove);
+  picture.area = TCentroidTools::GetMCPAreas(patches, options.settings.occupiedAbove);
   for (const long year : picture.years) {
     picture.total.push_back(TCentroidTools::SumPopulations(patches, year));
   }
@@ -846,15 +523,15 @@ void WritePicture(const TPatches* patches, const Metrics& m, const Options& opti
     picture.firstYear = picture.years.front();
     picture.lastYear = picture.years.back();
     for (const TPatch* patch : patches->GetPatchList()) {
-      if (patch->IsOccupied(picture.lastYear, options.occupiedAbove)) {
+      if (patch->IsOccupied(picture.lastYear, options.settings.occupiedAbove)) {
         picture.occupied.push_back(*patch->GetPoint());
         picture.occupiedPopulation.push_back(patch->GetYear(picture.lastYear));
       }
     }
-    picture.hullFirst = Hull(patches, picture.firstYear, options.occupiedAbove);
-    picture.hullLast = Hull(patches, picture.lastYear, options.occupiedAbove);
+    picture.hullFirst = Hull(patches, picture.firstYear, options.settings.occupiedAbove);
+    picture.hullLast = Hull(patches, picture.lastYear, options.settings.occupiedAbove);
   }
-  const std::string axis = options.axis == Axis::X ? "x" : "y";
+  const std::string axis = options.settings.axis == Axis::X ? "x" : "y";
   const struct {
     const char* id;
     std::string label;
@@ -885,47 +562,42 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
   outcome.drain = std::move(drain);
   std::ostringstream notes;
   try {
-    const bool statistics = options.table != Options::Table::kMetrics;
+    const TRangeSettings& settings = options.settings;
     TModelResults results;
-    std::unique_ptr<TPatches> patches =
-        TConsole::LoadModel(file, options.startYear, notes, statistics ? &results : nullptr);
-    if (options.scaled) {
-      for (TPatch* patch : patches->GetPatchList()) {
-        patch->MoveTo(patch->GetX() * options.cellSize, patch->GetY() * options.cellSize);
-      }
-    }
-    if (options.clean) {
-      const long before = patches->GetNumPatches();
-      patches.reset(TCentroidTools::CleanPatches(patches.get(), options.cleanRun));
-      if (before > 0 && patches->GetNumPatches() == 0) {
-        notes << "Note: --clean " << options.cleanRun << " leaves no patch of " << file
-              << ", so its table is empty\n";
-      }
-    }
+    const std::unique_ptr<TPatches> patches =
+        TRangeTables::Load(file, options.table, settings, notes, &results);
+    OutcomeSink sink(outcome, options, format, file);
     switch (options.table) {
-      case Options::Table::kPatches:
-        PatchRows(patches.get(), format, file, outcome);
+      case TRangeTable::kPatches:
+        TRangeTables::PatchRows(patches.get(), false, sink);
         break;
-      case Options::Table::kTotals:
-        TotalRows(results, options, format, file, outcome);
+      case TRangeTable::kTotals:
+        TRangeTables::TotalRows(results, settings, sink);
         break;
-      case Options::Table::kAbout:
-        AboutRow(patches.get(), results, format, file, outcome);
+      case TRangeTable::kAbout:
+        TRangeTables::AboutRow(file, patches.get(), results, sink);
         break;
       default:
         break;
     }
-    if (options.table == Options::Table::kMetrics || !options.svgFile.empty()) {
-      const Metrics metrics = Measure(patches.get(), options);
-      const long years = static_cast<long>(TCentroidTools::MakeYearList(patches.get()).size());
-      if ((options.smoothKind == 'm' || options.smoothKind == 'a') && years > 0 &&
-          options.window > years) {
-        notes << "Note: the smoothing window " << options.window << " is longer than the " << years
-              << " years of " << file << ", so every centroid is NA\n";
-      }
+    if (options.table == TRangeTable::kMetrics || !options.svgFile.empty()) {
+      const TRangeMetrics metrics = TRangeTables::Measure(patches.get(), settings, file, notes);
       if (!options.svgFile.empty()) WritePicture(patches.get(), metrics, options);
-      if (options.table == Options::Table::kMetrics) {
-        MetricRows(patches.get(), metrics, options, format, file, outcome);
+      if (options.table == TRangeTable::kMetrics) {
+        std::array<double, 3> speeds;
+        TRangeTables::MetricRows(patches.get(), metrics, settings, sink, &speeds);
+        // The mean speeds go into the JSON settings, which come before the rows.
+        const char* names[3] = {"weighted", "low", "high"};
+        outcome.settings = ", \"mean_speed\": {";
+        for (size_t i = 0; i < 3; ++i) {
+          outcome.settings += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
+          if (std::isfinite(speeds[i])) {
+            TConsole::AppendNumber(outcome.settings, speeds[i]);
+          } else {
+            outcome.settings += "null";
+          }
+        }
+        outcome.settings += "}";
       }
     }
   } catch (const std::bad_alloc&) {
@@ -963,7 +635,7 @@ std::string AcrossFiles(const std::map<long, std::vector<std::vector<double>>>& 
                      "across-files");
   std::string text = format.Header("");
   std::string rows;
-  std::vector<Cell> cells;
+  std::vector<TCell> cells;
   for (const auto& year : values) {
     for (size_t c = 0; c < year.second.size(); ++c) {
       std::vector<double> sorted = year.second[c];
@@ -981,17 +653,19 @@ std::string AcrossFiles(const std::map<long, std::vector<std::vector<double>>>& 
         for (const double v : sorted) squares += (v - mean) * (v - mean);
         sd = std::sqrt(squares / (n - 1));
       }
-      auto q = [&](double p) { return sorted.empty() ? Missing() : Number(Quantile(sorted, p)); };
-      cells = {Whole(year.first),
-               Text(columns[c + 1]),
-               Whole(static_cast<long>(sorted.size())),
-               Maybe(mean),
-               Maybe(sd),
-               sorted.empty() ? Missing() : Number(sorted.front()),
+      auto q = [&](double p) {
+        return sorted.empty() ? TCell::Missing() : TCell::Number(Quantile(sorted, p));
+      };
+      cells = {TCell::Whole(year.first),
+               TCell::Text(columns[c + 1]),
+               TCell::Whole(static_cast<long>(sorted.size())),
+               TCell::Maybe(mean),
+               TCell::Maybe(sd),
+               sorted.empty() ? TCell::Missing() : TCell::Number(sorted.front()),
                q(0.025),
                q(0.5),
                q(0.975),
-               sorted.empty() ? Missing() : Number(sorted.back())};
+               sorted.empty() ? TCell::Missing() : TCell::Number(sorted.back())};
       format.Row(rows, "", cells);
       anyRow = true;
     }
@@ -1220,7 +894,8 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
                        ": the picture would overwrite it");
     }
     return RunFiles(options, out, err);
-  } catch (const UsageError& failure) {
+  } catch (const std::invalid_argument& failure) {
+    // Faulty option values, from the parser or the settings' own checks.
     err << "TernwickRange: " << failure.what() << "\n" << TernwickRangeUsage();
     err.flush();
     return 1;

@@ -627,6 +627,11 @@ TPatches* TMPParser::LoadMP(std::istream& input, long startYear, TModelResults* 
 }
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results) {
+  return LoadMP(fileName, startYear, results, nullptr);
+}
+
+TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
+                            const std::atomic<bool>* cancel) {
   if (results != nullptr) *results = TModelResults();
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
@@ -635,7 +640,10 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
   }
   std::FILE* handle = file.get();
   LineReader in(
-      [handle, &fileName](char* data, size_t size) -> size_t {
+      [handle, &fileName, cancel](char* data, size_t size) -> size_t {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+          throw std::runtime_error("Reading " + fileName + " was interrupted");
+        }
         errno = 0;
         const size_t got = std::fread(data, 1, size, handle);
         if (got == 0 && std::ferror(handle)) {

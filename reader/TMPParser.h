@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <istream>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ class TMPParser {
   // throws a message naming the line.
   static TPatches* LoadMP(std::istream& input, long startYear, TModelResults* results);
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results);
+
+  // As above; when `cancel` is not null and becomes true while the file is read, throws
+  // std::runtime_error("Reading <file> was interrupted"). Another thread may set it.
+  static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
+                          const std::atomic<bool>* cancel);
 };
 
 }  // namespace ternwick

@@ -1,0 +1,487 @@
+#include "app/TRangeTables.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+#include <type_traits>
+
+#include "app/TConsole.h"
+#include "geometry/TPointTools.h"
+#include "model/TArgumentTools.h"
+#include "model/TNumberTools.h"
+
+namespace ternwick {
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+using Series = std::unique_ptr<TCentroids>;
+
+Series Smooth(Series series, const TRangeSettings& settings) {
+  switch (settings.smoothKind) {
+    case 'm':
+      return Series(TCentroidTools::MedianSmoothing(series.get(), settings.window));
+    case 'a':
+      return Series(TCentroidTools::MovingAverage(series.get(), settings.window));
+    case 'e':
+      return Series(TCentroidTools::ExponentialSmoothing(series.get(), settings.alpha));
+    default:
+      return series;
+  }
+}
+
+// How far a centroid moved: from its last earlier position (years without a position
+// are passed over), the distance, the speed per year and the bearing, clockwise from the
+// top of the map as drawn. Also the straight distance from its first position and the
+// whole path's mean speed.
+class Movement {
+ public:
+  explicit Movement(bool yUp) : yUp_(yUp) {}
+
+  struct Step {
+    double distance, speed, bearing, displacement;
+  };
+
+  Step Next(long year, const TPoint* point) {
+    const double none = std::nan("");
+    if (point == nullptr || !std::isfinite(point->X()) || !std::isfinite(point->Y())) {
+      return {none, none, none, none};
+    }
+    Step step{none, none, none, none};
+    if (!started_) {
+      started_ = true;
+      first_ = *point;
+      firstYear_ = year;
+      step.displacement = 0;
+    } else {
+      const double dx = point->X() - last_.X();
+      const double dy = point->Y() - last_.Y();
+      step.distance = std::hypot(dx, dy);
+      step.speed = step.distance / static_cast<double>(year - lastYear_);
+      // Up the map is -y unless the map is drawn with y up.
+      const double north = yUp_ ? dy : -dy;
+      if (step.distance > 0) {
+        double degrees = std::atan2(dx, north) * 180.0 / 3.14159265358979323846;
+        if (degrees < 0) degrees += 360;
+        step.bearing = degrees >= 360 ? 0 : degrees;
+      }
+      step.displacement = std::hypot(point->X() - first_.X(), point->Y() - first_.Y());
+      path_ += step.distance;
+    }
+    last_ = *point;
+    lastYear_ = year;
+    return step;
+  }
+
+  // The mean speed per year over the whole series; NaN without two positions.
+  double MeanSpeed() const {
+    return started_ && lastYear_ > firstYear_ ? path_ / static_cast<double>(lastYear_ - firstYear_)
+                                              : std::nan("");
+  }
+
+ private:
+  bool yUp_;
+  bool started_ = false;
+  TPoint first_{0, 0};
+  TPoint last_{0, 0};
+  long firstYear_ = 0;
+  long lastYear_ = 0;
+  double path_ = 0;
+};
+
+void AppendPoint(std::vector<TCell>& cells, const TCentroids* series, long year) {
+  const TPoint* point = series->FindCoords(year);
+  cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
+  cells.push_back(point ? TCell::Maybe(point->Y()) : TCell::Missing());
+}
+
+void AppendStep(std::vector<TCell>& cells, const Movement::Step& step, bool displacement) {
+  cells.push_back(TCell::Maybe(step.distance));
+  cells.push_back(TCell::Maybe(step.speed));
+  cells.push_back(TCell::Maybe(step.bearing));
+  if (displacement) cells.push_back(TCell::Maybe(step.displacement));
+}
+
+using Columns = std::vector<TRangeTables::Column>;
+
+const Columns kMetricColumns = {
+    {"year", TCell::kWhole},
+    {"total", TCell::kNumber},
+    {"occupied", TCell::kWhole},
+    {"mean_x", TCell::kNumber},
+    {"mean_y", TCell::kNumber},
+    {"weighted_x", TCell::kNumber},
+    {"weighted_y", TCell::kNumber},
+    {"low_x", TCell::kNumber},
+    {"low_y", TCell::kNumber},
+    {"high_x", TCell::kNumber},
+    {"high_y", TCell::kNumber},
+    {"mcp_area", TCell::kNumber},
+    {"shift_x", TCell::kNumber},
+    {"shift_y", TCell::kNumber},
+    {"weighted_distance", TCell::kNumber},
+    {"weighted_speed", TCell::kNumber},
+    {"weighted_bearing", TCell::kNumber},
+    {"weighted_displacement", TCell::kNumber},
+    {"low_distance", TCell::kNumber},
+    {"low_speed", TCell::kNumber},
+    {"low_bearing", TCell::kNumber},
+    {"high_distance", TCell::kNumber},
+    {"high_speed", TCell::kNumber},
+    {"high_bearing", TCell::kNumber},
+};
+
+const Columns kPatchColumns = {
+    {"year", TCell::kWhole}, {"patch", TCell::kText}, {"index", TCell::kWhole},
+    {"x", TCell::kNumber},   {"y", TCell::kNumber},   {"population", TCell::kNumber},
+    {"sd", TCell::kNumber},  {"min", TCell::kNumber}, {"max", TCell::kNumber},
+};
+
+const Columns kLongColumns = {
+    {"patch", TCell::kText}, {"index", TCell::kWhole}, {"x", TCell::kNumber},
+    {"y", TCell::kNumber},   {"year", TCell::kWhole},  {"population", TCell::kNumber},
+    {"sd", TCell::kNumber},  {"min", TCell::kNumber},  {"max", TCell::kNumber},
+};
+
+const Columns kTotalColumns = {
+    {"year", TCell::kWhole},          {"mean", TCell::kNumber},
+    {"sd", TCell::kNumber},           {"min", TCell::kNumber},
+    {"max", TCell::kNumber},          {"occupied_mean", TCell::kNumber},
+    {"occupied_sd", TCell::kNumber},  {"occupied_min", TCell::kNumber},
+    {"occupied_max", TCell::kNumber},
+};
+
+const Columns kAboutColumns = {
+    {"file", TCell::kText},
+    {"version", TCell::kText},
+    {"title", TCell::kText},
+    {"simulated_at", TCell::kText},
+    {"replications", TCell::kWhole},
+    {"time_steps", TCell::kWhole},
+    {"patches", TCell::kWhole},
+    {"ema", TCell::kNumber},
+    {"sdma", TCell::kNumber},
+    {"mean_max", TCell::kNumber},
+    {"mean_terminal", TCell::kNumber},
+};
+
+const Columns kPatchListColumns = {{"patch", TCell::kText},
+                                   {"index", TCell::kWhole},
+                                   {"x", TCell::kNumber},
+                                   {"y", TCell::kNumber}};
+
+TCell IndexCell(const TPatch* patch) {
+  return patch->GetIndex() > 0 ? TCell::Whole(patch->GetIndex()) : TCell::Missing();
+}
+
+}  // namespace
+
+TCell TCell::Maybe(double value) { return std::isnan(value) ? Missing() : Number(value); }
+
+TCell TCell::TextOrMissing(std::string_view value) {
+  return value.empty() ? Missing() : Text(value);
+}
+
+template <typename Number>
+Number TRangeSettings::ParseNumber(const std::string& label, const std::string& text) {
+  Number value{};
+  const char* begin = text.data() + (!text.empty() && text[0] == '+');
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(begin, end, value);
+  bool finite = true;
+  if constexpr (std::is_floating_point_v<Number>) finite = std::isfinite(value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || !finite) {
+    throw std::invalid_argument(label + " needs a number, not '" + text + "'");
+  }
+  return value;
+}
+
+template long TRangeSettings::ParseNumber<long>(const std::string&, const std::string&);
+template double TRangeSettings::ParseNumber<double>(const std::string&, const std::string&);
+
+void TRangeSettings::SetProportion(double value, const std::string& label) {
+  if (!(value > 0 && value <= 1)) {
+    throw std::invalid_argument(label + " must be above 0 and at most 1");
+  }
+  proportion = value;
+}
+
+void TRangeSettings::SetAxis(const std::string& text, const std::string& label) {
+  const std::string lower = Lower(text);
+  if (lower != "x" && lower != "y") {
+    throw std::invalid_argument(label + " takes X or Y, not '" + text + "'");
+  }
+  axis = lower == "x" ? Axis::X : Axis::Y;
+}
+
+void TRangeSettings::SetSmoothing(const std::string& given, const std::string& label) {
+  const std::string text = Lower(given);
+  if (text == "none") {
+    smooth = text;
+    smoothKind = 'n';
+    return;
+  }
+  const size_t colon = text.find(':');
+  const std::string kind = text.substr(0, colon);
+  const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
+  if (kind == "median" || kind == "mean") {
+    const long parsed = ParseNumber<long>(label + " " + kind, value);
+    if (parsed < 1)
+      throw std::invalid_argument(label + " " + kind + " needs a window of at least 1");
+    smoothKind = kind == "median" ? 'm' : 'a';
+    window = parsed;
+  } else if (kind == "exp") {
+    const double parsed = ParseNumber<double>(label + " exp", value);
+    if (parsed < 0 || parsed > 1)
+      throw std::invalid_argument(label + " exp needs a weight from 0 to 1");
+    smoothKind = 'e';
+    alpha = parsed;
+  } else {
+    throw std::invalid_argument(label + " takes none, median:N, mean:N or exp:A, not '" + given +
+                                "'");
+  }
+  smooth = text;
+}
+
+void TRangeSettings::SetClean(long run, const std::string& label) {
+  if (run < 0) throw std::invalid_argument(label + " needs a run length of 0 or more");
+  clean = true;
+  cleanRun = run;
+}
+
+void TRangeSettings::SetCellSize(double size, const std::string& label) {
+  if (!(size > 0) || !std::isfinite(size)) throw std::invalid_argument(label + " must be above 0");
+  cellSize = size;
+  scaled = true;
+}
+
+void TRangeSettings::SetUnit(const std::string& text, const std::string& label) {
+  const std::string lower = Lower(text);
+  if (lower != "m" && lower != "km") {
+    throw std::invalid_argument(label + " takes m or km, not '" + text + "'");
+  }
+  unit = lower;
+}
+
+void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
+  if (!std::isfinite(value)) throw std::invalid_argument(label + " needs a finite number");
+  occupiedAbove = value;
+}
+
+const std::vector<TRangeTables::Column>& TRangeTables::Columns(TRangeTable table) {
+  switch (table) {
+    case TRangeTable::kPatches:
+      return kPatchColumns;
+    case TRangeTable::kLong:
+      return kLongColumns;
+    case TRangeTable::kTotals:
+      return kTotalColumns;
+    case TRangeTable::kAbout:
+      return kAboutColumns;
+    case TRangeTable::kPatchList:
+      return kPatchListColumns;
+    default:
+      return kMetricColumns;
+  }
+}
+
+std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTable table,
+                                             const TRangeSettings& settings, std::ostream& notes,
+                                             TModelResults* results,
+                                             const std::atomic<bool>* cancel) {
+  const bool statistics = table != TRangeTable::kMetrics && table != TRangeTable::kPatchList;
+  if (statistics) TArgumentTools::RequireNotNull(results, "TRangeTables::Load", "results");
+  std::unique_ptr<TPatches> patches =
+      TConsole::LoadModel(file, settings.startYear, notes, statistics ? results : nullptr, cancel);
+  if (settings.scaled) {
+    for (TPatch* patch : patches->GetPatchList()) {
+      patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);
+    }
+  }
+  if (settings.clean) {
+    const long before = patches->GetNumPatches();
+    patches.reset(TCentroidTools::CleanPatches(patches.get(), settings.cleanRun));
+    if (before > 0 && patches->GetNumPatches() == 0) {
+      notes << "Note: --clean " << settings.cleanRun << " leaves no patch of " << file
+            << ", so its table is empty\n";
+    }
+  }
+  return patches;
+}
+
+TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSettings& settings,
+                                    const std::string& file, std::ostream& notes) {
+  TRangeMetrics m;
+  m.mean = Smooth(Series(TCentroidTools::MeansAbove(patches, settings.occupiedAbove)), settings);
+  m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(patches)), settings);
+  m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, settings.proportion,
+                                                                      settings.axis, true)),
+                 settings);
+  m.high = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, settings.proportion,
+                                                                       settings.axis, false)),
+                  settings);
+  m.shift = Series(TCentroidTools::GetYearlyRangeCoordShifts(m.weighted.get()));
+  const long years = static_cast<long>(TCentroidTools::MakeYearList(patches).size());
+  if ((settings.smoothKind == 'm' || settings.smoothKind == 'a') && years > 0 &&
+      settings.window > years) {
+    notes << "Note: the smoothing window " << settings.window << " is longer than the " << years
+          << " years of " << file << ", so every centroid is NA\n";
+  }
+  return m;
+}
+
+void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
+                              const TRangeSettings& settings, TRowSink& sink,
+                              std::array<double, 3>* meanSpeeds) {
+  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
+  const std::vector<double> areas = TCentroidTools::GetMCPAreas(patches, settings.occupiedAbove);
+  if (meanSpeeds != nullptr) {
+    const TCentroids* const centroids[3] = {m.weighted.get(), m.low.get(), m.high.get()};
+    for (size_t i = 0; i < 3; ++i) {
+      Movement path(settings.yUp);
+      for (const long year : centroids[i]->GetYearList()) {
+        path.Next(year, centroids[i]->FindCoords(year));
+      }
+      (*meanSpeeds)[i] = path.MeanSpeed();
+    }
+  }
+  Movement weighted(settings.yUp);
+  Movement low(settings.yUp);
+  Movement high(settings.yUp);
+  std::vector<TCell> cells;
+  for (size_t k = 0; k < years.size(); ++k) {
+    const long year = years[k];
+    long occupied = 0;
+    patches->ForEachPatch(
+        [&](const TPatch* patch) { occupied += patch->IsOccupied(year, settings.occupiedAbove); });
+    cells.clear();
+    cells.push_back(TCell::Whole(year));
+    cells.push_back(TCell::Number(TCentroidTools::SumPopulations(patches, year)));
+    cells.push_back(TCell::Whole(occupied));
+    AppendPoint(cells, m.mean.get(), year);
+    AppendPoint(cells, m.weighted.get(), year);
+    AppendPoint(cells, m.low.get(), year);
+    AppendPoint(cells, m.high.get(), year);
+    cells.push_back(TCell::Number(areas[k]));
+    AppendPoint(cells, m.shift.get(), year);
+    AppendStep(cells, weighted.Next(year, m.weighted->FindCoords(year)), true);
+    AppendStep(cells, low.Next(year, m.low->FindCoords(year)), false);
+    AppendStep(cells, high.Next(year, m.high->FindCoords(year)), false);
+    sink.Row(cells);
+  }
+}
+
+void TRangeTables::PatchRows(const TPatches* patches, bool patchFirst, TRowSink& sink) {
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  std::vector<TCell> cells(9);
+  auto row = [&](const TPatch* patch, long year) {
+    const double* population = patch->FindYear(year);
+    if (population == nullptr) return;
+    const TYearStatistics statistics = patch->GetStatistics(year);
+    const TCell yearCell = TCell::Whole(year);
+    const TCell name = TCell::Text(patch->GetName());
+    cells[0] = patchFirst ? name : yearCell;
+    cells[1] = patchFirst ? IndexCell(patch) : name;
+    cells[2] = patchFirst ? TCell::Number(patch->GetX()) : IndexCell(patch);
+    cells[3] = patchFirst ? TCell::Number(patch->GetY()) : TCell::Number(patch->GetX());
+    cells[4] = patchFirst ? yearCell : TCell::Number(patch->GetY());
+    cells[5] = TCell::Number(*population);
+    cells[6] = TCell::Number(statistics.sd);
+    cells[7] = TCell::Number(statistics.min);
+    cells[8] = TCell::Number(statistics.max);
+    sink.Row(cells);
+  };
+  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
+  if (patchFirst) {
+    for (const TPatch* patch : list) {
+      for (const long year : years) row(patch, year);
+    }
+  } else {
+    for (const long year : years) {
+      for (const TPatch* patch : list) row(patch, year);
+    }
+  }
+}
+
+void TRangeTables::TotalRows(const TModelResults& results, const TRangeSettings& settings,
+                             TRowSink& sink) {
+  auto at = [](const std::vector<double>& values, size_t k) {
+    return k < values.size() ? TCell::Number(values[k]) : TCell::Missing();
+  };
+  std::vector<TCell> cells;
+  for (size_t k = 0; k < results.total.Size(); ++k) {
+    cells.clear();
+    cells.push_back(TCell::Whole(settings.startYear + static_cast<long>(k)));
+    for (const auto* series : {&results.total, &results.occupancy}) {
+      cells.push_back(at(series->mean, k));
+      cells.push_back(at(series->sd, k));
+      cells.push_back(at(series->min, k));
+      cells.push_back(at(series->max, k));
+    }
+    sink.Row(cells);
+  }
+}
+
+void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
+                            const TModelResults& results, TRowSink& sink) {
+  const std::vector<TCell> cells = {
+      TCell::Text(file),
+      TCell::TextOrMissing(results.version),
+      TCell::TextOrMissing(results.title),
+      TCell::TextOrMissing(results.simulatedAt),
+      TNumberTools::StartsWithNumber(results.replications)
+          ? TCell::Whole(TNumberTools::ParseLong(results.replications))
+          : TCell::Missing(),
+      results.timeSteps > 0 ? TCell::Whole(results.timeSteps) : TCell::Missing(),
+      TCell::Whole(patches->GetNumPatches()),
+      TCell::Number(results.ExpectedMinimumAbundance()),
+      TCell::Number(results.SdOfMinimumAbundance()),
+      TCell::Number(results.MeanMaximumAbundance()),
+      TCell::Number(results.MeanTerminalAbundance()),
+  };
+  sink.Row(cells);
+}
+
+void TRangeTables::PatchListRows(const TPatches* patches, TRowSink& sink) {
+  std::vector<TCell> cells(4);
+  for (const TPatch* patch : patches->GetPatchList()) {
+    cells[0] = TCell::Text(patch->GetName());
+    cells[1] = IndexCell(patch);
+    cells[2] = TCell::Number(patch->GetX());
+    cells[3] = TCell::Number(patch->GetY());
+    sink.Row(cells);
+  }
+}
+
+void TRangeTables::Produce(const std::string& file, TRangeTable table,
+                           const TRangeSettings& settings, TRowSink& sink, std::ostream& notes,
+                           const std::atomic<bool>* cancel) {
+  TModelResults results;
+  const std::unique_ptr<TPatches> patches = Load(file, table, settings, notes, &results, cancel);
+  switch (table) {
+    case TRangeTable::kPatches:
+    case TRangeTable::kLong:
+      PatchRows(patches.get(), table == TRangeTable::kLong, sink);
+      break;
+    case TRangeTable::kTotals:
+      TotalRows(results, settings, sink);
+      break;
+    case TRangeTable::kAbout:
+      AboutRow(file, patches.get(), results, sink);
+      break;
+    case TRangeTable::kPatchList:
+      PatchListRows(patches.get(), sink);
+      break;
+    default: {
+      const TRangeMetrics metrics = Measure(patches.get(), settings, file, notes);
+      MetricRows(patches.get(), metrics, settings, sink);
+    }
+  }
+}
+
+}  // namespace ternwick

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/TCentroidTools.h"
+#include "analysis/TCentroids.h"
+#include "model/TModelResults.h"
+#include "model/TPatches.h"
+
+namespace ternwick {
+
+// What shapes the range tables, shared by TernwickRange and the R and Python packages.
+// Each setter checks its value and throws std::invalid_argument naming `label` (the
+// command-line option or the function argument that gave it).
+struct TRangeSettings {
+  long startYear = 1;
+  double proportion = 0.1;
+  Axis axis = Axis::Y;
+  std::string smooth = "none";  // as given, in lower case
+  char smoothKind = 'n';        // n(one), m(edian), a(verage), e(xponential)
+  long window = 0;
+  double alpha = 0;
+  bool clean = false;
+  long cleanRun = 0;
+  bool scaled = false;  // a cell size was given
+  double cellSize = 1;  // the size of one map unit in `unit`
+  std::string unit = "km";
+  double occupiedAbove = 0;
+  bool yUp = false;
+
+  // Above 0 and at most 1.
+  void SetProportion(double value, const std::string& label);
+  // "X" or "Y", either case.
+  void SetAxis(const std::string& text, const std::string& label);
+  // "none", "median:N", "mean:N" (N at least 1) or "exp:A" (A from 0 to 1).
+  void SetSmoothing(const std::string& text, const std::string& label);
+  // Drop patches without `run` adjacent recorded years of nonzero population; 0 or more.
+  void SetClean(long run, const std::string& label);
+  // Above 0; every coordinate is scaled by it and areas by its square.
+  void SetCellSize(double size, const std::string& label);
+  // "m" or "km", either case.
+  void SetUnit(const std::string& text, const std::string& label);
+  // Any finite number.
+  void SetOccupiedAbove(double value, const std::string& label);
+
+  // `text` as a whole number (Number = long) or a finite number (Number = double): the
+  // whole text, an optional leading '+'. Throws std::invalid_argument("<label> needs a
+  // number, not '<text>'").
+  template <typename Number>
+  static Number ParseNumber(const std::string& label, const std::string& text);
+};
+
+// The tables of a model file.
+enum class TRangeTable {
+  kMetrics,    // one row a year: totals, occupancy, centroids, areas and movement
+  kPatches,    // one row a year and patch, year first (TernwickRange --patches)
+  kLong,       // one row a patch and year, patch first, in patch order
+  kTotals,     // one row a time step of the file's own totals and occupancy
+  kAbout,      // one record about the run
+  kPatchList,  // one row a patch: its name, index and coordinates
+};
+
+// One cell of a table row. Texts are views of text that outlives the row's delivery.
+struct TCell {
+  enum Kind { kWhole, kNumber, kText, kMissing } kind;
+  long whole = 0;
+  double number = 0;
+  std::string_view text;
+
+  static TCell Whole(long value) { return {kWhole, value, 0, {}}; }
+  static TCell Number(double value) { return {kNumber, 0, value, {}}; }
+  static TCell Text(std::string_view value) { return {kText, 0, 0, value}; }
+  static TCell Missing() { return {kMissing, 0, 0, {}}; }
+  // NaN is missing.
+  static TCell Maybe(double value);
+  // The empty text is missing.
+  static TCell TextOrMissing(std::string_view value);
+};
+
+// Takes the rows of a table as they are made.
+class TRowSink {
+ public:
+  virtual ~TRowSink() = default;
+  virtual void Row(const std::vector<TCell>& cells) = 0;
+};
+
+// The centroid series behind the metrics table, each smoothed as the settings ask
+// (the shifts are those of the weighted series).
+struct TRangeMetrics {
+  std::unique_ptr<TCentroids> mean, weighted, low, high, shift;
+};
+
+// Makes the tables of one model file as rows for a sink. Holds no state.
+class TRangeTables {
+ public:
+  struct Column {
+    std::string name;
+    TCell::Kind kind;  // kWhole, kNumber or kText; any cell may also be missing
+  };
+
+  // The columns of `table`, in order.
+  static const std::vector<Column>& Columns(TRangeTable table);
+
+  // Reads `file` for `table`: the statistics when the table needs them (into `results`,
+  // which may then not be null), coordinates scaled and patches cleaned as the settings
+  // ask. Notes (no results, nothing left after cleaning) go to `notes`. Throws
+  // std::runtime_error for any failure of the file, "Reading F was interrupted" when
+  // `cancel` becomes true.
+  static std::unique_ptr<TPatches> Load(const std::string& file, TRangeTable table,
+                                        const TRangeSettings& settings, std::ostream& notes,
+                                        TModelResults* results,
+                                        const std::atomic<bool>* cancel = nullptr);
+
+  // The smoothed centroid series of `patches`; a note goes to `notes` when a smoothing
+  // window is longer than the years of `file`.
+  static TRangeMetrics Measure(const TPatches* patches, const TRangeSettings& settings,
+                               const std::string& file, std::ostream& notes);
+
+  // The rows of each table. `meanSpeeds`, when not null, receives the mean speed per
+  // year of the weighted, low and high centroids over their whole paths (NaN without
+  // two positions).
+  static void MetricRows(const TPatches* patches, const TRangeMetrics& metrics,
+                         const TRangeSettings& settings, TRowSink& sink,
+                         std::array<double, 3>* meanSpeeds = nullptr);
+  static void PatchRows(const TPatches* patches, bool patchFirst, TRowSink& sink);
+  static void TotalRows(const TModelResults& results, const TRangeSettings& settings,
+                        TRowSink& sink);
+  static void AboutRow(const std::string& file, const TPatches* patches,
+                       const TModelResults& results, TRowSink& sink);
+  static void PatchListRows(const TPatches* patches, TRowSink& sink);
+
+  // Load, then the rows of `table`.
+  static void Produce(const std::string& file, TRangeTable table, const TRangeSettings& settings,
+                      TRowSink& sink, std::ostream& notes,
+                      const std::atomic<bool>* cancel = nullptr);
+};
+
+}  // namespace ternwick
