@@ -1,0 +1,157 @@
+#include "app/TTable.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "app/TConsole.h"
+
+namespace ternwick {
+
+TTable::Builder::Builder(const std::vector<TRangeTables::Column>& columns)
+    : dictionaries_(columns.size()) {
+  for (const TRangeTables::Column& column : columns) {
+    Column made;
+    made.name = column.name;
+    made.kind = column.kind;
+    columns_.push_back(std::move(made));
+  }
+}
+
+int32_t TTable::Builder::Code(size_t column, std::string_view text) {
+  Dictionary& d = dictionaries_[column];
+  auto same = [&](int32_t code) { return code >= 0 && d.raw[static_cast<size_t>(code)] == text; };
+  if (text.data() == d.lastAddress && same(d.last)) return d.last;
+  int32_t code = -1;
+  const auto atAddress = d.byAddress.find(text.data());
+  if (atAddress != d.byAddress.end() && same(atAddress->second)) {
+    code = atAddress->second;
+  } else {
+    const auto known = d.byText.find(std::string(text));
+    if (known != d.byText.end()) {
+      code = known->second;
+    } else {
+      Column& target = columns_[column];
+      if (target.levels.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        throw std::runtime_error("Too many different texts in column " + target.name);
+      }
+      code = static_cast<int32_t>(target.levels.size());
+      target.levels.push_back(TConsole::ToUtf8(text));
+      d.raw.emplace_back(text);
+      d.byText.emplace(std::string(text), code);
+    }
+    d.byAddress[text.data()] = code;
+  }
+  d.last = code;
+  d.lastAddress = text.data();
+  return code;
+}
+
+void TTable::Builder::Row(const std::vector<TCell>& cells) {
+  if (cells.size() != columns_.size()) {
+    throw std::invalid_argument("TTable::Builder: a row of " + std::to_string(cells.size()) +
+                                " cells for " + std::to_string(columns_.size()) + " columns");
+  }
+  for (size_t i = 0; i < cells.size(); ++i) {
+    Column& column = columns_[i];
+    const TCell& cell = cells[i];
+    if (column.kind == TCell::kText) {
+      if (cell.kind == TCell::kText) {
+        column.codes.push_back(Code(i, cell.text));
+      } else if (cell.kind == TCell::kMissing) {
+        column.codes.push_back(-1);
+      } else {
+        throw std::invalid_argument("TTable::Builder: a number in text column " + column.name);
+      }
+      continue;
+    }
+    switch (cell.kind) {
+      case TCell::kWhole:
+        column.values.push_back(static_cast<double>(cell.whole));
+        break;
+      case TCell::kNumber:
+        column.values.push_back(cell.number);
+        break;
+      case TCell::kMissing:
+        column.values.push_back(std::numeric_limits<double>::quiet_NaN());
+        break;
+      default:
+        throw std::invalid_argument("TTable::Builder: a text in number column " + column.name);
+    }
+  }
+  ++rows_;
+}
+
+TTable TTable::Builder::Take() {
+  TTable taken;
+  taken.rows = rows_;
+  for (Column& column : columns_) {
+    Column empty;
+    empty.name = column.name;
+    empty.kind = column.kind;
+    taken.columns.push_back(std::move(column));
+    column = std::move(empty);
+  }
+  rows_ = 0;
+  dictionaries_.assign(columns_.size(), Dictionary());
+  return taken;
+}
+
+TTable TTable::Join(std::vector<TTable>& parts, const std::vector<std::string>& files) {
+  if (!files.empty() && files.size() != parts.size()) {
+    throw std::invalid_argument("TTable::Join: " + std::to_string(files.size()) +
+                                " file names for " + std::to_string(parts.size()) + " parts");
+  }
+  TTable joined;
+  if (parts.empty()) return joined;
+  for (const TTable& part : parts) joined.rows += part.rows;
+  const bool hasFile = !parts.front().columns.empty() && parts.front().columns[0].name == "file";
+  if (!files.empty() && !hasFile) {
+    Column file;
+    file.name = "file";
+    file.kind = TCell::kText;
+    file.codes.reserve(joined.rows);
+    for (size_t p = 0; p < parts.size(); ++p) {
+      file.levels.push_back(TConsole::ToUtf8(files[p]));
+      file.codes.insert(file.codes.end(), parts[p].rows, static_cast<int32_t>(p));
+    }
+    joined.columns.push_back(std::move(file));
+  }
+  for (size_t c = 0; c < parts.front().columns.size(); ++c) {
+    Column column;
+    column.name = parts.front().columns[c].name;
+    column.kind = parts.front().columns[c].kind;
+    if (column.kind == TCell::kText) {
+      // Each part's codes are mapped onto the joined list of texts.
+      column.codes.reserve(joined.rows);
+      std::unordered_map<std::string, int32_t> known;
+      for (TTable& part : parts) {
+        Column& from = part.columns[c];
+        std::vector<int32_t> map(from.levels.size());
+        for (size_t k = 0; k < from.levels.size(); ++k) {
+          const auto found =
+              known.emplace(from.levels[k], static_cast<int32_t>(column.levels.size()));
+          if (found.second) column.levels.push_back(std::move(from.levels[k]));
+          map[k] = found.first->second;
+        }
+        for (const int32_t code : from.codes) {
+          column.codes.push_back(code < 0 ? -1 : map[static_cast<size_t>(code)]);
+        }
+        from = Column();
+      }
+    } else {
+      column.values.reserve(joined.rows);
+      for (TTable& part : parts) {
+        Column& from = part.columns[c];
+        column.values.insert(column.values.end(), from.values.begin(), from.values.end());
+        from = Column();
+      }
+    }
+    joined.columns.push_back(std::move(column));
+  }
+  for (TTable& part : parts) part = TTable();
+  return joined;
+}
+
+}  // namespace ternwick

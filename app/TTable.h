@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/TRangeTables.h"
+
+namespace ternwick {
+
+// A table held by column, as the R and Python packages hand it on: numbers in one
+// array a column, texts as codes into a list of distinct UTF-8 texts (so a patch name
+// repeated over a thousand years is held once). Whole numbers are held as doubles,
+// exact up to 2^53.
+class TTable {
+ public:
+  struct Column {
+    std::string name;
+    TCell::Kind kind = TCell::kNumber;  // kWhole, kNumber or kText
+    std::vector<double> values;         // kWhole and kNumber: NaN is missing
+    std::vector<int32_t> codes;         // kText: an index into `levels`, -1 is missing
+    std::vector<std::string> levels;    // kText: the distinct texts, as UTF-8
+  };
+
+  std::vector<Column> columns;
+  size_t rows = 0;
+
+  // Takes rows as a sink and appends them to a table of the given columns. Throws
+  // std::invalid_argument for a row of another width or a text cell in a number column.
+  class Builder : public TRowSink {
+   public:
+    explicit Builder(const std::vector<TRangeTables::Column>& columns);
+
+    void Row(const std::vector<TCell>& cells) override;
+
+    // The table built so far, which the builder gives up.
+    TTable Take();
+
+   private:
+    // Finds the code of a text cell's text: the text the column saw last (patch after
+    // patch), then the same address seen before, then the text itself.
+    struct Dictionary {
+      std::vector<std::string> raw;  // as given, beside the UTF-8 levels
+      std::unordered_map<const char*, int32_t> byAddress;
+      std::unordered_map<std::string, int32_t> byText;
+      int32_t last = -1;
+      const char* lastAddress = nullptr;
+    };
+    int32_t Code(size_t column, std::string_view text);
+
+    std::vector<Column> columns_;
+    size_t rows_ = 0;
+    std::vector<Dictionary> dictionaries_;
+  };
+
+  // `parts` joined row after row. With `file` names (one a part), a leading text
+  // column "file" names each row's part, unless the parts already begin with a column
+  // of that name. The parts are emptied.
+  static TTable Join(std::vector<TTable>& parts, const std::vector<std::string>& files);
+};
+
+}  // namespace ternwick

@@ -1,0 +1,142 @@
+#include "app/TTableReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace ternwick {
+
+namespace {
+
+struct FileResult {
+  TTable table;
+  std::string notes;
+  std::string error;
+  bool done = false;
+  bool cancelled = false;  // failed because the reading was stopped
+};
+
+void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& settings,
+             const std::atomic<bool>& cancel, FileResult& result) {
+  std::ostringstream notes;
+  try {
+    TTable::Builder builder(TRangeTables::Columns(table));
+    TRangeTables::Produce(file, table, settings, builder, notes, &cancel);
+    result.table = builder.Take();
+  } catch (const std::bad_alloc&) {
+    result.error = "Out of memory while reading " + file;
+  } catch (const std::exception& failure) {
+    result.error = failure.what();
+  }
+  if (!result.error.empty()) {
+    result.table = TTable();
+    result.cancelled = cancel.load();
+  }
+  result.notes = notes.str();
+}
+
+}  // namespace
+
+TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, TRangeTable table,
+                                        const TRangeSettings& settings, size_t threads,
+                                        bool stopAtFailure, const std::function<bool()>& poll) {
+  if (files.empty()) throw std::invalid_argument("No model file given");
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min(threads, files.size());
+
+  std::vector<FileResult> results(files.size());
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0;
+  size_t finished = 0;
+  auto work = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cancel.load() || next >= files.size()) return;
+        i = next++;
+      }
+      FileResult result;
+      ReadOne(files[i], table, settings, cancel, result);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool failed = !result.error.empty() && !result.cancelled;
+        results[i] = std::move(result);
+        results[i].done = true;
+        ++finished;
+        if (failed && stopAtFailure) cancel.store(true);
+      }
+      changed.notify_all();
+    }
+  };
+
+  Result outcome;
+  {
+    std::vector<std::thread> workers;
+    try {
+      for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+    } catch (...) {
+      cancel.store(true);
+      for (std::thread& worker : workers) worker.join();
+      throw;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      // Every worker ends by itself once the files run out or the reading is stopped.
+      const bool allDone =
+          finished == files.size() || (cancel.load() && finished == std::min(next, files.size()));
+      if (allDone) break;
+      changed.wait_for(lock, std::chrono::milliseconds(50));
+      if (poll && !cancel.load()) {
+        lock.unlock();
+        bool stop = false;
+        try {
+          stop = poll();
+        } catch (...) {
+          stop = true;
+        }
+        lock.lock();
+        if (stop) {
+          outcome.interrupted = true;
+          cancel.store(true);
+        }
+      }
+    }
+    lock.unlock();
+    for (std::thread& worker : workers) worker.join();
+  }
+  if (outcome.interrupted) return outcome;
+
+  std::vector<TTable> parts;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < files.size(); ++i) {
+    FileResult& result = results[i];
+    if (!result.done) continue;
+    if (!result.notes.empty()) outcome.notes.push_back(std::move(result.notes));
+    if (!result.error.empty()) {
+      if (!result.cancelled) outcome.failures.push_back({files[i], std::move(result.error)});
+      continue;
+    }
+    parts.push_back(std::move(result.table));
+    names.push_back(files[i]);
+  }
+  if (stopAtFailure && outcome.failures.size() > 1) outcome.failures.resize(1);
+  if (parts.empty()) {
+    // No file gave a table: the columns without rows.
+    TTable::Builder empty(TRangeTables::Columns(table));
+    parts.push_back(empty.Take());
+    names.push_back("");
+  }
+  outcome.table = files.size() > 1 ? TTable::Join(parts, names) : std::move(parts.front());
+  return outcome;
+}
+
+}  // namespace ternwick

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/TRangeTables.h"
+#include "app/TTable.h"
+
+namespace ternwick {
+
+// Reads the same table from many model files at once for the R and Python packages.
+// The files are read on worker threads that touch nothing but their own files and
+// tables; the calling thread only waits, and asks `poll` about every 50 ms whether to
+// stop (where an interpreter checks for an interrupt).
+class TTableReader {
+ public:
+  struct Failure {
+    std::string file;
+    std::string message;
+  };
+
+  struct Result {
+    // The rows of every file that was read, in the order of the files; with more than
+    // one file, led by a "file" column.
+    TTable table;
+    std::vector<std::string> notes;  // in the order of the files
+    std::vector<Failure> failures;   // in the order of the files
+    bool interrupted = false;        // `poll` asked to stop: the table is empty
+  };
+
+  // Reads `table` from each of `files` on up to `threads` threads (0: the number of
+  // cores). With `stopAtFailure`, the first failure stops the reading of the rest and
+  // is the only failure given. Throws std::invalid_argument for no files.
+  static Result Read(const std::vector<std::string>& files, TRangeTable table,
+                     const TRangeSettings& settings, size_t threads, bool stopAtFailure,
+                     const std::function<bool()>& poll = nullptr);
+};
+
+}  // namespace ternwick

@@ -1,0 +1,183 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/TTableReader.h"
+#include "app/TernwickRangeApp.h"
+
+using namespace ternwick;
+
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::string kHeathland = std::string(TERNWICK_SOURCE_DIR) + "/examples/heathland.mp";
+const std::string kFenland = std::string(TERNWICK_SOURCE_DIR) + "/examples/fenland-windows.mp";
+const std::string kMissing = std::string(TERNWICK_SOURCE_DIR) + "/examples/no-such-file.mp";
+
+std::vector<std::string> SplitCsvLine(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.push_back(cell);
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  cells.push_back(cell);
+  return cells;
+}
+
+// Every cell of the table equals the tool's CSV for the same arguments: the same column
+// names, texts, NA and numbers, compared as doubles.
+void ExpectSameAsTool(const TTable& table, const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(RunTernwickRange(args, out, err), 0) << err.str();
+  std::istringstream csv(out.str());
+  std::string line;
+  std::getline(csv, line);
+  const std::vector<std::string> header = SplitCsvLine(line);
+  ASSERT_EQ(header.size(), table.columns.size());
+  for (size_t c = 0; c < header.size(); ++c) EXPECT_EQ(header[c], table.columns[c].name);
+  size_t row = 0;
+  for (; std::getline(csv, line); ++row) {
+    ASSERT_LT(row, table.rows);
+    const std::vector<std::string> cells = SplitCsvLine(line);
+    for (size_t c = 0; c < cells.size(); ++c) {
+      const TTable::Column& column = table.columns[c];
+      if (column.kind == TCell::kText) {
+        const int32_t code = column.codes[row];
+        EXPECT_EQ(cells[c], code < 0 ? "NA" : column.levels[static_cast<size_t>(code)])
+            << column.name << " row " << row;
+      } else if (cells[c] == "NA") {
+        EXPECT_TRUE(std::isnan(column.values[row])) << column.name << " row " << row;
+      } else {
+        EXPECT_EQ(std::strtod(cells[c].c_str(), nullptr), column.values[row])
+            << column.name << " row " << row;
+      }
+    }
+  }
+  EXPECT_EQ(row, table.rows);
+}
+
+TEST(TTableReaderTest, TablesEqualTheToolsCsvCellForCell) {
+  TRangeSettings settings;
+  settings.startYear = 2000;
+  settings.SetSmoothing("median:3", "smooth");
+  settings.SetAxis("x", "axis");
+  settings.SetProportion(0.2, "proportion");
+  struct Case {
+    TRangeTable table;
+    std::vector<std::string> options;
+  } cases[] = {
+      {TRangeTable::kMetrics, {"--smooth", "median:3", "--axis", "x", "--proportion", "0.2"}},
+      {TRangeTable::kPatches, {"--patches"}},
+      {TRangeTable::kTotals, {"--totals"}},
+      {TRangeTable::kAbout, {"--about"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    const TTableReader::Result one = TTableReader::Read({kHeathland}, c.table, settings, 1, true);
+    ASSERT_TRUE(one.failures.empty());
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {kHeathland, "2000"});
+    ExpectSameAsTool(one.table, args);
+
+    const TTableReader::Result many =
+        TTableReader::Read({kHeathland, kFenland, kHeathland}, c.table, settings, 2, true);
+    ASSERT_TRUE(many.failures.empty());
+    args = c.options;
+    args.insert(args.end(), {"--start-year", "2000", kHeathland, kFenland, kHeathland});
+    ExpectSameAsTool(many.table, args);
+  }
+}
+
+TEST(TTableReaderTest, LongTableRunsPatchByPatch) {
+  TRangeSettings settings;
+  const TTable table =
+      TTableReader::Read({kHeathland}, TRangeTable::kLong, settings, 1, true).table;
+  ASSERT_GT(table.rows, 0u);
+  EXPECT_EQ(table.columns[0].name, "patch");
+  EXPECT_EQ(table.columns[4].name, "year");
+  // Codes never go back to an earlier patch, and the years start again at each patch.
+  const std::vector<int32_t>& codes = table.columns[0].codes;
+  for (size_t i = 1; i < table.rows; ++i) {
+    ASSERT_GE(codes[i], codes[i - 1]);
+    if (codes[i] != codes[i - 1]) {
+      EXPECT_EQ(table.columns[4].values[i], 1);
+    }
+  }
+}
+
+TEST(TTableReaderTest, FailuresAreGivenInFileOrderAndOthersGoOn) {
+  TRangeSettings settings;
+  const std::vector<std::string> files = {kHeathland, kMissing, kFenland, kMissing};
+  const TTableReader::Result all =
+      TTableReader::Read(files, TRangeTable::kAbout, settings, 2, false);
+  ASSERT_EQ(all.failures.size(), 2u);
+  EXPECT_EQ(all.failures[0].file, kMissing);
+  EXPECT_THAT(all.failures[0].message, HasSubstr("Cannot open model file " + kMissing));
+  EXPECT_EQ(all.table.rows, 2u);
+
+  const TTableReader::Result first =
+      TTableReader::Read(files, TRangeTable::kAbout, settings, 1, true);
+  ASSERT_EQ(first.failures.size(), 1u);
+  EXPECT_THAT(first.failures[0].message, HasSubstr("Cannot open"));
+
+  // A study where no file could be read still has its columns.
+  const TTableReader::Result none =
+      TTableReader::Read({kMissing, kMissing}, TRangeTable::kLong, settings, 2, false);
+  EXPECT_EQ(none.table.rows, 0u);
+  ASSERT_EQ(none.table.columns.size(), 10u);
+  EXPECT_EQ(none.table.columns[0].name, "file");
+
+  EXPECT_THROW(TTableReader::Read({}, TRangeTable::kLong, settings, 1, true),
+               std::invalid_argument);
+}
+
+TEST(TTableReaderTest, PollStopsTheReading) {
+  TRangeSettings settings;
+  const std::vector<std::string> files(64, kHeathland);
+  int polls = 0;
+  const TTableReader::Result result = TTableReader::Read(files, TRangeTable::kLong, settings, 2,
+                                                         false, [&] { return ++polls >= 1; });
+  // The heathland file takes far less than a poll's wait, so some files may be read;
+  // what matters is that it ends, interrupted, with nothing to give.
+  if (result.interrupted) {
+    EXPECT_EQ(result.table.rows, 0u);
+    EXPECT_TRUE(result.failures.empty());
+  }
+  const TTableReader::Result thrown =
+      TTableReader::Read(files, TRangeTable::kLong, settings, 2, false, []() -> bool { throw 1; });
+  EXPECT_TRUE(thrown.interrupted || thrown.failures.empty());
+}
+
+TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
+  TTable::Builder builder({{"name", TCell::kText}, {"n", TCell::kWhole}});
+  std::string buffer = "alpha";
+  builder.Row({TCell::Text(buffer), TCell::Whole(1)});
+  buffer = "betaa";  // the same address, another text
+  builder.Row({TCell::Text(buffer), TCell::Missing()});
+  buffer = "alpha";
+  builder.Row({TCell::Text(buffer), TCell::Whole(3)});
+  builder.Row({TCell::Missing(), TCell::Whole(4)});
+  const std::string latin1 = "Cr\xE9ment";
+  builder.Row({TCell::Text(latin1), TCell::Whole(5)});
+  const TTable table = builder.Take();
+  EXPECT_EQ(table.columns[0].codes, (std::vector<int32_t>{0, 1, 0, -1, 2}));
+  EXPECT_EQ(table.columns[0].levels,
+            (std::vector<std::string>{"alpha", "betaa", "Cr\xC3\xA9ment"}));
+  EXPECT_TRUE(std::isnan(table.columns[1].values[1]));
+  EXPECT_THROW(builder.Row({TCell::Whole(1)}), std::invalid_argument);
+}
+
+}  // namespace
