@@ -1,0 +1,183 @@
+#' ternwick: metapopulation model files and range metrics as data frames
+#'
+#' Reads the plain-text model files of spatially explicit metapopulation models and
+#' measures how a population's range moves over time. Every function takes one path or
+#' a vector of paths; with several paths the files are read at once on `threads` C++
+#' threads, and the result gains a leading `file` column. The numbers are those of the
+#' command-line tools `Ternwick` and `TernwickRange`, exactly.
+#'
+#' Coordinates are map units as the model file gives them (scaled by `cell_size` in
+#' [range_metrics()]). Populations are the means over the model's replications, as the
+#' file stores them; `sd`, `min` and `max` are their spread across replications.
+#'
+#' Failures of a file (it cannot be opened, it is not a model file, it is cut short)
+#' are R errors with the message of the library. With `on_error = "warn"` the files
+#' that fail are left out with a warning each, and the others are read. Notes (a model
+#' saved before it was run, a smoothing window longer than the years) are messages.
+#'
+#' Options: `ternwick.threads` sets the default number of threads, `ternwick.tibble`
+#' (TRUE) makes every function return a tibble when the tibble package is installed.
+#' @keywords internal
+#' @useDynLib ternwick, .registration = TRUE
+"_PACKAGE"
+
+# The tables of the C++ side, by their code.
+.tables <- c(long = 0L, totals = 1L, about = 2L, patches = 3L, metrics = 4L)
+
+.default_threads <- function() {
+  threads <- getOption("ternwick.threads")
+  if (is.null(threads)) threads <- parallel::detectCores()
+  if (length(threads) != 1L || is.na(threads) || threads < 1) 1L else as.integer(threads)
+}
+
+.settings <- function(start_year = 1, proportion = 0.1, axis = "Y", smooth = "none",
+                      clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
+                      y_up = FALSE) {
+  list(start_year = start_year, proportion = proportion, axis = axis, smooth = smooth,
+       clean = clean, occupied_above = occupied_above, cell_size = cell_size,
+       unit = unit, y_up = y_up)
+}
+
+.read <- function(path, table, settings, threads, on_error, tibble) {
+  on_error <- match.arg(on_error, c("stop", "warn"))
+  if (!is.character(path) || length(path) == 0L) {
+    stop("path must be one or more file paths", call. = FALSE)
+  }
+  result <- .Call(ternwick_read, enc2native(path), .tables[[table]], settings,
+                  as.numeric(threads), on_error == "stop")
+  for (note in result$notes) message(sub("\n$", "", note))
+  if (length(result$messages) > 0L) {
+    if (on_error == "stop") stop(result$messages[[1L]], call. = FALSE)
+    for (failure in result$messages) warning(failure, call. = FALSE)
+  }
+  table <- result$table
+  if (isTRUE(tibble) || (is.null(tibble) && isTRUE(getOption("ternwick.tibble")))) {
+    if (!requireNamespace("tibble", quietly = TRUE)) {
+      stop("tibble = TRUE needs the tibble package", call. = FALSE)
+    }
+    table <- tibble::as_tibble(table)
+  }
+  table
+}
+
+#' Read a model file as a long table: one row per patch and year
+#'
+#' @param path One path or a vector of paths of model files. With more than one, the
+#'   result gains a leading `file` column (the path as given).
+#' @param start_year The year of the first population of every file.
+#' @param threads How many files are read at once (default: the option
+#'   `ternwick.threads`, else the number of cores). Use 1 inside parallel workers.
+#' @param on_error `"stop"` (default): the first file that fails is an error.
+#'   `"warn"`: files that fail are left out, with a warning each.
+#' @param tibble `TRUE` for a tibble (needs the tibble package); `NULL` (default)
+#'   follows the option `ternwick.tibble`.
+#' @return A data frame with the columns `patch` (the patch's name, UTF-8), `index`
+#'   (its number in the file's patch list, an integer), `x` and `y` (its coordinates in
+#'   map units), `year` (an integer where every year fits, else a double),
+#'   `population` (the mean population over the replications) and `sd`, `min` and
+#'   `max` (the spread across replications; `NA` when the file does not hold them).
+#'   Rows run patch by patch in the order of the patch list sorted by name, and year by
+#'   year within a patch. A model saved before it was run gives no rows (and a
+#'   message).
+#' @examples
+#' file <- system.file("extdata", "heathland.mp", package = "ternwick")
+#' patches <- read_mp(file, start_year = 2000)
+#' head(patches)
+#' @export
+read_mp <- function(path, start_year = 1, threads = .default_threads(),
+                    on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "long", .settings(start_year = start_year), threads, on_error, tibble)
+}
+
+#' The model's own totals and occupancy, year by year
+#'
+#' @inheritParams read_mp
+#' @return A data frame with one row per time step: `year`, then `mean`, `sd`, `min`
+#'   and `max` of the total population across replications (the file's "Pop. ALL"
+#'   section), and `occupied_mean`, `occupied_sd`, `occupied_min` and `occupied_max`
+#'   of the number of occupied patches. `NA` where the file does not hold a value.
+#' @examples
+#' mp_totals(system.file("extdata", "heathland.mp", package = "ternwick"), 2000)
+#' @export
+mp_totals <- function(path, start_year = 1, threads = .default_threads(),
+                      on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "totals", .settings(start_year = start_year), threads, on_error, tibble)
+}
+
+#' One record about each model run
+#'
+#' @inheritParams read_mp
+#' @return A data frame with one row per file: `file`, `version` (of the program that
+#'   wrote it), `title`, `simulated_at`, `replications`, `time_steps`, `patches` (the
+#'   number of patches), `ema` (expected minimum abundance: the mean over
+#'   replications of each run's smallest total population), `sdma` (its standard
+#'   deviation), `mean_max` and `mean_terminal` (the mean largest and last total
+#'   population). Texts the file does not hold are `NA`, numbers it cannot give are
+#'   `NA` or `NaN`.
+#' @examples
+#' mp_about(system.file("extdata", "heathland.mp", package = "ternwick"))
+#' @export
+mp_about <- function(path, threads = .default_threads(), on_error = c("stop", "warn"),
+                     tibble = NULL) {
+  .read(path, "about", .settings(), threads, on_error, tibble)
+}
+
+#' The patch list of a model file
+#'
+#' @inheritParams read_mp
+#' @return A data frame with one row per patch: `patch` (its name), `index` (its
+#'   number in the file's patch list) and `x` and `y` (its coordinates in map units),
+#'   sorted by name.
+#' @examples
+#' mp_patches(system.file("extdata", "heathland.mp", package = "ternwick"))
+#' @export
+mp_patches <- function(path, threads = .default_threads(), on_error = c("stop", "warn"),
+                       tibble = NULL) {
+  .read(path, "patches", .settings(), threads, on_error, tibble)
+}
+
+#' Yearly range metrics: centroids, edges, area and movement
+#'
+#' The same table as `TernwickRange`'s CSV, with the same numbers.
+#'
+#' @inheritParams read_mp
+#' @param proportion The share of each year's total population gathered from each end
+#'   of `axis` for the edge centroids (above 0, at most 1).
+#' @param axis `"X"` or `"Y"`: the axis along which the edges are taken.
+#' @param smooth `"none"`, `"median:N"`, `"mean:N"` (a window of N years) or `"exp:A"`
+#'   (exponential smoothing with weight A from 0 to 1), applied to every centroid
+#'   series.
+#' @param clean `NULL`, or a run length N: patches that never have N adjacent recorded
+#'   years of nonzero population are dropped first.
+#' @param occupied_above A patch is occupied when its population is above this
+#'   (default 0); it shapes `occupied`, `mcp_area` and the plain centroid.
+#' @param cell_size `NULL` (map units), or the size of one map unit in `unit`: every
+#'   coordinate is scaled by it, and areas by its square.
+#' @param unit `"m"` or `"km"`, the unit of `cell_size`.
+#' @param y_up `TRUE` when y grows upward on the map; bearings follow it.
+#' @return A data frame with one row per year: `year`, `total` (population),
+#'   `occupied` (patches), `mean_x`/`mean_y` (centroid of occupied patches),
+#'   `weighted_x`/`weighted_y` (population-weighted centroid), `low_x`/`low_y` and
+#'   `high_x`/`high_y` (centroids of the trailing and leading edge along `axis`),
+#'   `mcp_area` (area of the minimum convex polygon around occupied patches, in
+#'   squared units), `shift_x`/`shift_y` (change of the weighted centroid from the
+#'   year before), and for the weighted, low and high centroids the `distance` moved
+#'   since the last year with a position, the `speed` (distance per year) and the
+#'   `bearing` (degrees clockwise from the top of the map), plus
+#'   `weighted_displacement` (straight distance from its first position). Coordinates
+#'   and distances are in map units, or in `unit` with `cell_size`. `NA` where a value
+#'   does not exist (no population, the first year, a smoothing window not yet full).
+#' @examples
+#' file <- system.file("extdata", "heathland.mp", package = "ternwick")
+#' metrics <- range_metrics(file, start_year = 2000, smooth = "median:3")
+#' plot(metrics$year, metrics$weighted_y, type = "l")
+#' @export
+range_metrics <- function(path, start_year = 1, proportion = 0.1, axis = "Y",
+                          smooth = "none", clean = NULL, occupied_above = 0,
+                          cell_size = NULL, unit = "km", y_up = FALSE,
+                          threads = .default_threads(), on_error = c("stop", "warn"),
+                          tibble = NULL) {
+  settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
+                        cell_size, unit, y_up)
+  .read(path, "metrics", settings, threads, on_error, tibble)
+}

@@ -1,0 +1,46 @@
+# The same numbers as the command-line tool, on generated model files in the layout of
+# the modelling program. Runs where the tool and the generator are given (CI):
+# TERNWICK_RANGE names the TernwickRange binary, TERNWICK_GENERATOR the generator script.
+tool <- Sys.getenv("TERNWICK_RANGE")
+generator <- Sys.getenv("TERNWICK_GENERATOR")
+if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
+  dir <- tempfile("ternwick-cli")
+  dir.create(dir)
+  make <- function(name, ...) {
+    path <- file.path(dir, name)
+    system2("python3", c(generator, "--layout", ..., "--seed", "7"), stdout = path)
+    path
+  }
+  files <- c(make("mixed.mp", "--patches", "60", "--years", "40", "--names", "mixed"),
+             make("crlf.mp", "--patches", "25", "--years", "30", "--crlf",
+                  "--replications", "1"))
+  # The tool's CSV, each column read as the type the package gives it.
+  cli <- function(like, ...) {
+    out <- system2(tool, c(...), stdout = TRUE)
+    read.csv(text = out, encoding = "UTF-8", colClasses = vapply(like, class, ""))
+  }
+  settings <- list(
+    list(),
+    list(proportion = 0.25, axis = "X", smooth = "median:3", clean = 2),
+    list(smooth = "exp:0.3", occupied_above = 5, cell_size = 0.25, unit = "m", y_up = TRUE))
+  options <- list(
+    character(),
+    c("--proportion", "0.25", "--axis", "X", "--smooth", "median:3", "--clean", "2"),
+    c("--smooth", "exp:0.3", "--occupied-above", "5", "--cell-size", "0.25", "--unit", "m",
+      "--y-up"))
+  for (k in seq_along(settings)) {
+    ours <- do.call(range_metrics, c(list(files, start_year = 1990), settings[[k]]))
+    theirs <- cli(ours, options[[k]], "--start-year", "1990", files)
+    expect_identical(ours, theirs, info = paste(options[[k]], collapse = " "))
+  }
+  ours <- read_mp(files, start_year = 3)
+  ours <- ours[order(match(ours$file, files), ours$year, ours$patch, method = "radix"),
+               c("file", "year", "patch", "index", "x", "y", "population", "sd", "min", "max")]
+  rownames(ours) <- NULL
+  expect_identical(ours, cli(ours, "--patches", "--start-year", "3", files))
+  ours <- mp_totals(files, 3)
+  expect_identical(ours, cli(ours, "--totals", "--start-year", "3", files))
+  ours <- mp_about(files)
+  expect_identical(ours, cli(ours, "--about", "--start-year", "3", files))
+  unlink(dir, recursive = TRUE)
+}

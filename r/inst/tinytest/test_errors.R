@@ -1,0 +1,56 @@
+# Every failure is an R error with the library's message, and the session goes on.
+heathland <- system.file("extdata", "heathland.mp", package = "ternwick")
+dir <- tempfile("ternwick-errors")
+dir.create(dir)
+write_file <- function(name, text) {
+  path <- file.path(dir, name)
+  writeBin(charToRaw(text), path)
+  path
+}
+csv <- write_file("table.csv", "a,b\n1,2\n")
+frog <- readLines(system.file("extdata", "frog-a-crlf.mp", package = "ternwick"))
+cut <- write_file("cut.mp", paste(frog[1:(length(frog) - 3)], collapse = "\n"))
+
+cases <- list(
+  list(quote(read_mp(file.path(dir, "none.mp"))), "Cannot open model file"),
+  list(quote(read_mp(dir)), "Cannot read model file|Cannot open model file"),
+  list(quote(read_mp(csv)), "No patch list found in .*table.csv"),
+  list(quote(range_metrics(cut)), "cut.mp is cut short"),
+  list(quote(read_mp(character())), "path must be one or more file paths"),
+  list(quote(read_mp(NA_character_)), "path holds NA"),
+  list(quote(read_mp(1)), "path must be one or more file paths"),
+  list(quote(read_mp(heathland, start_year = "abc")), "start_year must be one number"),
+  list(quote(read_mp(heathland, start_year = 1.5)), "start_year must be a whole number"),
+  list(quote(read_mp(heathland, threads = 0)), "threads must be a number from 1"),
+  list(quote(read_mp(heathland, on_error = "ignore")), "should be one of"),
+  list(quote(range_metrics(heathland, proportion = 0)), "proportion must be above 0"),
+  list(quote(range_metrics(heathland, proportion = NA)), "proportion must be one number"),
+  list(quote(range_metrics(heathland, axis = "Z")), "axis takes X or Y, not 'Z'"),
+  list(quote(range_metrics(heathland, smooth = "median:0")), "smooth median needs a window"),
+  list(quote(range_metrics(heathland, smooth = "loess")), "smooth takes none, median:N"),
+  list(quote(range_metrics(heathland, smooth = "exp:2")), "smooth exp needs a weight"),
+  list(quote(range_metrics(heathland, clean = -1)), "clean needs a run length"),
+  list(quote(range_metrics(heathland, cell_size = 0)), "cell_size must be above 0"),
+  list(quote(range_metrics(heathland, cell_size = 1, unit = "mi")), "unit takes m or km"),
+  list(quote(range_metrics(heathland, occupied_above = Inf)), "occupied_above needs a finite"),
+  list(quote(range_metrics(heathland, y_up = NA)), "y_up must be TRUE or FALSE")
+)
+for (case in cases) {
+  expect_error(eval(case[[1]]), case[[2]], info = deparse(case[[1]]))
+}
+# After all of them the session still reads.
+expect_identical(nrow(read_mp(heathland)), 750L)
+unlink(dir, recursive = TRUE)
+
+# An interrupt (Ctrl-C) during a long read of many files stops it, and R goes on.
+if (.Platform$OS.type == "unix" && nzchar(Sys.which("sh"))) {
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "library(ternwick)",
+    sprintf("f <- %s", deparse(heathland)),
+    "system(sprintf('(sleep 1; kill -INT %d) >/dev/null 2>&1 &', Sys.getpid()))",
+    "r <- tryCatch(read_mp(rep(f, 1e6), threads = 2), interrupt = function(e) 'interrupted')",
+    "cat(r, nrow(read_mp(f)), '\\n')"), script)
+  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = TRUE)
+  expect_identical(trimws(out[length(out)]), "interrupted 750")
+}

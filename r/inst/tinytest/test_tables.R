@@ -1,0 +1,64 @@
+# The worked example and the layout files: the tables and their numbers.
+extdata <- function(name) system.file("extdata", name, package = "ternwick")
+heathland <- extdata("heathland.mp")
+
+# The metrics and the patch table equal the tool's CSV, read back by R, exactly.
+metrics <- range_metrics(heathland, start_year = 2000)
+expect_identical(metrics, read.csv(extdata("heathland-metrics.csv")))
+patches <- read_mp(heathland, start_year = 2000)
+expect_identical(names(patches),
+                 c("patch", "index", "x", "y", "year", "population", "sd", "min", "max"))
+by_year <- patches[order(patches$year, patches$patch), c(5, 1:4, 6:9)]
+rownames(by_year) <- NULL
+expect_identical(by_year, read.csv(extdata("heathland-patches.csv")))
+expect_true(is.integer(patches$year) && is.integer(patches$index))
+
+# The patch list agrees with the long table; totals and the record have their columns.
+list <- mp_patches(heathland)
+first_rows <- unique(patches[, c("patch", "index", "x", "y")])
+rownames(first_rows) <- NULL
+expect_identical(list, first_rows)
+expect_equal(nrow(list), length(unique(patches$patch)))
+expect_identical(list$patch, sort(list$patch, method = "radix"))
+totals <- mp_totals(heathland, start_year = 2000)
+expect_identical(totals$year, 2000L + seq_len(nrow(totals)) - 1L)
+expect_equal(totals$mean, as.vector(tapply(patches$population, patches$year, sum)),
+             tolerance = 1e-6)
+about <- mp_about(heathland)
+expect_identical(about$file, heathland)
+expect_identical(about$patches, nrow(list))
+
+# A layout file written on Windows: CRLF lines, statistics per patch.
+frog <- read_mp(extdata("frog-a-crlf.mp"))
+expect_identical(unique(frog$patch), c("Frog A", "Pop 2"))
+expect_true(all(frog$min <= frog$population & frog$population <= frog$max))
+frog_about <- mp_about(extdata("frog-a-crlf.mp"))
+expect_false(is.na(frog_about$replications))
+expect_true(nrow(mp_totals(extdata("bff.mp"))) > 0)
+
+# Names in Windows-1252 come out as UTF-8.
+latin1 <- tempfile(fileext = ".mp")
+writeBin(c(charToRaw("Tiny model\nCr"), as.raw(0xE9), charToRaw("ment,0,0,a.KCH\n"), as.raw(0xC9),
+           charToRaw("tang,10,0,b.KCH\nMigration\nPop. ALL\n5\nPop. 1\n2 0\nPop. 2\n3 0\n")),
+         latin1)
+names <- mp_patches(latin1)$patch
+expect_identical(names, c("Cr\u00e9ment", "\u00c9tang"))
+expect_identical(Encoding(names), c("UTF-8", "UTF-8"))
+
+# A model saved before it was run: no rows, a message, the columns still there.
+expect_message(empty <- read_mp(extdata("saved-before-run.mp")), "no simulation results")
+expect_identical(nrow(empty), 0L)
+expect_identical(ncol(empty), 9L)
+
+# Settings reach the metrics: cell size scales coordinates and squares areas.
+scaled <- range_metrics(heathland, 2000, cell_size = 2)
+expect_identical(scaled$weighted_x, metrics$weighted_x * 2)
+expect_equal(scaled$mcp_area, metrics$mcp_area * 4)
+smoothed <- range_metrics(heathland, 2000, smooth = "median:3", axis = "x")
+expect_true(is.na(smoothed$weighted_x[1]) && !is.na(smoothed$weighted_x[2]))
+
+# Tibbles only on request.
+if (requireNamespace("tibble", quietly = TRUE)) {
+  expect_inherits(read_mp(heathland, tibble = TRUE), "tbl_df")
+}
+expect_identical(class(read_mp(heathland)), "data.frame")
