@@ -354,6 +354,7 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   Movement low(settings.yUp);
   Movement high(settings.yUp);
   std::vector<TCell> cells;
+  sink.Expect(years.size());
   for (size_t k = 0; k < years.size(); ++k) {
     const long year = years[k];
     long occupied = 0;
@@ -397,6 +398,9 @@ void TRangeTables::PatchRows(const TPatches* patches, bool patchFirst, TRowSink&
     sink.Row(cells);
   };
   const std::vector<long> years = TCentroidTools::MakeYearList(patches);
+  size_t rows = 0;
+  for (const TPatch* patch : list) rows += static_cast<size_t>(patch->GetNumYears());
+  sink.Expect(rows);
   if (patchFirst) {
     for (const TPatch* patch : list) {
       for (const long year : years) row(patch, year);

@@ -88,6 +88,8 @@ class TRowSink {
  public:
   virtual ~TRowSink() = default;
   virtual void Row(const std::vector<TCell>& cells) = 0;
+  // A hint before the rows: about `rows` rows will follow.
+  virtual void Expect(size_t rows) { (void)rows; }
 };
 
 // The centroid series behind the metrics table, each smoothed as the settings ask

@@ -48,6 +48,16 @@ int32_t TTable::Builder::Code(size_t column, std::string_view text) {
   return code;
 }
 
+void TTable::Builder::Expect(size_t rows) {
+  for (Column& column : columns_) {
+    if (column.kind == TCell::kText) {
+      column.codes.reserve(column.codes.size() + rows);
+    } else {
+      column.values.reserve(column.values.size() + rows);
+    }
+  }
+}
+
 void TTable::Builder::Row(const std::vector<TCell>& cells) {
   if (cells.size() != columns_.size()) {
     throw std::invalid_argument("TTable::Builder: a row of " + std::to_string(cells.size()) +

@@ -34,6 +34,7 @@ class TTable {
     explicit Builder(const std::vector<TRangeTables::Column>& columns);
 
     void Row(const std::vector<TCell>& cells) override;
+    void Expect(size_t rows) override;
 
     // The table built so far, which the builder gives up.
     TTable Take();

@@ -2,18 +2,23 @@
 // data frame. The files are read on Ternwick's worker threads; only this thread
 // touches R, before the reading (arguments) and after it (the data frame).
 
+#include <R_ext/Altrep.h>
+#include <R_ext/Rdynload.h>
+#include <R_ext/Utils.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cpp11/declarations.hpp>
 #include <cpp11/doubles.hpp>
 #include <cpp11/integers.hpp>
 #include <cpp11/list.hpp>
 #include <cpp11/strings.hpp>
-
-#include <R_ext/Rdynload.h>
-#include <R_ext/Utils.h>
-
-#include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/TTableReader.h"
@@ -85,53 +90,241 @@ TRangeSettings MakeSettings(SEXP list) {
   return settings;
 }
 
-// A column as an R vector: whole numbers as integers when they all fit, numbers as
-// doubles with NA for anything missing, texts as UTF-8 strings.
-SEXP ColumnVector(const TTable::Column& column, size_t rows) {
-  const R_xlen_t n = static_cast<R_xlen_t>(rows);
-  if (column.kind == TCell::kText) {
-    cpp11::writable::strings levels(static_cast<R_xlen_t>(column.levels.size()));
-    for (size_t k = 0; k < column.levels.size(); ++k) {
-      const std::string& level = column.levels[k];
-      SET_STRING_ELT(levels, static_cast<R_xlen_t>(k),
-                     Rf_mkCharLenCE(level.data(), static_cast<int>(level.size()), CE_UTF8));
-    }
-    cpp11::writable::strings out(n);
-    for (R_xlen_t i = 0; i < n; ++i) {
-      const int32_t code = column.codes[static_cast<size_t>(i)];
-      SET_STRING_ELT(out, i, code < 0 ? NA_STRING : STRING_ELT(levels, code));
-    }
-    return out;
+// Columns are handed to R without a copy, as R's ALTREP lets a package hold a vector:
+// numbers stay in the memory the reader filled, and a text column stays as codes into
+// its distinct texts (a patch name over a million rows is one string, and R's garbage
+// collector walks the few texts, not a million references). R reads and writes the
+// numbers in place. A text column becomes an ordinary character vector, once, at the
+// first use that needs R's own layout (writing to it, most sorting and matching).
+// saveRDS() writes every column as an ordinary vector, so reading it back needs no
+// ternwick.
+//
+// R's collector does not see memory held this way, so the package counts it: when it
+// passes kCollectAbove, a collection runs before more is handed out, and the columns no
+// longer used give theirs back. R's API, and so this count: this thread only.
+size_t gHeldBytes = 0;
+const size_t kCollectAbove = size_t{1} << 30;
+
+struct Held {
+  std::vector<double> reals;
+  std::vector<int> integers;
+  std::vector<int32_t> codes;
+  size_t Bytes() const {
+    return reals.size() * sizeof(double) + integers.size() * sizeof(int) +
+           codes.size() * sizeof(int32_t);
   }
-  bool fits = column.kind == TCell::kWhole;
-  for (size_t i = 0; fits && i < rows; ++i) {
-    const double v = column.values[i];
-    fits = std::isnan(v) || (v > std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max());
-  }
-  if (fits) {
-    cpp11::writable::integers out(n);
-    int* data = INTEGER(out);
-    for (size_t i = 0; i < rows; ++i) {
-      const double v = column.values[i];
-      data[i] = std::isnan(v) ? NA_INTEGER : static_cast<int>(v);
-    }
-    return out;
-  }
-  cpp11::writable::doubles out(n);
-  double* data = REAL(out);
-  for (size_t i = 0; i < rows; ++i) {
-    const double v = column.values[i];
-    data[i] = std::isnan(v) ? NA_REAL : v;
-  }
-  return out;
+};
+
+R_altrep_class_t gRealColumn;
+R_altrep_class_t gIntegerColumn;
+R_altrep_class_t gTextColumn;
+
+// data1: an external pointer to the held memory (for a text column keeping its texts,
+// a character vector, alive); data2: a text column's ordinary vector once made.
+Held* HeldOf(SEXP x) { return static_cast<Held*>(R_ExternalPtrAddr(R_altrep_data1(x))); }
+
+void FreeHeld(SEXP pointer) {
+  Held* held = static_cast<Held*>(R_ExternalPtrAddr(pointer));
+  if (held == nullptr) return;
+  gHeldBytes -= std::min(gHeldBytes, held->Bytes());
+  delete held;
+  R_ClearExternalPtr(pointer);
 }
 
-SEXP DataFrame(const TTable& table) {
-  cpp11::writable::list columns(static_cast<R_xlen_t>(table.columns.size()));
-  cpp11::writable::strings names(static_cast<R_xlen_t>(table.columns.size()));
-  for (size_t c = 0; c < table.columns.size(); ++c) {
-    columns[static_cast<R_xlen_t>(c)] = ColumnVector(table.columns[c], table.rows);
-    names[static_cast<R_xlen_t>(c)] = table.columns[c].name;
+R_xlen_t RealLength(SEXP x) { return static_cast<R_xlen_t>(HeldOf(x)->reals.size()); }
+void* RealDataptr(SEXP x, Rboolean) { return HeldOf(x)->reals.data(); }
+const void* RealDataptrOrNull(SEXP x) { return HeldOf(x)->reals.data(); }
+double RealElt(SEXP x, R_xlen_t i) { return HeldOf(x)->reals[static_cast<size_t>(i)]; }
+
+R_xlen_t IntegerLength(SEXP x) { return static_cast<R_xlen_t>(HeldOf(x)->integers.size()); }
+void* IntegerDataptr(SEXP x, Rboolean) { return HeldOf(x)->integers.data(); }
+const void* IntegerDataptrOrNull(SEXP x) { return HeldOf(x)->integers.data(); }
+int IntegerElt(SEXP x, R_xlen_t i) { return HeldOf(x)->integers[static_cast<size_t>(i)]; }
+
+SEXP LevelsOf(SEXP x) { return R_ExternalPtrProtected(R_altrep_data1(x)); }
+
+R_xlen_t TextLength(SEXP x) {
+  SEXP made = R_altrep_data2(x);
+  return made != R_NilValue ? XLENGTH(made) : static_cast<R_xlen_t>(HeldOf(x)->codes.size());
+}
+
+SEXP TextElt(SEXP x, R_xlen_t i) {
+  SEXP made = R_altrep_data2(x);
+  if (made != R_NilValue) return STRING_ELT(made, i);
+  const int32_t code = HeldOf(x)->codes[static_cast<size_t>(i)];
+  return code < 0 ? NA_STRING : STRING_ELT(LevelsOf(x), code);
+}
+
+SEXP Materialize(SEXP x) {
+  SEXP made = R_altrep_data2(x);
+  if (made != R_NilValue) return made;
+  Held* held = HeldOf(x);
+  const R_xlen_t n = static_cast<R_xlen_t>(held->codes.size());
+  SEXP levels = LevelsOf(x);
+  made = PROTECT(Rf_allocVector(STRSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const int32_t code = held->codes[static_cast<size_t>(i)];
+    SET_STRING_ELT(made, i, code < 0 ? NA_STRING : STRING_ELT(levels, code));
+  }
+  R_set_altrep_data2(x, made);
+  UNPROTECT(1);
+  gHeldBytes -= std::min(gHeldBytes, held->Bytes());
+  std::vector<int32_t>().swap(held->codes);
+  return made;
+}
+
+void* TextDataptr(SEXP x, Rboolean) { return DATAPTR(Materialize(x)); }
+
+const void* TextDataptrOrNull(SEXP x) {
+  SEXP made = R_altrep_data2(x);
+  return made == R_NilValue ? nullptr : DATAPTR(made);
+}
+
+void TextSetElt(SEXP x, R_xlen_t i, SEXP value) { SET_STRING_ELT(Materialize(x), i, value); }
+
+Rboolean Inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
+  Rprintf("ternwick column of %ld values\n", static_cast<long>(XLENGTH(x)));
+  return TRUE;
+}
+
+void RegisterColumns(DllInfo* dll) {
+  gRealColumn = R_make_altreal_class("ternwick_real", "ternwick", dll);
+  R_set_altrep_Length_method(gRealColumn, RealLength);
+  R_set_altrep_Inspect_method(gRealColumn, Inspect);
+  R_set_altvec_Dataptr_method(gRealColumn, RealDataptr);
+  R_set_altvec_Dataptr_or_null_method(gRealColumn, RealDataptrOrNull);
+  R_set_altreal_Elt_method(gRealColumn, RealElt);
+
+  gIntegerColumn = R_make_altinteger_class("ternwick_integer", "ternwick", dll);
+  R_set_altrep_Length_method(gIntegerColumn, IntegerLength);
+  R_set_altrep_Inspect_method(gIntegerColumn, Inspect);
+  R_set_altvec_Dataptr_method(gIntegerColumn, IntegerDataptr);
+  R_set_altvec_Dataptr_or_null_method(gIntegerColumn, IntegerDataptrOrNull);
+  R_set_altinteger_Elt_method(gIntegerColumn, IntegerElt);
+
+  gTextColumn = R_make_altstring_class("ternwick_text", "ternwick", dll);
+  R_set_altrep_Length_method(gTextColumn, TextLength);
+  R_set_altrep_Inspect_method(gTextColumn, Inspect);
+  R_set_altvec_Dataptr_method(gTextColumn, TextDataptr);
+  R_set_altvec_Dataptr_or_null_method(gTextColumn, TextDataptrOrNull);
+  R_set_altstring_Elt_method(gTextColumn, TextElt);
+  R_set_altstring_Set_elt_method(gTextColumn, TextSetElt);
+}
+
+// An R vector holding `held` (which it takes) as a column of `kind`; `levels` are a
+// text column's texts.
+SEXP HeldVector(R_altrep_class_t kind, std::unique_ptr<Held> held, SEXP levels) {
+  const size_t bytes = held->Bytes();
+  SEXP pointer = PROTECT(R_MakeExternalPtr(held.get(), R_NilValue, levels));
+  held.release();
+  R_RegisterCFinalizerEx(pointer, FreeHeld, TRUE);
+  gHeldBytes += bytes;
+  SEXP vector = R_new_altrep(kind, pointer, R_NilValue);
+  UNPROTECT(1);
+  return vector;
+}
+
+// Whether a column of whole numbers fits R's integers (NA aside).
+bool FitsIntegers(const TTable::Column& column) {
+  if (column.kind != TCell::kWhole) return false;
+  for (const double v : column.values) {
+    if (!std::isnan(v) &&
+        !(v > std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A number column made ready for R: NA for anything missing, as integers or in place
+// as doubles. Touches no R object, so it may run on any thread.
+std::unique_ptr<Held> Prepare(TTable::Column& column) {
+  std::unique_ptr<Held> held(new Held);
+  if (FitsIntegers(column)) {
+    held->integers.resize(column.values.size());
+    for (size_t i = 0; i < column.values.size(); ++i) {
+      const double v = column.values[i];
+      held->integers[i] = std::isnan(v) ? NA_INTEGER : static_cast<int>(v);
+    }
+    std::vector<double>().swap(column.values);
+  } else {
+    for (double& v : column.values) {
+      if (std::isnan(v)) v = NA_REAL;
+    }
+    held->reals = std::move(column.values);
+  }
+  return held;
+}
+
+// The table as a data frame, its memory moved into the columns: whole numbers as
+// integers when they all fit, numbers as doubles, texts as strings. A helper thread
+// makes the number columns ready while this thread makes the texts.
+SEXP DataFrame(TTable& table) {
+  const size_t width = table.columns.size();
+  cpp11::writable::list columns(static_cast<R_xlen_t>(width));
+  cpp11::writable::strings names(static_cast<R_xlen_t>(width));
+  size_t bytes = 0;
+  for (const TTable::Column& column : table.columns) {
+    bytes += column.values.size() * sizeof(double) + column.codes.size() * sizeof(int32_t);
+  }
+  if (gHeldBytes + bytes > kCollectAbove) R_gc();
+
+  std::vector<std::unique_ptr<Held>> prepared(width);
+  auto prepareAll = [&] {
+    for (size_t c = 0; c < width; ++c) {
+      if (table.columns[c].kind != TCell::kText) prepared[c] = Prepare(table.columns[c]);
+    }
+  };
+  std::thread helper;
+  if (table.rows >= 100000) {
+    try {
+      helper = std::thread(prepareAll);
+    } catch (const std::system_error&) {
+    }
+  }
+  // The helper must end before anything here may leave the function.
+  struct Joiner {
+    std::thread& thread;
+    ~Joiner() {
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{helper};
+  std::vector<SEXP> levels(width, R_NilValue);
+  for (size_t c = 0; c < width; ++c) {
+    const TTable::Column& column = table.columns[c];
+    names[static_cast<R_xlen_t>(c)] = column.name;
+    if (column.kind != TCell::kText) continue;
+    cpp11::writable::strings texts(static_cast<R_xlen_t>(column.levels.size()));
+    for (size_t k = 0; k < column.levels.size(); ++k) {
+      const std::string& level = column.levels[k];
+      SET_STRING_ELT(texts, static_cast<R_xlen_t>(k),
+                     Rf_mkCharLenCE(level.data(), static_cast<int>(level.size()), CE_UTF8));
+    }
+    columns[static_cast<R_xlen_t>(c)] = texts;  // kept by the list until replaced
+    levels[c] = texts;
+  }
+  if (helper.joinable()) {
+    helper.join();
+  } else {
+    prepareAll();
+  }
+  for (size_t c = 0; c < width; ++c) {
+    TTable::Column& column = table.columns[c];
+    const R_xlen_t at = static_cast<R_xlen_t>(c);
+    if (table.rows == 0) {
+      columns[at] = Rf_allocVector(column.kind == TCell::kText ? STRSXP
+                                   : FitsIntegers(column)      ? INTSXP
+                                                               : REALSXP,
+                                   0);
+    } else if (column.kind == TCell::kText) {
+      std::unique_ptr<Held> held(new Held);
+      held->codes = std::move(column.codes);
+      columns[at] = HeldVector(gTextColumn, std::move(held), levels[c]);
+    } else {
+      const bool integers = !prepared[c]->integers.empty();
+      columns[at] =
+          HeldVector(integers ? gIntegerColumn : gRealColumn, std::move(prepared[c]), R_NilValue);
+    }
   }
   columns.names() = names;
   cpp11::writable::integers rowNames({NA_INTEGER, -static_cast<int>(table.rows)});
@@ -217,4 +410,5 @@ extern "C" void R_init_ternwick(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);
+  RegisterColumns(dll);
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "app/TTableReader.h"
@@ -178,6 +180,66 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
             (std::vector<std::string>{"alpha", "betaa", "Cr\xC3\xA9ment"}));
   EXPECT_TRUE(std::isnan(table.columns[1].values[1]));
   EXPECT_THROW(builder.Row({TCell::Whole(1)}), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// The long table of a model large enough to be shared among threads equals the rows
+// that TRangeTables makes one by one, on any number of threads.
+TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
+  const std::string path = std::string(::testing::TempDir()) + "/ternwick_long_table.mp";
+  {
+    std::ofstream model(path, std::ios::binary);
+    model << "Synthetic model\n";
+    const int patches = 150;
+    const int years = 1000;
+    for (int p = 1; p <= patches; ++p) {
+      model << "Site " << p << "," << p * 3 << "," << p * 7 % 101 << ",s.KCH\n";
+    }
+    model << "Migration\nPop. ALL\n";
+    for (int t = 0; t < years; ++t) model << t << " 1 0 9\n";
+    for (int p = patches; p >= 1; --p) {
+      model << "Pop. " << p << "\n";
+      for (int t = 0; t < years; ++t) {
+        model << (p * 31 + t * 7) % 97 << "." << t % 10 << " " << p % 5 << " " << t % 3 << " 99\n";
+      }
+    }
+  }
+  TRangeSettings settings;
+  settings.startYear = 1990;
+  std::ostringstream notes;
+  TTable::Builder builder(TRangeTables::Columns(TRangeTable::kLong));
+  TModelResults results;
+  const std::unique_ptr<TPatches> patches =
+      TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
+  TRangeTables::PatchRows(patches.get(), true, builder);
+  const TTable expected = builder.Take();
+  ASSERT_EQ(expected.rows, 150000u);
+  for (const size_t threads : {1u, 2u, 3u}) {
+    const TTable table =
+        TTableReader::Read({path}, TRangeTable::kLong, settings, threads, true).table;
+    ASSERT_EQ(table.rows, expected.rows);
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      const TTable::Column& got = table.columns[c];
+      const TTable::Column& want = expected.columns[c];
+      if (got.kind == TCell::kText) {
+        for (size_t r = 0; r < table.rows; ++r) {
+          ASSERT_EQ(got.levels[static_cast<size_t>(got.codes[r])],
+                    want.levels[static_cast<size_t>(want.codes[r])])
+              << threads << " threads, row " << r;
+        }
+      } else {
+        for (size_t r = 0; r < table.rows; ++r) {
+          const bool same = got.values[r] == want.values[r] ||
+                            (std::isnan(got.values[r]) && std::isnan(want.values[r]));
+          ASSERT_TRUE(same) << got.name << ", " << threads << " threads, row " << r;
+        }
+      }
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -62,3 +62,18 @@ if (requireNamespace("tibble", quietly = TRUE)) {
   expect_inherits(read_mp(heathland, tibble = TRUE), "tbl_df")
 }
 expect_identical(class(read_mp(heathland)), "data.frame")
+
+# The columns are R's own to change and to save: a change stays in its own copy, and a
+# saved table reads back equal, without the package.
+first <- read_mp(heathland)
+second <- read_mp(heathland)
+changed <- first
+changed$patch[1] <- "Changed"
+changed$population[2] <- -1
+expect_identical(first, second)
+expect_identical(changed$patch[1:2], c("Changed", first$patch[2]))
+expect_identical(changed$population[1:3], c(first$population[1], -1, first$population[3]))
+saved <- tempfile(fileext = ".rds")
+saveRDS(first, saved)
+expect_identical(readRDS(saved), second)
+expect_identical(sort(unique(first$patch)), mp_patches(heathland)$patch)

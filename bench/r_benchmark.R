@@ -1,0 +1,45 @@
+# The R half of bench/r_benchmark.sh, which gives it the file and the measurements
+# taken outside R.
+args <- commandArgs(TRUE)
+file <- args[1]; runs <- as.integer(args[2]); ternwick <- as.numeric(args[3])
+base_kb <- as.numeric(args[4]); read_kb <- as.numeric(args[5])
+library(ternwick)
+
+# How R users read these files today: every line, split, converted, bound together.
+naive_read <- function(path, start_year = 1) {
+  lines <- readLines(path)
+  patch_lines <- grep("\\.KCH", lines)
+  parts <- strsplit(lines[patch_lines], ",")
+  name <- vapply(parts, `[`, "", 1)
+  x <- as.numeric(vapply(parts, `[`, "", 2))
+  y <- as.numeric(vapply(parts, `[`, "", 3))
+  headers <- grep("^Pop\\. [0-9]+$", lines)
+  years <- headers[2] - headers[1] - 1
+  blocks <- lapply(headers, function(h) {
+    k <- as.integer(sub("Pop. ", "", lines[h], fixed = TRUE))
+    values <- as.numeric(unlist(strsplit(lines[(h + 1):(h + years)], " ")))
+    m <- matrix(values, nrow = 4)
+    data.frame(patch = name[k], index = k, x = x[k], y = y[k],
+               year = start_year + seq_len(years) - 1L, population = m[1, ],
+               sd = m[2, ], min = m[3, ], max = m[4, ])
+  })
+  do.call(rbind, blocks)
+}
+
+median_time <- function(f, n) median(replicate(n, system.time(f())[["elapsed"]]))
+ours <- median_time(function() read_mp(file), runs)
+naive <- median_time(function() naive_read(file), 1)
+df <- read_mp(file)
+check <- naive_read(file)
+check <- check[order(check$patch, check$year, method = "radix"), ]
+stopifnot(nrow(check) == nrow(df), identical(check$population, df$population))
+size_mb <- as.numeric(object.size(df)) / 2^20
+peak_mb <- (read_kb - base_kb) / 1024
+cat(sprintf("standard model, %.1f MB, %d rows; median of %d runs\n",
+            file.size(file) / 1e6, nrow(df), runs))
+cat(sprintf("read_mp():           %6.2f s\n", ours))
+cat(sprintf("plain R reader:      %6.2f s  (read_mp is %.0fx faster)\n", naive, naive / ours))
+cat(sprintf("Ternwick /dev/null:  %6.2f s  (read_mp takes %.2fx its time)\n",
+            ternwick, ours / ternwick))
+cat(sprintf("data frame:          %6.0f MB; read_mp's peak above a bare session: %.0f MB (%.2fx)\n",
+            size_mb, peak_mb, peak_mb / size_mb))
