@@ -2,17 +2,20 @@
 // data frame. The files are read on Ternwick's worker threads; only this thread
 // touches R, before the reading (arguments) and after it (the data frame).
 
-#include <R_ext/Altrep.h>
-#include <R_ext/Rdynload.h>
-#include <R_ext/Utils.h>
-
-#include <algorithm>
-#include <cmath>
+// cpp11 first: it brings R's own headers, which the R_ext ones below need.
 #include <cpp11/declarations.hpp>
 #include <cpp11/doubles.hpp>
 #include <cpp11/integers.hpp>
 #include <cpp11/list.hpp>
 #include <cpp11/strings.hpp>
+// clang-format off
+#include <R_ext/Altrep.h>
+#include <R_ext/Rdynload.h>
+#include <R_ext/Utils.h>
+// clang-format on
+
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
