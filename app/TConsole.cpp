@@ -94,8 +94,8 @@ long TConsole::ParseStartYear(const std::string& text) {
 
 std::unique_ptr<TPatches> TConsole::LoadModel(const std::string& file, long startYear,
                                               std::ostream& err, TModelResults* results,
-                                              const std::atomic<bool>* cancel) {
-  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, results, cancel));
+                                              const std::atomic<bool>* cancel, size_t threads) {
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, results, cancel, threads));
   if (patches->GetNumPatches() == 0) {
     throw std::runtime_error("No patch list found in " + file +
                              ": it does not look like a model file");

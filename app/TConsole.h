@@ -36,10 +36,12 @@ class TConsole {
   // failures. A model whose patches hold no population is no failure: a note that the
   // file holds no simulation results goes to `err`.
   // With `results`, the file's other statistics are kept as TMPParser describes; with
-  // `cancel`, setting it true from another thread stops the reading with a failure.
+  // `cancel`, setting it true from another thread stops the reading with a failure; with
+  // `threads` above 1 the reader may use that many threads (TMPParser::LoadMP).
   static std::unique_ptr<TPatches> LoadModel(const std::string& file, long startYear,
                                              std::ostream& err, TModelResults* results = nullptr,
-                                             const std::atomic<bool>* cancel = nullptr);
+                                             const std::atomic<bool>* cancel = nullptr,
+                                             size_t threads = 1);
 
   // `text` as UTF-8 for the tables: text that is valid UTF-8 stays as it is; any other
   // text is read as Windows-1252, the encoding of model files written on Windows.

@@ -113,11 +113,12 @@ class TRangeTables {
   // which may then not be null), coordinates scaled and patches cleaned as the settings
   // ask. Notes (no results, nothing left after cleaning) go to `notes`. Throws
   // std::runtime_error for any failure of the file, "Reading F was interrupted" when
-  // `cancel` becomes true.
+  // `cancel` becomes true. The reader may use `threads` threads.
   static std::unique_ptr<TPatches> Load(const std::string& file, TRangeTable table,
                                         const TRangeSettings& settings, std::ostream& notes,
                                         TModelResults* results,
-                                        const std::atomic<bool>* cancel = nullptr);
+                                        const std::atomic<bool>* cancel = nullptr,
+                                        size_t threads = 1);
 
   // The smoothed centroid series of `patches`; a note goes to `notes` when a smoothing
   // window is longer than the years of `file`.

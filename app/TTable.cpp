@@ -122,9 +122,12 @@ TTable TTable::Join(std::vector<TTable>& parts, const std::vector<std::string>& 
     file.name = "file";
     file.kind = TCell::kText;
     file.codes.reserve(joined.rows);
+    std::unordered_map<std::string, int32_t> known;  // a file named twice is one text
     for (size_t p = 0; p < parts.size(); ++p) {
-      file.levels.push_back(TConsole::ToUtf8(files[p]));
-      file.codes.insert(file.codes.end(), parts[p].rows, static_cast<int32_t>(p));
+      const auto found =
+          known.emplace(TConsole::ToUtf8(files[p]), static_cast<int32_t>(file.levels.size()));
+      if (found.second) file.levels.push_back(found.first->first);
+      file.codes.insert(file.codes.end(), parts[p].rows, found.first->second);
     }
     joined.columns.push_back(std::move(file));
   }

@@ -58,7 +58,8 @@ class TTable {
 
   // `parts` joined row after row. With `file` names (one a part), a leading text
   // column "file" names each row's part, unless the parts already begin with a column
-  // of that name. The parts are emptied.
+  // of that name. Every text column, the file column too, lists each distinct text
+  // once. The parts are emptied.
   static TTable Join(std::vector<TTable>& parts, const std::vector<std::string>& files);
 };
 

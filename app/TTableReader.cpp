@@ -4,11 +4,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+
+#include "app/TConsole.h"
 
 namespace ternwick {
 
@@ -22,13 +27,116 @@ struct FileResult {
   bool cancelled = false;  // failed because the reading was stopped
 };
 
+// The long table straight into its columns: each patch's rows have their place from
+// the start, so `threads` threads share out the patches. The patch column's texts are
+// the names in the order of the patch list. The same cells as TRangeTables::PatchRows.
+TTable LongTable(const TPatches* patches, size_t threads) {
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
+  std::vector<size_t> offsets(list.size() + 1, 0);
+  for (size_t p = 0; p < list.size(); ++p) {
+    offsets[p + 1] = offsets[p] + static_cast<size_t>(list[p]->GetNumYears());
+  }
+  TTable table;
+  table.rows = offsets.back();
+  for (const TRangeTables::Column& made : TRangeTables::Columns(TRangeTable::kLong)) {
+    TTable::Column column;
+    column.name = made.name;
+    column.kind = made.kind;
+    if (made.kind == TCell::kText) {
+      column.codes.resize(table.rows);
+    } else {
+      column.values.resize(table.rows);
+    }
+    table.columns.push_back(std::move(column));
+  }
+  TTable::Column& names = table.columns[0];
+  names.levels.reserve(list.size());
+  for (const TPatch* patch : list) names.levels.push_back(TConsole::ToUtf8(patch->GetName()));
+  int32_t* const codes = names.codes.data();
+  double* const index = table.columns[1].values.data();
+  double* const x = table.columns[2].values.data();
+  double* const y = table.columns[3].values.data();
+  double* const year = table.columns[4].values.data();
+  double* const population = table.columns[5].values.data();
+  double* const sd = table.columns[6].values.data();
+  double* const min = table.columns[7].values.data();
+  double* const max = table.columns[8].values.data();
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  auto fill = [&](size_t from, size_t to) {
+    for (size_t p = from; p < to; ++p) {
+      const TPatch* patch = list[p];
+      const size_t row = offsets[p];
+      const size_t count = offsets[p + 1] - row;
+      if (count == 0) continue;
+      std::fill_n(codes + row, count, static_cast<int32_t>(p));
+      std::fill_n(index + row, count,
+                  patch->GetIndex() > 0 ? static_cast<double>(patch->GetIndex()) : none);
+      std::fill_n(x + row, count, patch->GetX());
+      std::fill_n(y + row, count, patch->GetY());
+      // A patch whose years run unbroken holds them side by side: copied whole.
+      const long firstYear = patch->GetMinYear();
+      const double* first = patch->FindYear(firstYear);
+      if (patch->FindYear(firstYear + static_cast<long>(count) - 1) == first + (count - 1)) {
+        for (size_t k = 0; k < count; ++k) {
+          year[row + k] = static_cast<double>(firstYear + static_cast<long>(k));
+        }
+        std::copy(first, first + count, population + row);
+        patch->CopyStatistics(firstYear, count, sd + row, min + row, max + row);
+        continue;
+      }
+      size_t at = row;
+      for (const long y0 : years) {
+        const double* value = patch->FindYear(y0);
+        if (value == nullptr) continue;
+        if (at >= row + count) break;
+        const TYearStatistics statistics = patch->GetStatistics(y0);
+        year[at] = static_cast<double>(y0);
+        population[at] = *value;
+        sd[at] = statistics.sd;
+        min[at] = statistics.min;
+        max[at] = statistics.max;
+        ++at;
+      }
+    }
+  };
+  // Parts of about equal rows; small tables stay on this thread.
+  const size_t parts = std::max<size_t>(1, std::min(threads, table.rows / 100000));
+  std::vector<std::thread> helpers;
+  size_t from = 0;
+  for (size_t part = 1; part <= parts; ++part) {
+    const size_t target = table.rows / parts * part;
+    size_t to = from;
+    while (to < list.size() && (part == parts || offsets[to] < target)) ++to;
+    if (part == parts) {
+      fill(from, to);
+    } else {
+      try {
+        helpers.emplace_back(fill, from, to);
+      } catch (const std::system_error&) {
+        fill(from, to);  // no thread to be had: this one does the part
+      }
+    }
+    from = to;
+  }
+  for (std::thread& helper : helpers) helper.join();
+  return table;
+}
+
 void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& settings,
-             const std::atomic<bool>& cancel, FileResult& result) {
+             size_t threads, const std::atomic<bool>& cancel, FileResult& result) {
   std::ostringstream notes;
   try {
-    TTable::Builder builder(TRangeTables::Columns(table));
-    TRangeTables::Produce(file, table, settings, builder, notes, &cancel);
-    result.table = builder.Take();
+    if (table == TRangeTable::kLong) {
+      TModelResults statistics;
+      const std::unique_ptr<TPatches> patches =
+          TRangeTables::Load(file, table, settings, notes, &statistics, &cancel, threads);
+      result.table = LongTable(patches.get(), threads);
+    } else {
+      TTable::Builder builder(TRangeTables::Columns(table));
+      TRangeTables::Produce(file, table, settings, builder, notes, &cancel);
+      result.table = builder.Take();
+    }
   } catch (const std::bad_alloc&) {
     result.error = "Out of memory while reading " + file;
   } catch (const std::exception& failure) {
@@ -47,8 +155,9 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
                                         const TRangeSettings& settings, size_t threads,
                                         bool stopAtFailure, const std::function<bool()>& poll) {
   if (files.empty()) throw std::invalid_argument("No model file given");
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = std::min(threads, files.size());
+  const size_t requested =
+      threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min(requested, files.size());
 
   std::vector<FileResult> results(files.size());
   std::atomic<bool> cancel{false};
@@ -65,7 +174,8 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
         i = next++;
       }
       FileResult result;
-      ReadOne(files[i], table, settings, cancel, result);
+      // A file read alone may use the threads the other files would have had.
+      ReadOne(files[i], table, settings, files.size() == 1 ? requested : 1, cancel, result);
       {
         std::lock_guard<std::mutex> lock(mutex);
         const bool failed = !result.error.empty() && !result.cancelled;

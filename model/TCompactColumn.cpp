@@ -101,6 +101,29 @@ TCompactColumn TCompactColumn::Builder::Build() const {
   return column;
 }
 
+void TCompactColumn::CopyTo(size_t from, size_t count, double* out) const {
+  if (width_ == 8) {
+    if (count > 0) std::memcpy(out, &bytes_[from * sizeof(double)], count * sizeof(double));
+    return;
+  }
+  // One loop a width, so that the loop holds no test of it.
+  const long missing = MissingMark(width_);
+  const unsigned char* at = bytes_.data() + from * static_cast<size_t>(width_);
+  auto copy = [&](auto read, size_t step) {
+    for (size_t i = 0; i < count; ++i, at += step) {
+      const long value = read(at);
+      out[i] = value == missing ? std::nan("") : TNumberTools::DecimalValue(value, scale_);
+    }
+  };
+  if (width_ == 1) {
+    copy([](const unsigned char* p) { return static_cast<long>(static_cast<std::int8_t>(*p)); }, 1);
+  } else if (width_ == 2) {
+    copy([](const unsigned char* p) { return Read(p, 2); }, 2);
+  } else {
+    copy([](const unsigned char* p) { return Read(p, 4); }, 4);
+  }
+}
+
 bool TCompactColumn::Has(size_t i) const {
   if (width_ == 8) return !std::isnan(At(i));
   return Read(&bytes_[i * static_cast<size_t>(width_)], width_) != MissingMark(width_);

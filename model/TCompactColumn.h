@@ -57,6 +57,9 @@ class TCompactColumn {
   // Entry `i` (below Size()); NaN when it is missing.
   double At(size_t i) const;
 
+  // Entries `from` to `from + count - 1` (all below Size()) into `out`, as At gives them.
+  void CopyTo(size_t from, size_t count, double* out) const;
+
   // True when entry `i` is present.
   bool Has(size_t i) const;
 

@@ -39,6 +39,16 @@ TYearStatistics TPatch::GetStatistics(long year) const {
   return {none, none, none};
 }
 
+void TPatch::CopyStatistics(long firstYear, size_t count, double* sd, double* min,
+                            double* max) const {
+  if (extra_ && extra_->statistics) {
+    extra_->statistics->CopyTo(firstYear, count, sd, min, max);
+    return;
+  }
+  const double none = std::nan("");
+  for (size_t i = 0; i < count; ++i) sd[i] = min[i] = max[i] = none;
+}
+
 void TPatch::SetStatistics(std::unique_ptr<TPatchStatistics> statistics) {
   if (!statistics && !extra_) return;
   GetExtra().statistics = std::move(statistics);

@@ -46,6 +46,9 @@ class TPatch {
   // them beside the mean (the population); NaN for each one it does not give, all NaN
   // for a patch or year without them.
   TYearStatistics GetStatistics(long year) const;
+  // The statistics of the `count` years from `firstYear` on, into the three arrays, as
+  // GetStatistics gives them year by year.
+  void CopyStatistics(long firstYear, size_t count, double* sd, double* min, double* max) const;
 
   // Adopts `statistics` as the patch's statistics (null removes them).
   void SetStatistics(std::unique_ptr<TPatchStatistics> statistics);

@@ -22,6 +22,10 @@ class TPatchStatistics {
   // The statistics of `year`; all NaN for a year outside the columns.
   TYearStatistics Get(long year) const;
 
+  // The statistics of the `count` years from `firstYear` on, into the three arrays, as
+  // Get gives them.
+  void CopyTo(long firstYear, size_t count, double* sd, double* min, double* max) const;
+
   long GetFirstYear() const { return firstYear_; }
   long GetNumYears() const { return static_cast<long>(sd_.Size()); }
 

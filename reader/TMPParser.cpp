@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "model/TCompactColumn.h"
 #include "model/TModelResults.h"
@@ -290,10 +297,187 @@ inline void AddToColumn(std::string_view word, TCompactColumn::Builder& column) 
   }
 }
 
+// The numbers of one patch block as they are gathered: the statistics' columns.
+struct BlockNumbers {
+  TCompactColumn::Builder sd;
+  TCompactColumn::Builder min;
+  TCompactColumn::Builder max;
+  bool anyStatistic = false;
+};
+
+// Stores the numbers of one checked data line of `patch`'s block: its population under
+// `year` and, when kept, the next three words as its statistics. `word` is the line's
+// first word.
+inline void ConvertDataLine(TPatch* patch, long year, std::string_view line, std::string_view word,
+                            bool keepStatistics, BlockNumbers& numbers) {
+  patch->SetYear(year, TNumberTools::ParseDouble(word));
+  if (!keepStatistics) return;
+  // The next three words, in one pass over the rest of the line.
+  const char* p = word.data() + word.size();
+  const char* const end = line.data() + line.size();
+  TCompactColumn::Builder* columns[3] = {&numbers.sd, &numbers.min, &numbers.max};
+  for (TCompactColumn::Builder* column : columns) {
+    while (p != end && *p == ' ') ++p;
+    const char* start = p;
+    while (p != end && *p != ' ') ++p;
+    AddToColumn(std::string_view(start, static_cast<size_t>(p - start)), *column);
+  }
+  numbers.anyStatistic = numbers.anyStatistic || numbers.sd.HasAny();
+}
+
+// Gives `patch` the statistics of its block, when it has any.
+inline void FinishBlock(TPatch* patch, long startYear, const BlockNumbers& numbers) {
+  if (numbers.anyStatistic) {
+    patch->SetStatistics(std::make_unique<TPatchStatistics>(
+        startYear, numbers.sd.Build(), numbers.min.Build(), numbers.max.Build()));
+  }
+}
+
+// Converts the numbers of whole patch blocks on helper threads while the reading thread
+// reads and checks the lines that follow. The checked lines of several blocks, copied,
+// make one task; a helper converts them exactly as the reading thread would, each into
+// its block's own patch, which nothing else touches meanwhile. A block for a patch that
+// already had one waits until every earlier block is done, so the later one wins as it
+// does when read in order. Destroying the converter stops and joins the helpers.
+class BlockConverter {
+ public:
+  BlockConverter(size_t helpers, long startYear, bool keepStatistics)
+      : startYear_(startYear), keepStatistics_(keepStatistics), limit_(2 * helpers) {
+    try {
+      for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  BlockConverter(const BlockConverter&) = delete;
+  BlockConverter& operator=(const BlockConverter&) = delete;
+  ~BlockConverter() { Stop(); }
+
+  // The block of `patch`, number `slot` of `slots` in the patch list, whose lines follow.
+  void Begin(TPatch* patch, size_t slot, size_t slots) {
+    if (seen_.empty()) seen_.assign(slots, 0);
+    if (seen_[slot]) WaitForAll();
+    seen_[slot] = 1;
+    current_.blocks.push_back({patch, 0});
+  }
+
+  void AddLine(std::string_view line) {
+    current_.text.append(line.data(), line.size());
+    current_.ends.push_back(current_.text.size());
+    ++current_.blocks.back().lines;
+  }
+
+  // The block is complete; a task full enough goes to the helpers.
+  void End() {
+    if (current_.text.size() >= kTaskBytes) Hand();
+  }
+
+  // Waits until every block is converted; passes on a helper's failure.
+  void WaitForAll() {
+    Hand();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return pending_ == 0 || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  static constexpr size_t kTaskBytes = size_t{1} << 19;
+
+  struct Block {
+    TPatch* patch;
+    size_t lines;
+  };
+  struct Task {
+    std::string text;
+    std::vector<size_t> ends;  // where each line ends in `text`
+    std::vector<Block> blocks;
+  };
+
+  // Hands the blocks gathered so far to the helpers; waits while too many are pending.
+  void Hand() {
+    if (current_.blocks.empty()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < limit_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    queue_.push_back(std::move(current_));
+    ++pending_;
+    lock.unlock();
+    changed_.notify_all();
+    current_ = Task();
+    current_.text.reserve(kTaskBytes + (kTaskBytes >> 2));
+  }
+
+  void Convert(const Task& task) const {
+    size_t line = 0;
+    size_t begin = 0;
+    for (const Block& block : task.blocks) {
+      block.patch->ReserveYears(static_cast<long>(block.lines));
+      BlockNumbers numbers;
+      for (size_t k = 0; k < block.lines; ++k, ++line) {
+        const std::string_view text(task.text.data() + begin, task.ends[line] - begin);
+        begin = task.ends[line];
+        ConvertDataLine(block.patch, startYear_ + static_cast<long>(k), text, FirstWord(text),
+                        keepStatistics_, numbers);
+      }
+      FinishBlock(block.patch, startYear_, numbers);
+    }
+  }
+
+  void Work() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      changed_.notify_all();
+      std::exception_ptr failed;
+      try {
+        Convert(task);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed && !failure_) failure_ = failed;
+        --pending_;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  const long startYear_;
+  const bool keepStatistics_;
+  const size_t limit_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Task> queue_;
+  size_t pending_ = 0;
+  bool stop_ = false;
+  std::exception_ptr failure_;
+  Task current_;
+  std::vector<char> seen_;
+};
+
 // The sections of a layout file after its last patch block that the results keep.
 enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes };
 
-TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
+TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t threads) {
   const std::string& source = in.Source();
   // The model's results are always read, for their checks; the patches' statistics only
   // when the caller asks for the results.
@@ -470,9 +654,13 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
   const std::string years = std::to_string(yearCount) + " years of \"Pop. ALL\"";
 
   long index = 0;
-  TCompactColumn::Builder sdColumn;
-  TCompactColumn::Builder minColumn;
-  TCompactColumn::Builder maxColumn;
+  BlockNumbers numbers;
+  // Large population sections are converted on helper threads when the caller offers
+  // them; the checks below stay on this thread, in the order of the lines.
+  std::unique_ptr<BlockConverter> converter;
+  if (threads > 1 && numPatches * yearCount >= 100000) {
+    converter = std::make_unique<BlockConverter>(threads - 1, startYear, keepStatistics);
+  }
   for (long block = 0; block < numPatches; ++block) {
     // A block one line long or short shows as a data line where a header belongs, or
     // as a header among the data lines: never as shifted years.
@@ -496,11 +684,12 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
                                std::to_string(patchByIndex.size()) + " patches");
     }
     TPatch* patch = patchByIndex[static_cast<size_t>(index - 1)];
-    patch->ReserveYears(yearCount);
-    sdColumn.Clear();
-    minColumn.Clear();
-    maxColumn.Clear();
-    bool anyStatistic = false;
+    if (converter) {
+      converter->Begin(patch, static_cast<size_t>(index - 1), patchByIndex.size());
+    } else {
+      patch->ReserveYears(yearCount);
+      numbers = BlockNumbers();
+    }
     for (long k = 0; k < yearCount;) {
       if (!in.Next(line)) {
         ThrowUnexpectedEnd(in, source,
@@ -524,25 +713,17 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
                                  " of the block of patch " + std::to_string(index) +
                                  " does not begin with a number: " + Quote(line));
       }
-      patch->SetYear(startYear + k, TNumberTools::ParseDouble(word));
-      if (keepStatistics) {
-        // The next three words, in one pass over the rest of the line.
-        const char* p = word.data() + word.size();
-        const char* const end = line.data() + line.size();
-        TCompactColumn::Builder* columns[3] = {&sdColumn, &minColumn, &maxColumn};
-        for (TCompactColumn::Builder* column : columns) {
-          while (p != end && *p == ' ') ++p;
-          const char* start = p;
-          while (p != end && *p != ' ') ++p;
-          AddToColumn(std::string_view(start, static_cast<size_t>(p - start)), *column);
-        }
-        anyStatistic = anyStatistic || sdColumn.HasAny();
+      if (converter) {
+        converter->AddLine(line);
+      } else {
+        ConvertDataLine(patch, startYear + k, line, word, keepStatistics, numbers);
       }
       ++k;
     }
-    if (anyStatistic) {
-      patch->SetStatistics(std::make_unique<TPatchStatistics>(
-          startYear, sdColumn.Build(), minColumn.Build(), maxColumn.Build()));
+    if (converter) {
+      converter->End();
+    } else {
+      FinishBlock(patch, startYear, numbers);
     }
     if (block + 1 < numPatches && !in.Next(line)) {
       ThrowUnexpectedEnd(in, source,
@@ -550,6 +731,7 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
                              " patch blocks");
     }
   }
+  if (converter) converter->WaitForAll();
   if (layout) {
     // In the program's layout the section after the last block is no data line.
     if (in.Next(line)) {
@@ -572,9 +754,10 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted) {
 }
 
 // Parse, with an allocation failure reported as a message naming the line.
-TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results) {
+TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results,
+                         size_t threads = 1) {
   try {
-    return Parse(in, startYear, results);
+    return Parse(in, startYear, results, threads);
   } catch (const std::bad_alloc&) {
     throw std::runtime_error("Out of memory while reading " +
                              Where(in.LineNumber() + 1, in.Source()));
@@ -631,7 +814,7 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
 }
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
-                            const std::atomic<bool>* cancel) {
+                            const std::atomic<bool>* cancel, size_t threads) {
   if (results != nullptr) *results = TModelResults();
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
@@ -653,7 +836,7 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
         return got;
       },
       fileName);
-  return ParseReporting(in, startYear, results);
+  return ParseReporting(in, startYear, results, threads);
 }
 
 }  // namespace ternwick

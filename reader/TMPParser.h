@@ -58,8 +58,11 @@ class TMPParser {
 
   // As above; when `cancel` is not null and becomes true while the file is read, throws
   // std::runtime_error("Reading <file> was interrupted"). Another thread may set it.
+  // With `threads` above 1, a large population section has its numbers converted on up
+  // to threads - 1 helper threads while this one reads and checks the lines: the same
+  // collection and the same failures as with one thread.
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
-                          const std::atomic<bool>* cancel);
+                          const std::atomic<bool>* cancel, size_t threads = 1);
 };
 
 }  // namespace ternwick

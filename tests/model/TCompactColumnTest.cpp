@@ -31,10 +31,10 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 TEST(TCompactColumnTest, EveryEntryReadsBackAsTheDoubleOfItsText) {
   std::mt19937 random(4);
   const std::vector<std::vector<std::string>> fixed = {
-      {"1", "12.5", "", "0.001", "-3"},          // one common scale
-      {"1e5", "2", ""},                          // an exponent: doubles
-      {"-0", "0"},                               // -0 keeps its sign
-      {"123456789012345", "0.5"},                // too wide for 4 bytes at scale 1
+      {"1", "12.5", "", "0.001", "-3"},  // one common scale
+      {"1e5", "2", ""},                  // an exponent: doubles
+      {"-0", "0"},                       // -0 keeps its sign
+      {"123456789012345", "0.5"},        // too wide for 4 bytes at scale 1
       {"nan", "inf", "7"},
       {"", ""},
   };
@@ -63,6 +63,15 @@ TEST(TCompactColumnTest, EveryEntryReadsBackAsTheDoubleOfItsText) {
         EXPECT_TRUE(std::isnan(column.At(i)) && !column.Has(i));
       } else if (!std::isnan(TNumberTools::ParseDouble(texts[i]))) {
         EXPECT_TRUE(SameBits(column.At(i), TNumberTools::ParseDouble(texts[i]))) << texts[i];
+      }
+    }
+    // A run copied at once reads as entry after entry, from any start.
+    for (size_t from = 0; from < texts.size(); from += 1 + texts.size() / 3) {
+      std::vector<double> copied(texts.size() - from);
+      column.CopyTo(from, copied.size(), copied.data());
+      for (size_t i = 0; i < copied.size(); ++i) {
+        const double at = column.At(from + i);
+        EXPECT_TRUE(SameBits(copied[i], at) || (std::isnan(copied[i]) && std::isnan(at)));
       }
     }
   }

@@ -1,15 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestModels.h"
 #include "model/TPatch.h"
+#include "model/TPatchStatistics.h"
 #include "model/TPatches.h"
 #include "model/TPoint.h"
 
@@ -253,6 +256,37 @@ TEST(TPatchesQueryTest, SizesCoordinatesAndExistence) {
   EXPECT_TRUE(patches.PatchExists("a"));
   EXPECT_FALSE(patches.PatchExists("A"));
   EXPECT_FALSE(patches.PatchExists("a "));
+}
+
+}  // namespace
+
+namespace {
+
+// Statistics copied for a run of years are those of each year, NaN outside the columns.
+TEST(TPatchTest, CopiedStatisticsAreThoseOfEachYear) {
+  TCompactColumn::Builder sd, min, max;
+  for (int k = 0; k < 3; ++k) {
+    sd.AddDecimal(k + 1, 1);
+    min.AddDecimal(10 + k, 0);
+    max.AddDouble(1e300 * (k + 1));
+  }
+  TPatch patch("A", "", 0, 0);
+  patch.SetStatistics(std::make_unique<TPatchStatistics>(5, sd.Build(), min.Build(), max.Build()));
+  std::vector<double> s(7), lo(7), hi(7);
+  patch.CopyStatistics(3, 7, s.data(), lo.data(), hi.data());
+  for (long year = 3; year < 10; ++year) {
+    const TYearStatistics one = patch.GetStatistics(year);
+    const size_t k = static_cast<size_t>(year - 3);
+    for (const auto& pair : {std::make_pair(s[k], one.sd), std::make_pair(lo[k], one.min),
+                             std::make_pair(hi[k], one.max)}) {
+      EXPECT_TRUE(pair.first == pair.second || (std::isnan(pair.first) && std::isnan(pair.second)))
+          << "year " << year;
+    }
+  }
+  EXPECT_EQ(s[2], 0.1);
+  TPatch bare("B", "", 0, 0);
+  bare.CopyStatistics(1, 2, s.data(), lo.data(), hi.data());
+  EXPECT_TRUE(std::isnan(s[0]) && std::isnan(lo[1]) && std::isnan(hi[1]));
 }
 
 }  // namespace

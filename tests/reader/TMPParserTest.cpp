@@ -3,10 +3,15 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 
+#include "TestModels.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
@@ -407,6 +412,99 @@ TEST(TMPParserTest, StreamsWithExceptionsEnabledAndFailedStreams) {
 TEST(TMPParserTest, ReadsALineLongerThanTheReadBuffer) {
   const std::string name(3 << 20, 'n');
   EXPECT_EQ(Load(name + ",1,2,x.KCH\nMigration\n"), "r=1 | " + name + "(1,2)");
+}
+
+}  // namespace
+
+namespace {
+
+// A model large enough for the reader's helper threads: decimals, exponents, lines
+// without statistics, blocks out of order, and, with `duplicate`, a patch given a
+// second block in place of another's.
+std::string LargeModel(int patches, int years, bool duplicate) {
+  std::ostringstream text;
+  text << "Large model\n";
+  for (int p = 1; p <= patches; ++p)
+    text << "P" << p << "," << p * 3 << "," << p % 17 << ",p.KCH\n";
+  text << "Migration\nPop. ALL\n";
+  for (int t = 0; t < years; ++t) text << "1 0 0 1\n";
+  for (int b = patches; b >= 1; --b) {
+    const int p = duplicate && b == 2 ? 5 : b;
+    text << "Pop. " << p << "\n";
+    for (int t = 0; t < years; ++t) {
+      const int v = (p * 131 + t * 17 + b) % 1000;
+      if (t % 97 == 0) {
+        text << v + 10 << "\n";  // at least two characters: a shorter line is blank
+      } else if (t % 89 == 0) {
+        text << v << "e-1 " << v % 7 << ".25 1e300 -0\n";
+      } else {
+        text << v << "." << t % 10 << " " << v % 13 << "." << t % 7 << " " << v / 2 << " " << v * 2
+             << "\n";
+      }
+    }
+  }
+  return text.str();
+}
+
+bool Same(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Reads `path` with `threads` threads: the model, or the failure's message.
+std::pair<std::unique_ptr<TPatches>, std::string> ReadWith(const std::string& path,
+                                                           size_t threads) {
+  TModelResults results;
+  try {
+    return {std::unique_ptr<TPatches>(TMPParser::LoadMP(path, 7, &results, nullptr, threads)), ""};
+  } catch (const std::exception& failure) {
+    return {nullptr, failure.what()};
+  }
+}
+
+void ExpectSameModels(const TPatches& a, const TPatches& b) {
+  const auto listA = a.GetPatchList();
+  const auto listB = b.GetPatchList();
+  ASSERT_EQ(listA.size(), listB.size());
+  for (size_t i = 0; i < listA.size(); ++i) {
+    ASSERT_EQ(listA[i]->GetName(), listB[i]->GetName());
+    ASSERT_EQ(listA[i]->GetNumYears(), listB[i]->GetNumYears()) << listA[i]->GetName();
+    for (long year = 7; year < 7 + listA[i]->GetNumYears(); ++year) {
+      const TYearStatistics sa = listA[i]->GetStatistics(year);
+      const TYearStatistics sb = listB[i]->GetStatistics(year);
+      ASSERT_TRUE(Same(listA[i]->GetYear(year), listB[i]->GetYear(year)) && Same(sa.sd, sb.sd) &&
+                  Same(sa.min, sb.min) && Same(sa.max, sb.max))
+          << listA[i]->GetName() << " year " << year;
+    }
+  }
+}
+
+// Helper threads give the same model as one thread, and the same failure at every cut.
+TEST(TMPParserTest, HelperThreadsReadTheSameModelAndFailTheSameWay) {
+  const std::string path = testmodels::TempPath("_large.mp");
+  for (const bool duplicate : {false, true}) {
+    const std::string text = LargeModel(150, 800, duplicate);
+    std::ofstream(path, std::ios::binary) << text;
+    const auto one = ReadWith(path, 1);
+    const auto three = ReadWith(path, 3);
+    ASSERT_TRUE(one.first && three.first) << one.second << three.second;
+    ExpectSameModels(*one.first, *three.first);
+    // A block that ends early, a header inside a block, a line that is no number.
+    const size_t middle = text.find("Pop. 75\n") + 40;
+    for (const std::string& damage :
+         {std::string(""), std::string("Pop. 3\n"), std::string("x\n")}) {
+      std::ofstream(path, std::ios::binary)
+          << text.substr(0, middle) << damage << text.substr(text.find('\n', middle) + 1);
+      EXPECT_EQ(ReadWith(path, 1).second, ReadWith(path, 3).second);
+    }
+    for (size_t cut = text.size() / 3; cut < text.size(); cut += text.size() / 7) {
+      std::ofstream(path, std::ios::binary) << text.substr(0, cut);
+      const auto cutOne = ReadWith(path, 1);
+      const auto cutThree = ReadWith(path, 3);
+      EXPECT_EQ(cutOne.second, cutThree.second);
+      if (cutOne.first && cutThree.first) ExpectSameModels(*cutOne.first, *cutThree.first);
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The Python package against the tools and a plain Python reader, on the standard model
+(2,000 patches x 1,000 years): read_mp()'s time beside a straightforward pure-Python
+reader (a loop over the lines, split, float) and beside Ternwick writing its table to
+/dev/null.
+
+    bench/python_benchmark.py [runs]     (default 5; after `cmake --preset release`,
+                                          with the package importable, e.g. from a venv)
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+import pandas as pd
+
+import ternwick
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+DATA = os.path.join(ROOT, "build", "bench-data")
+FILE = os.path.join(DATA, "standard.mp")
+TERNWICK = os.path.join(ROOT, "build", "release", "Ternwick")
+
+
+def naive_read(path, start_year=1):
+    """How Python users read these files today: every line, split, float, appended."""
+    names, xs, ys = [], [], []
+    rows = {k: [] for k in ("patch", "index", "x", "y", "year", "population", "sd", "min",
+                            "max")}
+    patch = None
+    year = start_year
+    with open(path) as model:
+        for line in model:
+            line = line.rstrip("\n")
+            if ".KCH" in line:
+                fields = line.split(",")
+                names.append(fields[0])
+                xs.append(float(fields[1]))
+                ys.append(float(fields[2]))
+            elif line.startswith("Pop. ") and line[5:].isdigit():
+                patch = int(line[5:])
+                year = start_year
+            elif line.startswith("Pop. ALL") or not line or not (line[0].isdigit() or line[0] == "-"):
+                patch = None
+            elif patch is not None:
+                values = [float(v) for v in line.split()]
+                rows["patch"].append(names[patch - 1])
+                rows["index"].append(patch)
+                rows["x"].append(xs[patch - 1])
+                rows["y"].append(ys[patch - 1])
+                rows["year"].append(year)
+                rows["population"].append(values[0])
+                rows["sd"].append(values[1])
+                rows["min"].append(values[2])
+                rows["max"].append(values[3])
+                year += 1
+    return pd.DataFrame(rows)
+
+
+def timed(function, runs):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        function()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def main():
+    os.makedirs(DATA, exist_ok=True)
+    if not os.path.exists(FILE) or os.path.getsize(FILE) == 0:
+        with open(FILE, "wb") as out:
+            subprocess.run([sys.executable, os.path.join(ROOT, "bench", "generate_mp.py"),
+                            "--patches", "2000", "--years", "1000", "--seed", "1"],
+                           stdout=out, check=True)
+    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "release"], cwd=ROOT, check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(os.devnull, "wb") as null:
+        tool = timed(lambda: subprocess.run([TERNWICK, FILE, "1", ","], stdout=null, check=True),
+                     RUNS)
+    ours = timed(lambda: ternwick.read_mp(FILE), RUNS)
+    frame = ternwick.read_mp(FILE)
+    start = time.perf_counter()
+    plain = naive_read(FILE)
+    naive = time.perf_counter() - start
+    plain = plain.sort_values(["patch", "year"], kind="stable").reset_index(drop=True)
+    assert len(plain) == len(frame) and (plain["population"].to_numpy() ==
+                                         frame["population"].to_numpy()).all()
+    print(f"standard model, {os.path.getsize(FILE) / 1e6:.1f} MB, {len(frame)} rows; "
+          f"median of {RUNS} runs")
+    print(f"read_mp():             {ours:6.2f} s")
+    print(f"plain Python reader:   {naive:6.2f} s  (read_mp is {naive / ours:.0f}x faster)")
+    print(f"Ternwick /dev/null:    {tool:6.2f} s  (read_mp takes {ours / tool:.2f}x its time)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,38 @@
+"""Builds the ternwick Python package from this checkout's C++ sources with pybind11.
+
+    pip install --no-build-isolation ./python
+
+Only Debian's setuptools and pybind11 are needed (python3-setuptools, python3-pybind11);
+nothing is downloaded.
+"""
+
+import glob
+import os
+
+from pybind11.setup_helpers import Pybind11Extension, build_ext
+from setuptools import setup
+
+here = os.path.dirname(os.path.abspath(__file__))
+root = os.path.dirname(here)
+if not os.path.exists(os.path.join(root, "reader", "TMPParser.cpp")):
+    raise SystemExit("ternwick: build from a Ternwick checkout (its C++ sources are in ..)")
+
+sources = [os.path.join(here, "src", "ternwick_py.cpp")]
+for layer in ("model", "reader", "analysis", "geometry"):
+    sources += sorted(glob.glob(os.path.join(root, layer, "*.cpp")))
+sources += [os.path.join(root, "app", name + ".cpp")
+            for name in ("TConsole", "TRangeTables", "TTable", "TTableReader")]
+
+setup(
+    name="ternwick",
+    version="0.2.0",
+    description="Metapopulation model files and range metrics as pandas DataFrames",
+    packages=["ternwick"],
+    ext_modules=[Pybind11Extension("ternwick._ternwick", sources, include_dirs=[root],
+                                   cxx_std=17)],
+    cmdclass={"build_ext": build_ext},
+    install_requires=["numpy", "pandas"],
+    extras_require={"dask": ["dask", "distributed"]},
+    python_requires=">=3.9",
+    zip_safe=False,
+)

@@ -1,0 +1,175 @@
+// The Python side of Ternwick: one function that reads a table from model files into
+// numpy arrays, which the ternwick package turns into a pandas DataFrame. The files are
+// read on Ternwick's worker threads with the GIL released; the arrays take over the
+// reader's memory without a copy.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/TTableReader.h"
+
+namespace py = pybind11;
+using namespace ternwick;
+
+namespace {
+
+// A numpy array that owns `values`, moved in: no copy.
+template <typename T>
+py::array_t<T> Owning(std::vector<T>&& values) {
+  auto* held = new std::vector<T>(std::move(values));
+  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>(static_cast<py::ssize_t>(held->size()), held->data(), owner);
+}
+
+TRangeSettings MakeSettings(const py::dict& given) {
+  TRangeSettings settings;
+  settings.startYear = given["start_year"].cast<long>();
+  settings.SetProportion(given["proportion"].cast<double>(), "proportion");
+  settings.SetAxis(given["axis"].cast<std::string>(), "axis");
+  settings.SetSmoothing(given["smooth"].cast<std::string>(), "smooth");
+  if (!given["clean"].is_none()) settings.SetClean(given["clean"].cast<long>(), "clean");
+  settings.SetOccupiedAbove(given["occupied_above"].cast<double>(), "occupied_above");
+  if (!given["cell_size"].is_none()) {
+    settings.SetCellSize(given["cell_size"].cast<double>(), "cell_size");
+    settings.SetUnit(given["unit"].cast<std::string>(), "unit");
+  }
+  settings.yUp = given["y_up"].cast<bool>();
+  return settings;
+}
+
+const TRangeTable kTables[] = {TRangeTable::kLong, TRangeTable::kTotals, TRangeTable::kAbout,
+                               TRangeTable::kPatchList, TRangeTable::kMetrics};
+
+// A column made ready for Python without the GIL: whole numbers as int64 with a mask
+// of the missing ones, numbers as float64 with NaN, texts as int32 codes (-1 missing)
+// into the distinct texts.
+struct Ready {
+  std::string name;
+  const char* kind;
+  std::vector<int64_t> wholes;
+  std::vector<uint8_t> missing;  // 1 where the value is missing
+  bool anyMissing = false;
+  TTable::Column* column;
+};
+
+Ready Prepare(TTable::Column& column) {
+  Ready ready{column.name, "number", {}, {}, false, &column};
+  if (column.kind == TCell::kText) {
+    ready.kind = "text";
+  } else if (column.kind == TCell::kWhole) {
+    ready.kind = "whole";
+    ready.wholes.resize(column.values.size());
+    ready.missing.resize(column.values.size());
+    for (size_t i = 0; i < column.values.size(); ++i) {
+      const double v = column.values[i];
+      const bool none = std::isnan(v);
+      ready.wholes[i] = none ? 0 : static_cast<int64_t>(v);
+      ready.missing[i] = none ? 1 : 0;
+      ready.anyMissing = ready.anyMissing || none;
+    }
+    std::vector<double>().swap(column.values);
+  }
+  return ready;
+}
+
+// One column for Python: (name, kind, data). Kind "number": float64 with NaN; "whole":
+// (int64 values, bool mask of the missing ones); "text": (int32 codes, -1 missing; the
+// distinct texts).
+py::tuple ForPython(Ready& ready) {
+  TTable::Column& column = *ready.column;
+  if (column.kind == TCell::kText) {
+    return py::make_tuple(ready.name, ready.kind,
+                          py::make_tuple(Owning(std::move(column.codes)), column.levels));
+  }
+  if (column.kind == TCell::kWhole) {
+    // The mask's bytes are 0 or 1, which numpy reads as bool.
+    py::array mask = Owning(std::move(ready.missing)).view("bool");
+    return py::make_tuple(ready.name, ready.kind,
+                          py::make_tuple(Owning(std::move(ready.wholes)), mask));
+  }
+  return py::make_tuple(ready.name, ready.kind, Owning(std::move(column.values)));
+}
+
+// Reads `table` (its code) from `paths`: a dict of the columns (a list of tuples),
+// the notes and the failures ((file, message) pairs). Raises ValueError for a faulty
+// setting and the error a signal handler raised (KeyboardInterrupt for Ctrl-C), after
+// stopping the reading, when a signal comes during it.
+py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::dict& given,
+              long threads, bool stopAtFailure) {
+  if (tableCode < 0 || tableCode >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
+    throw std::invalid_argument("unknown table");
+  }
+  if (threads < 1 || threads > 4096) throw std::invalid_argument("threads must be from 1 to 4096");
+  const TRangeSettings settings = MakeSettings(given);
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  TTableReader::Result result;
+  std::vector<Ready> ready;
+  {
+    py::gil_scoped_release release;
+    // Asked on this thread about every 50 ms: Python runs its signal handlers here.
+    auto poll = [&]() -> bool {
+      py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() == 0) return false;
+      PyErr_Fetch(&type, &value, &traceback);
+      return true;
+    };
+    result = TTableReader::Read(paths, kTables[tableCode], settings, static_cast<size_t>(threads),
+                                stopAtFailure, poll);
+    for (TTable::Column& column : result.table.columns) ready.push_back(Prepare(column));
+  }
+  if (result.interrupted) {
+    if (type == nullptr)
+      PyErr_SetNone(PyExc_KeyboardInterrupt);
+    else
+      PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+  py::list columns;
+  for (Ready& column : ready) columns.append(ForPython(column));
+  py::list failures;
+  for (const TTableReader::Failure& failure : result.failures) {
+    failures.append(py::make_tuple(failure.file, failure.message));
+  }
+  py::dict out;
+  out["columns"] = columns;
+  out["rows"] = result.table.rows;
+  out["notes"] = result.notes;
+  out["failures"] = failures;
+  return out;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_ternwick, module) {
+  module.doc() = "Ternwick's C++ reader; use the functions of the ternwick package.";
+  module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
+             py::arg("threads"), py::arg("stop_at_failure"));
+  module.def(
+      "columns",
+      [](int tableCode) {
+        if (tableCode < 0 || tableCode >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
+          throw std::invalid_argument("unknown table");
+        }
+        py::list columns;
+        for (const TRangeTables::Column& column : TRangeTables::Columns(kTables[tableCode])) {
+          columns.append(py::make_tuple(column.name, column.kind == TCell::kText    ? "text"
+                                                     : column.kind == TCell::kWhole ? "whole"
+                                                                                    : "number"));
+        }
+        return columns;
+      },
+      py::arg("table"), "The columns of a table: (name, kind) pairs.");
+  module.attr("tables") = py::dict(py::arg("long") = 0, py::arg("totals") = 1, py::arg("about") = 2,
+                                   py::arg("patches") = 3, py::arg("metrics") = 4);
+}

@@ -1,0 +1,239 @@
+"""Metapopulation model files and range metrics as pandas DataFrames.
+
+Ternwick reads the plain-text model files of spatially explicit metapopulation models
+(habitat patches with map coordinates, and the simulated population of every patch in
+every year) and measures how a population's range moves over time. Every function takes
+one path or a list of paths; with a list, the files are read at once on C++ threads
+with the GIL released, and the result gains a leading ``file`` column. The numbers are
+those of the command-line tools ``Ternwick`` and ``TernwickRange``, exactly.
+
+Coordinates are map units as the model file gives them (scaled by ``cell_size`` in
+:func:`range_metrics`). Populations are the means over the model's replications, as the
+file stores them; ``sd``, ``min`` and ``max`` are their spread across replications.
+
+A file that cannot be opened or read raises :class:`OSError`; one that is not a sound
+model file, or a faulty argument, raises :class:`ValueError`; the message is the
+library's. With ``on_error="warn"`` the files that fail are left out with a
+:class:`TernwickWarning` each. Notes (a model saved before it was run, a smoothing
+window longer than the years) are :class:`TernwickNote` warnings. Ctrl-C stops a long
+read with :class:`KeyboardInterrupt`.
+"""
+
+import os
+import warnings
+
+import numpy as np
+import pandas as pd
+
+from . import _ternwick
+
+__all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics",
+           "TernwickNote", "TernwickWarning"]
+__version__ = "0.2.0"
+
+
+class TernwickNote(UserWarning):
+    """A note about a file that was read: nothing failed, but the table may surprise."""
+
+
+class TernwickWarning(UserWarning):
+    """A file that failed and was left out (``on_error="warn"``)."""
+
+
+# Whole-number columns that may be missing: pandas' nullable Int64, whatever the file.
+_NULLABLE = {"index", "replications", "time_steps"}
+
+
+def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
+              occupied_above=0.0, cell_size=None, unit="km", y_up=False):
+    if isinstance(start_year, bool) or not isinstance(start_year, (int, np.integer)):
+        raise ValueError("start_year must be a whole number")
+    if clean is not None and (isinstance(clean, bool) or
+                              not isinstance(clean, (int, np.integer))):
+        raise ValueError("clean must be None or a whole number")
+    if not isinstance(y_up, (bool, np.bool_)):
+        raise ValueError("y_up must be True or False")
+    for name, value in (("axis", axis), ("smooth", smooth), ("unit", unit)):
+        if not isinstance(value, str):
+            raise ValueError(f"{name} must be a text")
+    for name, value in (("proportion", proportion), ("occupied_above", occupied_above),
+                        ("cell_size", cell_size)):
+        if value is not None and (isinstance(value, bool) or
+                                  not isinstance(value, (int, float, np.number))):
+            raise ValueError(f"{name} must be a number")
+    return {"start_year": int(start_year), "proportion": float(proportion), "axis": axis,
+            "smooth": smooth, "clean": None if clean is None else int(clean),
+            "occupied_above": float(occupied_above),
+            "cell_size": None if cell_size is None else float(cell_size), "unit": unit,
+            "y_up": bool(y_up)}
+
+
+def _paths(path):
+    """The paths as texts, and whether a list was given."""
+    if isinstance(path, (str, bytes, os.PathLike)):
+        return [os.fsdecode(os.path.expanduser(path))], False
+    try:
+        paths = [os.fsdecode(os.path.expanduser(p)) for p in path]
+    except TypeError:
+        raise ValueError("path must be a path or a list of paths") from None
+    if not paths:
+        raise ValueError("path must be a path or a list of paths, not an empty list")
+    return paths, True
+
+
+def _column(name, kind, data):
+    if kind == "text":
+        codes, levels = data
+        dtype = pd.CategoricalDtype(pd.Index(levels, dtype=object))
+        return pd.Categorical.from_codes(codes, dtype=dtype)
+    if kind == "whole":
+        values, missing = data
+        if name in _NULLABLE or missing.any():
+            return pd.arrays.IntegerArray(values, missing)
+        return values
+    return data
+
+
+def _empty(table, with_file=False):
+    """A table's columns, with their types, and no rows."""
+    columns = {"file": pd.Series([], dtype="category")} if with_file and table != "about" else {}
+    for name, kind in _ternwick.columns(_ternwick.tables[table]):
+        dtype = ("category" if kind == "text" else "Int64" if name in _NULLABLE
+                 else "int64" if kind == "whole" else "float64")
+        columns[name] = pd.Series([], dtype=dtype)
+    return pd.DataFrame(columns)
+
+
+def _read(path, table, settings, threads, on_error):
+    if on_error not in ("raise", "warn"):
+        raise ValueError(f"on_error must be 'raise' or 'warn', not {on_error!r}")
+    paths, listed = _paths(path)
+    if threads is None:
+        threads = os.cpu_count() or 1
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)):
+        raise ValueError("threads must be a whole number")
+    result = _ternwick.read(paths, _ternwick.tables[table], settings, int(threads),
+                            on_error == "raise")
+    for note in result["notes"]:
+        warnings.warn(note.rstrip("\n"), TernwickNote, stacklevel=3)
+    for file, message in result["failures"]:
+        if on_error == "raise":
+            cannot_read = message.startswith(("Cannot open model file", "Cannot read model file"))
+            raise (OSError if cannot_read else ValueError)(message)
+        warnings.warn(message, TernwickWarning, stacklevel=3)
+    frame = pd.DataFrame({name: _column(name, kind, data)
+                          for name, kind, data in result["columns"]}, copy=False)
+    if listed and len(paths) == 1 and table != "about":
+        frame.insert(0, "file", pd.Categorical([paths[0]] * len(frame)))
+    return frame
+
+
+def read_mp(path, start_year=1, threads=None, on_error="raise"):
+    """Read model files as a long table: one row per patch and year.
+
+    Parameters
+    ----------
+    path : str, os.PathLike or list of them
+        The model files. With a list, the result gains a leading ``file`` column.
+    start_year : int
+        The year of the first population of every file.
+    threads : int, optional
+        How many files are read at once (default: the number of cores).
+    on_error : {"raise", "warn"}
+        ``"raise"``: the first file that fails raises. ``"warn"``: files that fail are
+        left out with a :class:`TernwickWarning` each.
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``patch`` (the patch's name), ``index`` (its number in the file's patch list,
+        nullable Int64), ``x`` and ``y`` (map units), ``year`` (int64), ``population``
+        (the mean over the replications) and ``sd``, ``min`` and ``max`` (the spread
+        across replications; NaN when the file does not hold them). Rows run patch by
+        patch, in the order of the patch list sorted by name, and year by year.
+    """
+    return _read(path, "long", _settings(start_year=start_year), threads, on_error)
+
+
+def mp_totals(path, start_year=1, threads=None, on_error="raise"):
+    """The model's own totals and occupancy, one row per time step.
+
+    Returns a DataFrame with ``year``, then ``mean``, ``sd``, ``min`` and ``max`` of the
+    total population across replications (the file's "Pop. ALL" section), and
+    ``occupied_mean``, ``occupied_sd``, ``occupied_min`` and ``occupied_max`` of the
+    number of occupied patches; NaN where the file holds no value. The parameters are
+    those of :func:`read_mp`.
+    """
+    return _read(path, "totals", _settings(start_year=start_year), threads, on_error)
+
+
+def mp_about(path, threads=None, on_error="raise"):
+    """One record about each model run.
+
+    Returns a DataFrame with one row per file: ``file``, ``version`` (of the program that
+    wrote it), ``title``, ``simulated_at``, ``replications``, ``time_steps``, ``patches``,
+    ``ema`` (expected minimum abundance: the mean over replications of each run's
+    smallest total population), ``sdma`` (its standard deviation), ``mean_max`` and
+    ``mean_terminal``. Texts the file does not hold are None, numbers NaN or <NA>. The
+    parameters are those of :func:`read_mp`.
+    """
+    return _read(path, "about", _settings(), threads, on_error)
+
+
+def mp_patches(path, threads=None, on_error="raise"):
+    """The patch list: ``patch``, ``index``, ``x`` and ``y`` (map units), sorted by name.
+
+    The parameters are those of :func:`read_mp`.
+    """
+    return _read(path, "patches", _settings(), threads, on_error)
+
+
+def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
+                  occupied_above=0.0, cell_size=None, unit="km", y_up=False, threads=None,
+                  on_error="raise"):
+    """Yearly range metrics: centroids, edges, area and movement.
+
+    The same table as ``TernwickRange``'s CSV, with the same numbers.
+
+    Parameters
+    ----------
+    path, start_year, threads, on_error
+        As for :func:`read_mp`.
+    proportion : float
+        The share of each year's total population gathered from each end of ``axis``
+        for the edge centroids (above 0, at most 1).
+    axis : {"X", "Y"}
+        The axis along which the edges are taken.
+    smooth : str
+        ``"none"``, ``"median:N"``, ``"mean:N"`` (a window of N years) or ``"exp:A"``
+        (exponential smoothing with weight A from 0 to 1), for every centroid series.
+    clean : int, optional
+        Drop first the patches that never have this many adjacent recorded years of
+        nonzero population.
+    occupied_above : float
+        A patch is occupied when its population is above this; it shapes ``occupied``,
+        ``mcp_area`` and the plain centroid.
+    cell_size : float, optional
+        The size of one map unit in ``unit``: every coordinate is scaled by it and
+        areas by its square.
+    unit : {"m", "km"}
+        The unit of ``cell_size``.
+    y_up : bool
+        True when y grows upward on the map; bearings follow it.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per year: ``year``, ``total``, ``occupied``, ``mean_x``/``mean_y``
+        (centroid of occupied patches), ``weighted_x``/``weighted_y``
+        (population-weighted), ``low_x``/``low_y`` and ``high_x``/``high_y`` (centroids
+        of the trailing and leading edge along ``axis``), ``mcp_area`` (squared units),
+        ``shift_x``/``shift_y`` (change of the weighted centroid from the year before),
+        and for the weighted, low and high centroids the ``distance`` moved since the
+        last year with a position, the ``speed`` (per year) and the ``bearing`` (degrees
+        clockwise from the top of the map), plus ``weighted_displacement`` (from its
+        first position). NaN where a value does not exist.
+    """
+    settings = _settings(start_year, proportion, axis, smooth, clean, occupied_above,
+                         cell_size, unit, y_up)
+    return _read(path, "metrics", settings, threads, on_error)

@@ -1,0 +1,54 @@
+"""The same numbers as TernwickRange on generated files in the modelling program's
+layout; runs where TERNWICK_RANGE names the binary (the test command sets it)."""
+
+import io
+import os
+import subprocess
+
+import pandas as pd
+import pytest
+
+import ternwick
+from conftest import texts
+
+TOOL = os.environ.get("TERNWICK_RANGE")
+pytestmark = pytest.mark.skipif(not TOOL, reason="TERNWICK_RANGE is not set")
+
+
+def cli(like, *args):
+    """The tool's CSV, each column as the type the package gives it (texts as texts)."""
+    out = subprocess.run([TOOL, *args], capture_output=True, check=True).stdout
+    textual = [c for c in like.columns if like[c].dtype in ("category", object)]
+    frame = pd.read_csv(io.BytesIO(out), float_precision="round_trip", encoding="utf-8",
+                        dtype={c: object for c in textual})
+    frame = frame.astype({c: t for c, t in like.dtypes.items() if c not in textual})
+    return texts(frame)
+
+
+@pytest.mark.parametrize("settings, options", [
+    ({}, []),
+    ({"proportion": 0.25, "axis": "X", "smooth": "median:3", "clean": 2},
+     ["--proportion", "0.25", "--axis", "X", "--smooth", "median:3", "--clean", "2"]),
+    ({"smooth": "exp:0.3", "occupied_above": 5, "cell_size": 0.25, "unit": "m", "y_up": True},
+     ["--smooth", "exp:0.3", "--occupied-above", "5", "--cell-size", "0.25", "--unit", "m",
+      "--y-up"]),
+])
+def test_metrics_equal_the_tool(generated, settings, options):
+    ours = ternwick.range_metrics(generated, start_year=1990, **settings)
+    theirs = cli(ours, *options, "--start-year", "1990", *generated)
+    pd.testing.assert_frame_equal(texts(ours), theirs, check_exact=True)
+
+
+def test_other_tables_equal_the_tool(generated):
+    ours = ternwick.read_mp(generated, start_year=3)
+    ours = ours[["file", "year", "patch", "index", "x", "y", "population", "sd", "min", "max"]]
+    theirs = cli(ours, "--patches", "--start-year", "3", *generated)
+    # The tool writes year by year; the package patch by patch: both put in one order.
+    order = ["file", "year", "patch"]
+    ours = texts(ours).sort_values(order, kind="stable").reset_index(drop=True)
+    theirs = theirs.sort_values(order, kind="stable").reset_index(drop=True)
+    pd.testing.assert_frame_equal(ours, theirs, check_exact=True)
+    for function, option in ((ternwick.mp_totals, "--totals"), (ternwick.mp_about, "--about")):
+        ours = function(generated) if function is ternwick.mp_about else function(generated, 3)
+        theirs = cli(ours, option, "--start-year", "3", *generated)
+        pd.testing.assert_frame_equal(texts(ours), theirs, check_exact=True)

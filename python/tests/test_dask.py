@@ -1,0 +1,26 @@
+"""Many files on a Dask cluster: two local worker processes give the single-process table."""
+
+import pandas as pd
+import pytest
+
+import ternwick
+from conftest import texts
+
+distributed = pytest.importorskip("distributed")
+ternwick_dask = pytest.importorskip("ternwick.dask")
+
+
+def test_a_local_cluster_gives_the_same_table(heathland, fenland, generated):
+    files = [heathland, fenland, *generated]
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        frame = ternwick_dask.range_metrics(files, start_year=2000, smooth="median:3")
+        assert frame.npartitions == len(files)
+        table = client.compute(frame).result(timeout=300).reset_index(drop=True)
+        patches = client.compute(ternwick_dask.read_mp(files)).result(timeout=300)
+    expected = ternwick.range_metrics(files, start_year=2000, smooth="median:3")
+    pd.testing.assert_frame_equal(texts(table), texts(expected), check_exact=True)
+    pd.testing.assert_frame_equal(texts(patches.reset_index(drop=True)),
+                                  texts(ternwick.read_mp(files)), check_exact=True)
+

@@ -1,0 +1,82 @@
+"""The worked example and files in the modelling program's layout: tables and numbers."""
+
+import os
+import pickle
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import ternwick
+from conftest import LAYOUT, ROOT, texts
+
+GOLDEN = os.path.join(ROOT, "tests", "e2e", "range")
+
+
+def test_metrics_and_patches_equal_the_tools_csv(heathland):
+    metrics = ternwick.range_metrics(heathland, start_year=2000)
+    expected = pd.read_csv(os.path.join(GOLDEN, "heathland-metrics.csv"),
+                           float_precision="round_trip")
+    pd.testing.assert_frame_equal(metrics, expected, check_exact=True)
+
+    patches = ternwick.read_mp(heathland, start_year=2000)
+    assert list(patches.columns) == ["patch", "index", "x", "y", "year", "population", "sd",
+                                     "min", "max"]
+    assert patches["year"].dtype == np.int64 and patches["index"].dtype == "Int64"
+    by_year = texts(patches).sort_values(["year", "patch"], kind="stable")[
+        ["year", "patch", "index", "x", "y", "population", "sd", "min", "max"]]
+    expected = pd.read_csv(os.path.join(GOLDEN, "heathland-patches.csv"),
+                           float_precision="round_trip", dtype={"index": "Int64"})
+    pd.testing.assert_frame_equal(texts(by_year).reset_index(drop=True), expected,
+                                  check_exact=True)
+    assert patches["patch"].dtype == "category"
+
+
+def test_the_other_tables_agree_with_the_long_one(heathland):
+    patches = ternwick.read_mp(heathland, start_year=2000)
+    listed = ternwick.mp_patches(heathland)
+    first = patches.drop_duplicates("patch")[["patch", "index", "x", "y"]].reset_index(drop=True)
+    pd.testing.assert_frame_equal(listed, first)
+    assert list(listed["patch"]) == sorted(listed["patch"])
+    totals = ternwick.mp_totals(heathland, start_year=2000)
+    assert list(totals["year"]) == list(range(2000, 2000 + len(totals)))
+    sums = patches.groupby("year")["population"].sum().to_numpy()
+    np.testing.assert_allclose(totals["mean"], sums, rtol=1e-5)  # the file rounds its totals
+    about = ternwick.mp_about(heathland)
+    assert about.loc[0, "file"] == heathland and about.loc[0, "patches"] == len(listed)
+
+
+def test_layout_files_and_names(tmp_path):
+    frog = ternwick.read_mp(os.path.join(LAYOUT, "frog-a-crlf.mp"))
+    assert list(frog["patch"].unique()) == ["Frog A", "Pop 2"]
+    assert ((frog["min"] <= frog["population"]) & (frog["population"] <= frog["max"])).all()
+    assert not pd.isna(ternwick.mp_about(os.path.join(LAYOUT, "frog-a-crlf.mp"))
+                       .loc[0, "replications"])
+    latin1 = tmp_path / "latin1.mp"
+    latin1.write_bytes(b"Tiny model\nCr\xe9ment,0,0,a.KCH\n\xc9tang,10,0,b.KCH\nMigration\n"
+                       b"Pop. ALL\n5\nPop. 1\n2 0\nPop. 2\n3 0\n")
+    assert list(ternwick.mp_patches(latin1)["patch"]) == ["Cr\u00e9ment", "\u00c9tang"]
+
+
+def test_a_model_saved_before_it_was_run_gives_no_rows_and_a_note():
+    with pytest.warns(ternwick.TernwickNote, match="no simulation results"):
+        empty = ternwick.read_mp(os.path.join(LAYOUT, "saved-before-run.mp"))
+    assert len(empty) == 0 and len(empty.columns) == 9
+
+
+def test_settings_reach_the_metrics(heathland):
+    plain = ternwick.range_metrics(heathland, 2000)
+    scaled = ternwick.range_metrics(heathland, 2000, cell_size=2)
+    pd.testing.assert_series_equal(scaled["weighted_x"], plain["weighted_x"] * 2)
+    np.testing.assert_allclose(scaled["mcp_area"], plain["mcp_area"] * 4)
+    smoothed = ternwick.range_metrics(heathland, 2000, smooth="median:3", axis="x")
+    assert np.isnan(smoothed["weighted_x"][0]) and not np.isnan(smoothed["weighted_x"][1])
+
+
+def test_columns_are_owned_by_the_frame(heathland):
+    first = ternwick.read_mp(heathland)
+    second = ternwick.read_mp(heathland)
+    first.loc[0, "population"] = -1
+    assert second.loc[0, "population"] != -1
+    restored = pickle.loads(pickle.dumps(second))
+    pd.testing.assert_frame_equal(restored, ternwick.read_mp(heathland))
