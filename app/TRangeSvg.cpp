@@ -13,7 +13,7 @@ namespace ternwick {
 namespace {
 
 constexpr double kWidth = 1160;
-constexpr double kHeight = 700;
+constexpr double kHeight = 760;
 
 struct Box {
   double left, top, width, height;
@@ -21,8 +21,16 @@ struct Box {
   double Bottom() const { return top + height; }
 };
 
-const Box kMap = {80, 80, 560, 480};
-const Box kTime = {790, 80, 280, 480};
+const Box kMap = {80, 100, 560, 480};
+// The two time panels share the year axis: total population above, polygon area below.
+const Box kTotal = {790, 100, 300, 220};
+const Box kArea = {790, 360, 300, 220};
+
+// The Okabe-Ito palette.
+// The Okabe-Ito palette; the paths bring their own colours from it.
+const char kOrange[] = "#E69F00";
+const char kGreen[] = "#009E73";
+const char kBlue[] = "#0072B2";
 
 std::string Xml(const std::string& text) {
   std::string escaped;
@@ -122,6 +130,105 @@ void Line(std::string& svg, double x1, double y1, double x2, double y2, const ch
 
 bool Finite(const TRangeSvg::Point& p) { return std::isfinite(p.X()) && std::isfinite(p.Y()); }
 
+// The room a text takes, as the label placing reckons it: a generous average glyph
+// width, so that real fonts fall inside.
+Box TextBox(double x, double baseline, const std::string& text, double size, bool anchorEnd) {
+  size_t glyphs = 0;
+  for (const char c : TConsole::ToUtf8(text))
+    glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  const double width = 0.62 * size * static_cast<double>(glyphs);
+  return {anchorEnd ? x - width : x, baseline - 0.8 * size, width, size};
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.left < b.Right() && b.left < a.Right() && a.top < b.Bottom() && b.top < a.Bottom();
+}
+
+// Places labels one by one where they overlap no placed label and no obstacle and stay
+// inside `bounds`; a label with no free place is left out.
+class LabelPlacer {
+ public:
+  explicit LabelPlacer(const Box& bounds) : bounds_(bounds) {}
+
+  void AddObstacle(const Box& box) { taken_.push_back(box); }
+
+  // The text `text` near the point (x, y): the first free place of a ring of places
+  // around it, nearer ones first. Appends the label to `svg` when placed.
+  bool Place(std::string& svg, double x, double y, const std::string& text, const char* colour) {
+    const double size = 11;
+    static const double kPlaces[][2] = {{1, -1},   {1, 1},   {-1, -1}, {-1, 1},
+                                        {0, -1.4}, {0, 1.6}, {1.4, 0}, {-1.4, 0}};
+    for (const double distance : {7.0, 14.0, 24.0}) {
+      for (const auto& place : kPlaces) {
+        const double px = x + place[0] * distance;
+        const double py = y + place[1] * distance + (place[1] > 0 ? size * 0.8 : 0);
+        const bool end = place[0] < 0;
+        const double ax = place[0] == 0 ? px - 0.31 * size * static_cast<double>(text.size()) : px;
+        const Box box = TextBox(ax, py, text, size, end);
+        if (box.left < bounds_.left || box.Right() > bounds_.Right() || box.top < bounds_.top ||
+            box.Bottom() > bounds_.Bottom()) {
+          continue;
+        }
+        bool free = true;
+        for (const Box& other : taken_) free = free && !Overlap(box, other);
+        if (!free) continue;
+        taken_.push_back(box);
+        svg += "<text class=\"label\" x=\"" + Num(end ? box.Right() : box.left) + "\" y=\"" +
+               Num(py) + "\" font-size=\"11\" fill=\"" + colour + "\"" +
+               (end ? " text-anchor=\"end\"" : "") + " stroke=\"white\" stroke-width=\"3\" " +
+               "paint-order=\"stroke\">" + Xml(text) + "</text>\n";
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  Box bounds_;
+  std::vector<Box> taken_;
+};
+
+// `colour` (#RRGGBB) mixed with white: share 0 is white, 1 the colour.
+std::string Tint(const std::string& colour, double share) {
+  auto channel = [&](size_t at) {
+    const int value = std::stoi(colour.substr(at, 2), nullptr, 16);
+    const int mixed = static_cast<int>(std::lround(255 - (255 - value) * share));
+    const char* hex = "0123456789ABCDEF";
+    return std::string{hex[mixed >> 4], hex[mixed & 15]};
+  };
+  return "#" + channel(1) + channel(3) + channel(5);
+}
+
+// The radius of a circle whose area stands for `population` when `largest` has 12.5.
+double Radius(double population, double largest) {
+  return 2.5 + 10 * std::sqrt(largest > 0 ? std::max(0.0, population) / largest : 0);
+}
+
+// Reference populations for the size key: the largest rounded down to one or two
+// significant digits, and its half and tenth.
+std::vector<double> KeyPopulations(double largest) {
+  if (!(largest > 0) || !std::isfinite(largest)) return {};
+  const double magnitude = std::pow(10.0, std::floor(std::log10(largest)));
+  const double top = std::floor(largest / magnitude) * magnitude;
+  std::vector<double> keys = {top};
+  if (top / 2 >= magnitude / 10) keys.push_back(top / 2);
+  if (top / 10 >= magnitude / 100) keys.push_back(top / 10);
+  return keys;
+}
+
+std::string Population(double value) {
+  return value >= 1e6 || value < 1 ? TNumberTools::DoubleToString(value)
+                                   : TNumberTools::FixedToString(value, 0);
+}
+
+bool SameHull(const std::vector<TRangeSvg::Point>& a, const std::vector<TRangeSvg::Point>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].X() != b[i].X() || a[i].Y() != b[i].Y()) return false;
+  }
+  return true;
+}
+
 void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   Range xs, ys;
   for (const auto& p : picture.patches) {
@@ -186,16 +293,14 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   for (const double population : picture.occupiedPopulation) {
     if (std::isfinite(population)) largest = std::max(largest, population);
   }
-  svg +=
-      "<g id=\"occupied\" fill=\"#2ca02c\" fill-opacity=\"0.45\" stroke=\"#1b6e1b\" "
-      "stroke-width=\"0.6\">\n";
+  svg += std::string("<g id=\"occupied\" fill=\"") + kGreen +
+         "\" fill-opacity=\"0.35\" stroke=\"#00664a\" stroke-width=\"0.6\">\n";
   for (size_t i = 0; i < picture.occupied.size(); ++i) {
     const auto& p = picture.occupied[i];
     const double population = picture.occupiedPopulation[i];
     if (!Finite(p) || !std::isfinite(population)) continue;
-    const double r = 2.5 + 10 * std::sqrt(largest > 0 ? population / largest : 0);
     svg += "<circle cx=\"" + Num(map.X(p.X())) + "\" cy=\"" + Num(map.Y(p.Y())) + "\" r=\"" +
-           Num(r) + "\"/>\n";
+           Num(Radius(population, largest)) + "\"/>\n";
   }
   svg += "</g>\n";
 
@@ -207,116 +312,161 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
     svg += std::string("<polygon id=\"") + id + "\" points=\"" + points + "\" fill=\"none\" " +
            style + "/>\n";
   };
+  // The first year's polygon dashed and above the last one's, so that it shows even
+  // where the two coincide.
+  polygon("mcp-last", picture.hullLast,
+          (std::string("stroke=\"") + kGreen + "\" stroke-width=\"2.5\"").c_str());
   polygon("mcp-first", picture.hullFirst,
-          "stroke=\"#555\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
-  polygon("mcp-last", picture.hullLast, "stroke=\"#2ca02c\" stroke-width=\"2\"");
+          "stroke=\"#222\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
 
+  // Each path from a pale tint of its colour in its first year to the full colour in
+  // its last, with an arrowhead at the end.
+  LabelPlacer labels(kMap);
+  struct Mark {
+    double x, y;
+    long year;
+    const std::string* colour;
+  };
+  std::vector<Mark> marks;
+  long firstYear = picture.firstYear;
+  long lastYear = picture.lastYear;
+  const double span = std::max<double>(1, static_cast<double>(lastYear - firstYear));
   for (const auto& path : picture.paths) {
-    std::string d;
-    bool pen = false;
+    svg += "<g id=\"" + Xml(path.id) + "\" stroke-width=\"2.2\" stroke-linecap=\"round\">\n";
     size_t first = path.points.size();
     size_t last = path.points.size();
+    size_t previous = path.points.size();
     for (size_t i = 0; i < path.points.size(); ++i) {
       const auto& p = path.points[i];
       if (!Finite(p)) {
-        pen = false;
+        previous = path.points.size();
         continue;
       }
-      d += (pen ? "L" : "M") + Num(map.X(p.X())) + " " + Num(map.Y(p.Y())) + " ";
-      pen = true;
       if (first == path.points.size()) first = i;
       last = i;
-    }
-    svg += "<g id=\"" + Xml(path.id) + "\">\n";
-    svg += "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + path.colour +
-           "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n";
-    if (first < path.points.size()) {
-      for (const size_t i : {first, last}) {
-        const double x = map.X(path.points[i].X());
-        const double y = map.Y(path.points[i].Y());
-        svg += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"3.5\" fill=\"" +
-               path.colour + "\"/>\n";
-        Text(svg, x + 6, i == first ? y - 6 : y + 14, std::to_string(path.years[i]),
-             ("font-size=\"11\" fill=\"" + path.colour + "\"").c_str());
-        if (first == last) break;
+      if (previous < path.points.size()) {
+        const auto& q = path.points[previous];
+        const double share = 0.25 + 0.75 * static_cast<double>(path.years[i] - firstYear) / span;
+        Line(svg, map.X(q.X()), map.Y(q.Y()), map.X(p.X()), map.Y(p.Y()),
+             ("stroke=\"" + Tint(path.colour, share) + "\"").c_str());
       }
+      previous = i;
+    }
+    if (first < path.points.size()) {
+      const double x0 = map.X(path.points[first].X());
+      const double y0 = map.Y(path.points[first].Y());
+      svg += "<circle cx=\"" + Num(x0) + "\" cy=\"" + Num(y0) +
+             "\" r=\"3\" fill=\"white\" stroke=\"" + path.colour + "\" stroke-width=\"1.5\"/>\n";
+      marks.push_back({x0, y0, path.years[first], &path.colour});
+      const double x1 = map.X(path.points[last].X());
+      const double y1 = map.Y(path.points[last].Y());
+      // The arrowhead points along the last step; a path of one point gets a dot.
+      size_t before = last;
+      for (size_t k = last; k-- > first;) {
+        if (Finite(path.points[k]) &&
+            (map.X(path.points[k].X()) != x1 || map.Y(path.points[k].Y()) != y1)) {
+          before = k;
+          break;
+        }
+      }
+      if (before != last) {
+        const double dx = x1 - map.X(path.points[before].X());
+        const double dy = y1 - map.Y(path.points[before].Y());
+        const double length = std::hypot(dx, dy);
+        const double ux = dx / length;
+        const double uy = dy / length;
+        const double bx = x1 - 9 * ux;
+        const double by = y1 - 9 * uy;
+        svg += "<polygon class=\"arrow\" points=\"" + Num(x1) + "," + Num(y1) + " " +
+               Num(bx - 4.5 * uy) + "," + Num(by + 4.5 * ux) + " " + Num(bx + 4.5 * uy) + "," +
+               Num(by - 4.5 * ux) + "\" fill=\"" + path.colour + "\" stroke=\"none\"/>\n";
+      } else {
+        svg += "<circle cx=\"" + Num(x1) + "\" cy=\"" + Num(y1) + "\" r=\"3.5\" fill=\"" +
+               path.colour + "\"/>\n";
+      }
+      if (last != first) marks.push_back({x1, y1, path.years[last], &path.colour});
     }
     svg += "</g>\n";
   }
+  // The year labels of the paths' ends, none over another nor over the ends' marks; a
+  // year written once already at the same place is not written again.
+  for (const Mark& mark : marks) labels.AddObstacle({mark.x - 5, mark.y - 5, 10, 10});
+  svg += "<g id=\"year-labels\">\n";
+  std::vector<Mark> written;
+  for (const Mark& mark : marks) {
+    bool again = false;
+    for (const Mark& done : written) {
+      again =
+          again || (done.year == mark.year && std::hypot(done.x - mark.x, done.y - mark.y) < 12);
+    }
+    if (again) continue;
+    if (labels.Place(svg, mark.x, mark.y, std::to_string(mark.year), mark.colour->c_str())) {
+      written.push_back(mark);
+    }
+  }
+  svg += "</g>\n";
   svg += "</g>\n</g>\n";
 }
 
-void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
+// One time panel: `values` over the years, with its own axis; the year axis is labelled
+// only when `yearLabels`.
+void DrawSeries(std::string& svg, const TRangeSvg::Picture& picture, const Box& box, const char* id,
+                const std::vector<double>& values, const std::string& title, const char* colour,
+                bool yearLabels) {
   Range years;
   for (const long year : picture.years) years.Add(static_cast<double>(year));
   years.Settle(0, 1);
-  Range totals;
-  totals.Add(0);
-  for (const double v : picture.total) totals.Add(v);
-  totals.Settle(0, 1);
-  Range areas;
-  areas.Add(0);
-  for (const double v : picture.area) areas.Add(v);
-  areas.Settle(0, 1);
-  totals.high *= 1.05;
-  areas.high *= 1.05;
+  Range range;
+  range.Add(0);
+  for (const double v : values) range.Add(v);
+  range.Settle(0, 1);
+  range.high *= 1.05;
   auto X = [&](double year) {
-    return kTime.left + (year - years.low) / (years.high - years.low) * kTime.width;
+    return box.left + (year - years.low) / (years.high - years.low) * box.width;
   };
-  auto Y = [&](const Range& r, double v) {
-    return kTime.Bottom() - (v - r.low) / (r.high - r.low) * kTime.height;
+  auto Y = [&](double v) {
+    return box.Bottom() - (v - range.low) / (range.high - range.low) * box.height;
   };
 
-  svg += "<g id=\"time-panel\" font-size=\"11\" fill=\"#333\">\n";
-  svg += "<rect x=\"" + Num(kTime.left) + "\" y=\"" + Num(kTime.top) + "\" width=\"" +
-         Num(kTime.width) + "\" height=\"" + Num(kTime.height) +
-         "\" fill=\"#fbfbf8\" stroke=\"#444\"/>\n";
+  svg += std::string("<g id=\"") + id + "-panel\" font-size=\"11\" fill=\"#333\">\n";
+  svg += "<rect x=\"" + Num(box.left) + "\" y=\"" + Num(box.top) + "\" width=\"" + Num(box.width) +
+         "\" height=\"" + Num(box.height) + "\" fill=\"#fbfbf8\" stroke=\"#444\"/>\n";
   const double yearStep = NiceStep(years.high - years.low, 5, 1);
   for (const double v : Ticks(years.low, years.high, yearStep)) {
-    Line(svg, X(v), kTime.Bottom(), X(v), kTime.Bottom() + 5, "stroke=\"#444\"");
-    Text(svg, X(v), kTime.Bottom() + 18, TickLabel(v, 1), "text-anchor=\"middle\"");
+    Line(svg, X(v), box.Bottom(), X(v), box.Bottom() + 5, "stroke=\"#444\"");
+    if (yearLabels) Text(svg, X(v), box.Bottom() + 18, TickLabel(v, 1), "text-anchor=\"middle\"");
   }
-  Text(svg, kTime.left + kTime.width / 2, kTime.Bottom() + 38, "year",
-       "text-anchor=\"middle\" font-size=\"12\"");
-  const double totalStep = NiceStep(totals.high - totals.low, 6);
-  for (const double v : Ticks(totals.low, totals.high, totalStep)) {
-    Line(svg, kTime.left - 5, Y(totals, v), kTime.left, Y(totals, v), "stroke=\"#ff7f0e\"");
-    Text(svg, kTime.left - 8, Y(totals, v) + 4, TickLabel(v, totalStep),
-         "text-anchor=\"end\" fill=\"#b35900\"");
+  if (yearLabels) {
+    Text(svg, box.left + box.width / 2, box.Bottom() + 36, "year",
+         "text-anchor=\"middle\" font-size=\"12\"");
   }
-  const double areaStep = NiceStep(areas.high - areas.low, 6);
-  for (const double v : Ticks(areas.low, areas.high, areaStep)) {
-    Line(svg, kTime.Right(), Y(areas, v), kTime.Right() + 5, Y(areas, v), "stroke=\"#17becf\"");
-    Text(svg, kTime.Right() + 8, Y(areas, v) + 4, TickLabel(v, areaStep), "fill=\"#0e7c87\"");
+  const double step = NiceStep(range.high - range.low, 4);
+  for (const double v : Ticks(range.low, range.high, step)) {
+    Line(svg, box.left - 5, Y(v), box.left, Y(v), "stroke=\"#444\"");
+    Line(svg, box.left, Y(v), box.Right(), Y(v), "stroke=\"#e4e4e0\"");
+    Text(svg, box.left - 8, Y(v) + 4, TickLabel(v, step), "text-anchor=\"end\"");
   }
-  svg += "<text transform=\"translate(" + Num(kTime.left - 62) + "," +
-         Num(kTime.top + kTime.height / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\" fill=\"#b35900\">total "
-         "population</text>\n";
-  svg += "<text transform=\"translate(" + Num(kTime.Right() + 70) + "," +
-         Num(kTime.top + kTime.height / 2) +
-         ") rotate(90)\" text-anchor=\"middle\" font-size=\"12\" fill=\"#0e7c87\">MCP area (map "
-         "units&#178;)</text>\n";
-
-  auto series = [&](const char* id, const std::vector<double>& values, const Range& r,
-                    const char* colour) {
-    std::string d;
-    bool pen = false;
-    for (size_t i = 0; i < values.size() && i < picture.years.size(); ++i) {
-      if (!std::isfinite(values[i])) {
-        pen = false;
-        continue;
-      }
-      d += (pen ? "L" : "M") + Num(X(static_cast<double>(picture.years[i]))) + " " +
-           Num(Y(r, values[i])) + " ";
-      pen = true;
+  Text(svg, box.left, box.top - 8, title, "font-size=\"12\" font-weight=\"bold\"");
+  std::string d;
+  bool pen = false;
+  for (size_t i = 0; i < values.size() && i < picture.years.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      pen = false;
+      continue;
     }
-    svg += std::string("<path id=\"") + id + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" + colour +
-           "\" stroke-width=\"2\"/>\n";
-  };
-  series("series-total", picture.total, totals, "#ff7f0e");
-  series("series-mcp", picture.area, areas, "#17becf");
+    d += (pen ? "L" : "M") + Num(X(static_cast<double>(picture.years[i]))) + " " +
+         Num(Y(values[i])) + " ";
+    pen = true;
+  }
+  svg += std::string("<path id=\"series-") + id + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" +
+         colour + "\" stroke-width=\"2\"/>\n";
   svg += "</g>\n";
+}
+
+void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
+  DrawSeries(svg, picture, kTotal, "total", picture.total, "Total population", kOrange, false);
+  DrawSeries(svg, picture, kArea, "mcp", picture.area,
+             "Area of the minimum convex polygon (" + picture.unit + "\u00b2)", kBlue, true);
 }
 
 void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
@@ -324,31 +474,87 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
     std::string label;
     std::string swatch;
   };
-  auto line = [](const std::string& colour, const char* extra = "") {
-    return "<line x1=\"0\" y1=\"0\" x2=\"22\" y2=\"0\" stroke=\"" + colour +
-           "\" stroke-width=\"2\" " + extra + "/>";
+  auto line = [](const std::string& colour, const char* width, const char* extra = "") {
+    return "<line x1=\"0\" y1=\"0\" x2=\"22\" y2=\"0\" stroke=\"" + colour + "\" stroke-width=\"" +
+           width + "\" " + extra + "/>";
   };
+  const bool same = SameHull(picture.hullFirst, picture.hullLast);
+  const std::string first = std::to_string(picture.firstYear);
+  const std::string last = std::to_string(picture.lastYear);
   std::vector<Entry> entries = {
       {"patch", "<circle cx=\"11\" cy=\"0\" r=\"2.5\" fill=\"#b0b0b0\"/>"},
-      {"occupied in " + std::to_string(picture.lastYear) + " (area ~ population)",
-       "<circle cx=\"11\" cy=\"0\" r=\"6\" fill=\"#2ca02c\" fill-opacity=\"0.45\" "
-       "stroke=\"#1b6e1b\"/>"},
-      {"MCP " + std::to_string(picture.firstYear), line("#555", "stroke-dasharray=\"6 4\"")},
-      {"MCP " + std::to_string(picture.lastYear), line("#2ca02c")},
+      {"occupied in " + last + " (circle area ~ population)",
+       std::string("<circle cx=\"11\" cy=\"0\" r=\"6\" fill=\"") + kGreen +
+           "\" fill-opacity=\"0.35\" stroke=\"#00664a\"/>"},
+      {same ? "MCP " + first + " (dashed) = MCP " + last + ": unchanged"
+            : "MCP " + first + " (dashed)",
+       line("#222", "1.5", "stroke-dasharray=\"6 4\"")},
+      {"MCP " + last, line(kGreen, "2.5")},
   };
-  for (const auto& path : picture.paths) entries.push_back({path.label, line(path.colour)});
-  entries.push_back({"total population", line("#ff7f0e")});
-  entries.push_back({"MCP area", line("#17becf")});
-
+  for (const auto& path : picture.paths) {
+    // The years of the path's own ends: smoothing may leave out the first and last.
+    std::string from, to;
+    for (size_t i = 0; i < path.points.size(); ++i) {
+      if (!Finite(path.points[i])) continue;
+      if (from.empty()) from = std::to_string(path.years[i]);
+      to = std::to_string(path.years[i]);
+    }
+    entries.push_back(
+        {path.label +
+             (from.empty() ? ": no position" : ", " + from + " \u25cb to " + to + " \u25b6"),
+         "<line x1=\"0\" y1=\"0\" x2=\"11\" y2=\"0\" stroke=\"" + Tint(path.colour, 0.3) +
+             "\" stroke-width=\"2.2\"/><line x1=\"11\" y1=\"0\" x2=\"22\" y2=\"0\" stroke=\"" +
+             path.colour + "\" stroke-width=\"2.2\"/>"});
+  }
   svg += "<g id=\"legend\" font-size=\"12\" fill=\"#222\">\n";
   for (size_t i = 0; i < entries.size(); ++i) {
-    const double x = kMap.left + static_cast<double>(i % 3) * 330;
-    const double y = kMap.Bottom() + 70 + static_cast<double>(i / 3) * 22;
+    const double x = kMap.left + static_cast<double>(i % 2) * 330;
+    const double y = kMap.Bottom() + 66 + static_cast<double>(i / 2) * 22;
     svg += "<g transform=\"translate(" + Num(x) + "," + Num(y) + ")\">" + entries[i].swatch;
     Text(svg, 30, 4, entries[i].label);
     svg += "</g>\n";
   }
   svg += "</g>\n";
+
+  // The size key: reference circles drawn as on the map.
+  double largest = 0;
+  for (const double population : picture.occupiedPopulation) {
+    if (std::isfinite(population)) largest = std::max(largest, population);
+  }
+  const std::vector<double> keys = KeyPopulations(largest);
+  if (!keys.empty()) {
+    svg += "<g id=\"size-key\" font-size=\"11\" fill=\"#222\">\n";
+    const double baseline = kArea.Bottom() + 110;
+    double x = kArea.left + 14;
+    Text(svg, kArea.left, baseline - 36, "population in " + last, "font-size=\"12\"");
+    for (const double key : keys) {
+      const double r = Radius(key, largest);
+      svg += "<circle cx=\"" + Num(x + r) + "\" cy=\"" + Num(baseline - r) + "\" r=\"" + Num(r) +
+             "\" fill=\"" + kGreen + "\" fill-opacity=\"0.35\" stroke=\"#00664a\"/>\n";
+      Text(svg, x + r, baseline + 14, Population(key), "text-anchor=\"middle\"");
+      x += 2 * r + 40;
+    }
+    svg += "</g>\n";
+  }
+}
+
+// `text` cut in the middle to at most `most` characters (UTF-8 aware), with an ellipsis.
+std::string ShortenMiddle(const std::string& text, size_t most) {
+  std::vector<std::string> glyphs;
+  for (const char c : TConsole::ToUtf8(text)) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 || glyphs.empty()) {
+      glyphs.emplace_back(1, c);
+    } else {
+      glyphs.back() += c;
+    }
+  }
+  if (glyphs.size() <= most) return TConsole::ToUtf8(text);
+  const size_t keep = most - 1;
+  std::string shortened;
+  for (size_t i = 0; i < keep - keep / 2; ++i) shortened += glyphs[i];
+  shortened += "\u2026";
+  for (size_t i = glyphs.size() - keep / 2; i < glyphs.size(); ++i) shortened += glyphs[i];
+  return shortened;
 }
 
 }  // namespace
@@ -361,11 +567,17 @@ std::string TRangeSvg::Draw(const Picture& picture) {
       Num(kHeight) + "\" font-family=\"sans-serif\">\n";
   svg += "<title>" + Xml(picture.title) + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  Text(svg, kMap.left, 40, picture.title, "id=\"title\" font-size=\"20\" font-weight=\"bold\"");
+  // The title fits the picture: a long one loses its middle, not its end.
+  Text(svg, kMap.left, 40, ShortenMiddle(picture.title, 80),
+       "id=\"title\" font-size=\"20\" font-weight=\"bold\"");
   Text(svg, kMap.left, 62,
-       "Map of the range (" + std::to_string(picture.firstYear) + " to " +
-           std::to_string(picture.lastYear) + ") and its size over the years",
-       "font-size=\"13\" fill=\"#555\"");
+       "The range from " + std::to_string(picture.firstYear) + " to " +
+           std::to_string(picture.lastYear) + ": where it lay, how it moved and how large it was",
+       "font-size=\"13\" fill=\"#444\"");
+  if (!picture.settings.empty()) {
+    Text(svg, kMap.left, 80, ShortenMiddle(picture.settings, 150),
+         "id=\"settings\" font-size=\"11\" fill=\"#555\"");
+  }
   DrawMap(svg, picture);
   DrawTime(svg, picture);
   DrawLegend(svg, picture);

@@ -8,9 +8,13 @@
 namespace ternwick {
 
 // Draws how a population's range moved as a self-contained SVG picture: a map panel
-// (every patch, the patches occupied in the last year by population, the minimum
-// convex polygons of the first and last year, the paths of the centroids) and a panel
-// of total population and polygon area over the years. Holds only what it is given.
+// (every patch, the patches occupied in the last year by population with a size key,
+// the minimum convex polygons of the first and last year, the paths of the centroids
+// coloured from their first year to their last, with an arrowhead at the end) and two
+// stacked panels of total population and polygon area over the years. Year labels are
+// placed where they overlap nothing else that is labelled; a label with no free place
+// is left out (the legend gives the years). Colours are the Okabe-Ito palette, which
+// colour-blind readers tell apart. Holds only what it is given.
 class TRangeSvg {
  public:
   using Point = TPoint;
@@ -25,6 +29,7 @@ class TRangeSvg {
 
   struct Picture {
     std::string title;
+    std::string settings;            // the settings used, for the subtitle
     bool yUp = false;                // map y grows upward instead of downward
     std::string unit = "map units";  // of the coordinates
     std::vector<Point> patches;

@@ -504,12 +504,29 @@ std::vector<TPoint> Hull(const TPatches* patches, long year, double threshold) {
   return TPointTools::FindConvexHull(TCentroidTools::GetOccupiedPoints(patches, year, threshold));
 }
 
+// The settings behind a picture, as one line of its subtitle.
+std::string PictureSettings(const Options& options) {
+  const TRangeSettings& s = options.settings;
+  std::string text = "Edges: " + TNumberTools::DoubleToString(s.proportion * 100) +
+                     "% of the population at each end of " + (s.axis == Axis::X ? "x" : "y") +
+                     " \u00b7 smoothing: " + s.smooth + " \u00b7 occupied: population above " +
+                     TNumberTools::DoubleToString(s.occupiedAbove);
+  if (s.clean) text += " \u00b7 cleaned: runs of " + std::to_string(s.cleanRun) + " years";
+  text += " \u00b7 units: " +
+          (s.scaled ? s.unit + " (a map unit is " + TNumberTools::DoubleToString(s.cellSize) + " " +
+                          s.unit + ")"
+                    : std::string("map units")) +
+          " \u00b7 y " + (s.yUp ? "up" : "down");
+  return text;
+}
+
 void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
   TRangeSvg::Picture picture;
   const size_t slash = options.file.find_last_of('/');
   picture.title = "Range dynamics of " +
                   (slash == std::string::npos ? options.file : options.file.substr(slash + 1));
   picture.yUp = options.settings.yUp;
+  picture.settings = PictureSettings(options);
   picture.unit = options.settings.scaled ? options.settings.unit : "map units";
   for (const TPatch* patch : patches->GetPatchList()) {
     picture.patches.emplace_back(patch->GetX(), patch->GetY());
@@ -538,9 +555,9 @@ void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options
     const char* colour;
     const TCentroids* series;
   } paths[] = {
-      {"path-weighted", "weighted centroid", "#d62728", m.weighted.get()},
-      {"path-low", "low edge (smallest " + axis + ")", "#1f77b4", m.low.get()},
-      {"path-high", "high edge (largest " + axis + ")", "#9467bd", m.high.get()},
+      {"path-weighted", "weighted centroid", "#D55E00", m.weighted.get()},
+      {"path-low", "low edge (smallest " + axis + ")", "#0072B2", m.low.get()},
+      {"path-high", "high edge (largest " + axis + ")", "#CC79A7", m.high.get()},
   };
   for (const auto& path : paths) {
     TRangeSvg::Path drawn{path.id, path.label, path.colour, {}, {}};

@@ -33,11 +33,26 @@ if [ -n "$python" ]; then
     fail "metrics differ from the independent reference"
   "$python" -c "import json,sys; json.load(open(sys.argv[1]))" "$expected/fenland-median3-x-0.2.json" ||
     fail "JSON does not parse"
-  for orientation in "" --y-up; do
-    "$bin" $orientation --svg "$work/map.svg" "examples/heathland.mp" 2000 >/dev/null ||
-      fail "svg $orientation: status $?"
-    "$python" "tests/e2e/check_svg.py" "$work/map.svg" 30 heathland.mp $orientation >/dev/null ||
-      fail "svg $orientation: $("$python" "tests/e2e/check_svg.py" "$work/map.svg" 30 heathland.mp $orientation 2>&1)"
+  # The heathland polygons of the first and last year are the same; fenland's are not.
+  # A long file name is shortened in its middle.
+  long="$work/a-model-file-with-a-name-far-too-long-to-stand-in-the-title-of-any-picture-$(printf 'x%.0s' $(seq 60))-end.mp"
+  cp examples/fenland-windows.mp "$long"
+  for picture in "heathland.mp 2000 30 --same-polygons" "heathland.mp 2000 30 --same-polygons --y-up" \
+    "fenland-windows.mp 1990 24 --smooth=median:3" "LONG 1990 24 --cell-size=0.5"; do
+    set -- $picture
+    model="examples/$1"
+    [ "$1" = LONG ] && model=$long
+    options=("${@:4}")
+    picture_options=()
+    for option in "${options[@]}"; do
+      [ "$option" = --same-polygons ] || picture_options+=("$option")
+    done
+    "$bin" "${picture_options[@]}" --svg "$work/map.svg" "$model" "$2" >/dev/null ||
+      fail "svg $picture: status $?"
+    title=$1
+    [ "$1" = LONG ] && title="-end.mp"
+    "$python" "tests/e2e/check_svg.py" "$work/map.svg" "$3" "$title" "${options[@]}" >/dev/null ||
+      fail "svg $picture: $("$python" "tests/e2e/check_svg.py" "$work/map.svg" "$3" "$title" "${options[@]}" 2>&1)"
   done
 fi
 
