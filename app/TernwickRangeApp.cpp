@@ -27,6 +27,7 @@
 
 #include "analysis/TCentroidTools.h"
 #include "app/TConsole.h"
+#include "app/TRangeHtml.h"
 #include "app/TRangeSvg.h"
 #include "app/TRangeTables.h"
 #include "geometry/TPointTools.h"
@@ -49,6 +50,7 @@ struct Options {
   std::string format = "csv";
   TRangeTable table = TRangeTable::kMetrics;
   std::string svgFile;
+  std::string htmlFile;
   // Many files: --start-year given, every other argument a file.
   bool batch = false;
   std::vector<std::string> files;
@@ -157,6 +159,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     } else if (name == "--svg") {
       options.svgFile = value();
       if (options.svgFile.empty()) throw UsageError("--svg needs a file name");
+    } else if (name == "--html") {
+      options.htmlFile = value();
+      if (options.htmlFile.empty()) throw UsageError("--html needs a file name");
     } else if (name == "--y-up") {
       flag();
       options.settings.yUp = true;
@@ -218,7 +223,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
                                                                 : "--about"));
     }
     if (name == "--unit" && !options.settings.scaled) throw UsageError("--unit needs --cell-size");
-    if ((name == "--y-up") && options.svgFile.empty() && !metrics) {
+    if ((name == "--y-up") && options.svgFile.empty() && options.htmlFile.empty() && !metrics) {
       throw UsageError("--y-up applies to the metrics and the picture only");
     }
   }
@@ -230,6 +235,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
   }
   if (!options.svgFile.empty() && options.files.size() != 1) {
     throw UsageError("--svg draws the picture of one model file");
+  }
+  if (!options.htmlFile.empty() && options.files.size() != 1) {
+    throw UsageError("--html writes the view of one model file");
   }
   if (options.jobs == 0) {
     options.jobs = std::max<long>(1, static_cast<long>(std::thread::hardware_concurrency()));
@@ -571,6 +579,60 @@ void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options
 
   WriteWhole(options.svgFile, TRangeSvg::Draw(picture));
 }
+// The interactive view of the range, year by year, written to --html's file.
+void WriteView(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
+  TRangeHtml::View view;
+  const size_t slash = options.file.find_last_of('/');
+  const std::string name =
+      slash == std::string::npos ? options.file : options.file.substr(slash + 1);
+  view.title = "Range dynamics of " + name;
+  view.file = options.file;
+  view.settings = PictureSettings(options);
+  view.unit = options.settings.scaled ? options.settings.unit : "map units";
+  view.yUp = options.settings.yUp;
+  view.occupiedAbove = options.settings.occupiedAbove;
+  view.years = TCentroidTools::MakeYearList(patches);
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  for (const TPatch* patch : list) {
+    view.names.push_back(patch->GetName());
+    view.patches.push_back(*patch->GetPoint());
+  }
+  const double none = std::nan("");
+  bool anySd = false;
+  for (const long year : view.years) {
+    for (const TPatch* patch : list) {
+      const double* population = patch->FindYear(year);
+      view.populations.push_back(population ? *population : none);
+      const double sd = patch->GetStatistics(year).sd;
+      anySd = anySd || std::isfinite(sd);
+      view.sd.push_back(sd);
+    }
+    view.hulls.push_back(Hull(patches, year, options.settings.occupiedAbove));
+    view.total.push_back(TCentroidTools::SumPopulations(patches, year));
+  }
+  if (!anySd) view.sd.clear();
+  view.area = TCentroidTools::GetMCPAreas(patches, options.settings.occupiedAbove);
+  const std::string axis = options.settings.axis == Axis::X ? "x" : "y";
+  const struct {
+    std::string label;
+    const char* colour;
+    const TCentroids* series;
+  } paths[] = {
+      {"weighted centroid", "#D55E00", m.weighted.get()},
+      {"low edge (smallest " + axis + ")", "#0072B2", m.low.get()},
+      {"high edge (largest " + axis + ")", "#CC79A7", m.high.get()},
+  };
+  for (const auto& path : paths) {
+    TRangeHtml::Path drawn{path.label, path.colour, {}};
+    for (const long year : view.years) {
+      const TPoint* point = path.series->FindCoords(year);
+      drawn.points.push_back(point ? *point : TPoint(none, none));
+    }
+    view.paths.push_back(std::move(drawn));
+  }
+  WriteWhole(options.htmlFile, TRangeHtml::Write(view));
+}
+
 // Reads one model file and formats its table. Failures become the outcome's error, so
 // that the other files of a run go on.
 FileOutcome ProcessFile(const std::string& file, const Options& options, const TableFormat& format,
@@ -597,9 +659,11 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
       default:
         break;
     }
-    if (options.table == TRangeTable::kMetrics || !options.svgFile.empty()) {
+    if (options.table == TRangeTable::kMetrics || !options.svgFile.empty() ||
+        !options.htmlFile.empty()) {
       const TRangeMetrics metrics = TRangeTables::Measure(patches.get(), settings, file, notes);
       if (!options.svgFile.empty()) WritePicture(patches.get(), metrics, options);
+      if (!options.htmlFile.empty()) WriteView(patches.get(), metrics, options);
       if (options.table == TRangeTable::kMetrics) {
         std::array<double, 3> speeds;
         TRangeTables::MetricRows(patches.get(), metrics, settings, sink, &speeds);
@@ -886,6 +950,9 @@ std::string TernwickRangeUsage() {
          "                  replications, time steps, patches, expected minimum\n"
          "                  abundance (ema) and its sd, mean maximum and terminal abundance\n"
          "  --svg FILE      also draw the range's movement as an SVG picture in FILE\n"
+         "                  (a PNG: rsvg-convert -o FILE.png FILE, from librsvg2-bin)\n"
+         "  --html FILE     also write an interactive view of the range, year by year,\n"
+         "                  as one self-contained HTML page in FILE\n"
          "  --y-up          y grows upward on the map (default: downward, as the rows of\n"
          "                  the habitat map run); bearings and pictures follow it\n"
          "\n"
@@ -909,6 +976,10 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
     if (!options.svgFile.empty() && SameFile(options.svgFile, options.files.front())) {
       throw UsageError("--svg " + options.svgFile + " is the model file " + options.files.front() +
                        ": the picture would overwrite it");
+    }
+    if (!options.htmlFile.empty() && SameFile(options.htmlFile, options.files.front())) {
+      throw UsageError("--html " + options.htmlFile + " is the model file " +
+                       options.files.front() + ": the view would overwrite it");
     }
     return RunFiles(options, out, err);
   } catch (const std::invalid_argument& failure) {

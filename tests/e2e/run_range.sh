@@ -56,6 +56,14 @@ if [ -n "$python" ]; then
   done
 fi
 
+# A PNG of the picture without a browser, with librsvg's converter when it is there.
+if command -v rsvg-convert >/dev/null 2>&1; then
+  "$bin" --svg "$work/png.svg" "examples/heathland.mp" 2000 >/dev/null &&
+    rsvg-convert -o "$work/range.png" "$work/png.svg" &&
+    [ "$(head -c 8 "$work/range.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+    fail "rsvg-convert made no PNG of the picture"
+fi
+
 # Failures: a message with status 1, never a partial table with status 0.
 "$bin" --svg /no/such/dir/map.svg "examples/heathland.mp" 2000 >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] && grep -q "Cannot write picture /no/such/dir/map.svg: No such file or directory" "$work/err" ||

@@ -1,0 +1,400 @@
+#include "app/TRangeHtml.h"
+
+#include <cmath>
+
+#include "app/TConsole.h"
+
+namespace ternwick {
+
+namespace {
+
+// A JSON string that is safe inside an HTML script element: besides JSON's own escapes,
+// '<', '>' and '&' are written as \u escapes, so no text can close the element.
+void AppendString(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char c : TConsole::ToUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
+      const char* hex = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void AppendNumber(std::string& out, double value) {
+  if (std::isfinite(value)) {
+    TConsole::AppendNumber(out, value);
+  } else {
+    out += "null";
+  }
+}
+
+void AppendNumbers(std::string& out, const std::vector<double>& values) {
+  out += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendNumber(out, values[i]);
+  }
+  out += ']';
+}
+
+// Points as one flat list: x, y, x, y...
+void AppendPoints(std::string& out, const std::vector<TPoint>& points) {
+  out += '[';
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendNumber(out, points[i].X());
+    out += ',';
+    AppendNumber(out, points[i].Y());
+  }
+  out += ']';
+}
+
+std::string Data(const TRangeHtml::View& view) {
+  std::string out = "{\"title\":";
+  AppendString(out, view.title);
+  out += ",\"file\":";
+  AppendString(out, view.file);
+  out += ",\"settings\":";
+  AppendString(out, view.settings);
+  out += ",\"unit\":";
+  AppendString(out, view.unit);
+  out += std::string(",\"yUp\":") + (view.yUp ? "true" : "false") + ",\"above\":";
+  AppendNumber(out, view.occupiedAbove);
+  out += ",\"years\":[";
+  for (size_t i = 0; i < view.years.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(view.years[i]);
+  }
+  out += "],\"names\":[";
+  for (size_t i = 0; i < view.names.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendString(out, view.names[i]);
+  }
+  out += "],\"patches\":";
+  AppendPoints(out, view.patches);
+  out += ",\"pop\":";
+  AppendNumbers(out, view.populations);
+  out += ",\"sd\":";
+  AppendNumbers(out, view.sd);
+  out += ",\"hulls\":[";
+  for (size_t i = 0; i < view.hulls.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendPoints(out, view.hulls[i]);
+  }
+  out += "],\"paths\":[";
+  for (size_t i = 0; i < view.paths.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"label\":";
+    AppendString(out, view.paths[i].label);
+    out += ",\"colour\":";
+    AppendString(out, view.paths[i].colour);
+    out += ",\"points\":";
+    AppendPoints(out, view.paths[i].points);
+    out += '}';
+  }
+  out += "],\"total\":";
+  AppendNumbers(out, view.total);
+  out += ",\"area\":";
+  AppendNumbers(out, view.area);
+  out += '}';
+  return out;
+}
+
+// clang-format off
+const char kHead[] = R"HTML(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Range over the years</title>
+<style>
+body { font-family: sans-serif; margin: 16px; color: #222; }
+h1 { font-size: 20px; margin: 0; }
+.sub { color: #555; font-size: 12px; margin: 3px 0; }
+#controls { display: flex; gap: 12px; align-items: center; margin: 10px 0; }
+#year-slider { width: 420px; }
+#year-label { font-weight: bold; min-width: 4em; }
+#panels { display: flex; gap: 16px; flex-wrap: wrap; align-items: flex-start; }
+canvas { border: 1px solid #444; background: #fbfbf8; }
+#legend { font-size: 12px; margin-top: 8px; max-width: 1080px; }
+#legend span { display: inline-block; margin-right: 16px; }
+#legend i { display: inline-block; width: 22px; height: 3px; vertical-align: middle; margin-right: 5px; }
+#tip { position: fixed; pointer-events: none; background: #fff; border: 1px solid #888;
+       padding: 4px 6px; font-size: 12px; display: none; white-space: pre; }
+</style>
+</head>
+<body>
+<h1 id="title"></h1>
+<div class="sub" id="file"></div>
+<div class="sub" id="settings"></div>
+<div id="controls">
+<button id="play" type="button">Play</button>
+<input id="year-slider" type="range" min="0" max="0" value="0" aria-label="year">
+<span id="year-label"></span>
+</div>
+<div id="panels">
+<canvas id="map" width="640" height="560"></canvas>
+<canvas id="time" width="440" height="560"></canvas>
+</div>
+<div id="legend"></div>
+<div id="tip"></div>
+<script type="application/json" id="ternwick-data">)HTML";
+// clang-format on
+
+// The view's script: it reads the data above and draws. Kept small and plain.
+// clang-format off
+const char kScript[] = R"JS(</script>
+<script>
+(function () {
+  "use strict";
+  var D = JSON.parse(document.getElementById("ternwick-data").textContent);
+  var $ = function (id) { return document.getElementById(id); };
+  var n = D.names.length, Y = D.years.length;
+  $("title").textContent = D.title;
+  document.title = D.title;
+  $("file").textContent = "File: " + D.file;
+  $("settings").textContent = D.settings;
+  var map = $("map"), mc = map.getContext("2d"), time = $("time"), tc = time.getContext("2d");
+  var slider = $("year-slider"), label = $("year-label"), play = $("play"), tip = $("tip");
+  var GREEN = "#009E73", ORANGE = "#E69F00", BLUE = "#0072B2";
+
+  // The map: one scale for both axes, the data centred.
+  var L = 58, T = 12, W = map.width - L - 12, H = map.height - T - 44;
+  var xl = Infinity, xh = -Infinity, yl = Infinity, yh = -Infinity, i;
+  for (i = 0; i < n; i++) {
+    var px = D.patches[2 * i], py = D.patches[2 * i + 1];
+    if (px === null || py === null) continue;
+    xl = Math.min(xl, px); xh = Math.max(xh, px); yl = Math.min(yl, py); yh = Math.max(yh, py);
+  }
+  if (!(xl <= xh)) { xl = 0; xh = 1; yl = 0; yh = 1; }
+  if (xl === xh) { xl -= 1; xh += 1; }
+  if (yl === yh) { yl -= 1; yh += 1; }
+  var s = Math.min(W / ((xh - xl) * 1.1), H / ((yh - yl) * 1.1));
+  var cx = (xl + xh) / 2, cy = (yl + yh) / 2;
+  function MX(x) { return L + W / 2 + (x - cx) * s; }
+  function MY(y) { return T + H / 2 + (D.yUp ? cy - y : y - cy) * s; }
+  var largest = 0;
+  for (i = 0; i < D.pop.length; i++) if (D.pop[i] !== null && D.pop[i] > largest) largest = D.pop[i];
+  function R(v) { return 2.5 + 10 * Math.sqrt(largest > 0 ? Math.max(0, v) / largest : 0); }
+
+  function niceStep(range, count) {
+    if (!(range > 0)) return 1;
+    var raw = range / count, m = Math.pow(10, Math.floor(Math.log10(raw))), r = raw / m;
+    return (r < 1.5 ? 1 : r < 3 ? 2 : r < 7 ? 5 : 10) * m;
+  }
+  function ticks(low, high, step) {
+    var out = [];
+    for (var v = Math.ceil(low / step) * step; v <= high + step * 1e-9 && out.length < 50; v += step) out.push(v);
+    return out;
+  }
+  function fmt(v, step) { return v.toFixed(Math.max(0, -Math.floor(Math.log10(step) + 1e-9))); }
+
+  // What does not change from year to year is drawn once.
+  var base = document.createElement("canvas");
+  base.width = map.width; base.height = map.height;
+  (function () {
+    var b = base.getContext("2d");
+    b.fillStyle = "#fbfbf8"; b.fillRect(0, 0, base.width, base.height);
+    b.strokeStyle = "#444"; b.strokeRect(L, T, W, H);
+    b.fillStyle = "#333"; b.font = "11px sans-serif";
+    var x0 = cx - W / 2 / s, x1 = cx + W / 2 / s, y0 = cy - H / 2 / s, y1 = cy + H / 2 / s;
+    var sx = niceStep(x1 - x0, 6), sy = niceStep(y1 - y0, 6);
+    b.textAlign = "center";
+    ticks(x0, x1, sx).forEach(function (v) { b.fillText(fmt(v, sx), MX(v), T + H + 14); });
+    b.textAlign = "right";
+    ticks(y0, y1, sy).forEach(function (v) { b.fillText(fmt(v, sy), L - 5, MY(v) + 4); });
+    b.textAlign = "center"; b.font = "12px sans-serif";
+    b.fillText("x (" + D.unit + ")", L + W / 2, T + H + 32);
+    b.save(); b.translate(14, T + H / 2); b.rotate(-Math.PI / 2);
+    b.fillText("y (" + D.unit + (D.yUp ? ", up)" : ", down)"), 0, 0); b.restore();
+    b.fillStyle = "#b0b0b0";
+    for (i = 0; i < n; i++) {
+      if (D.patches[2 * i] === null || D.patches[2 * i + 1] === null) continue;
+      b.fillRect(MX(D.patches[2 * i]) - 1.5, MY(D.patches[2 * i + 1]) - 1.5, 3, 3);
+    }
+  })();
+
+  var shown = 0, drawn = 0, playing = false;
+  function polygon(flat, stroke, width, dash) {
+    if (!flat || flat.length < 4) return;
+    mc.beginPath();
+    for (var j = 0; j < flat.length; j += 2) {
+      if (j === 0) mc.moveTo(MX(flat[0]), MY(flat[1])); else mc.lineTo(MX(flat[j]), MY(flat[j + 1]));
+    }
+    mc.closePath(); mc.setLineDash(dash); mc.lineWidth = width; mc.strokeStyle = stroke; mc.stroke();
+    mc.setLineDash([]);
+  }
+  function drawMap() {
+    mc.drawImage(base, 0, 0);
+    if (!Y) return;
+    mc.save(); mc.beginPath(); mc.rect(L, T, W, H); mc.clip();
+    polygon(D.hulls[shown], GREEN, 2.5, []);
+    polygon(D.hulls[0], "#222", 1.5, [6, 4]);
+    var off = shown * n;
+    drawn = 0;
+    mc.fillStyle = "rgba(0,158,115,0.35)"; mc.strokeStyle = "#00664a"; mc.lineWidth = 0.6;
+    for (var j = 0; j < n; j++) {
+      var v = D.pop[off + j];
+      if (v === null || !(v > D.above) || D.patches[2 * j] === null || D.patches[2 * j + 1] === null) continue;
+      mc.beginPath(); mc.arc(MX(D.patches[2 * j]), MY(D.patches[2 * j + 1]), R(v), 0, 2 * Math.PI);
+      mc.fill(); mc.stroke(); drawn++;
+    }
+    // Each trail up to the shown year, fading towards its start.
+    D.paths.forEach(function (p) {
+      var last = null;
+      mc.lineWidth = 2.2; mc.strokeStyle = p.colour; mc.lineCap = "round";
+      for (var y = 0; y <= shown; y++) {
+        var x1 = p.points[2 * y], y1 = p.points[2 * y + 1];
+        if (x1 === null || y1 === null) { last = null; continue; }
+        if (last) {
+          mc.globalAlpha = 0.25 + 0.75 * (y / Math.max(1, shown));
+          mc.beginPath(); mc.moveTo(MX(last[0]), MY(last[1])); mc.lineTo(MX(x1), MY(y1)); mc.stroke();
+        }
+        last = [x1, y1];
+      }
+      mc.globalAlpha = 1;
+      if (last && p.points[2 * shown] !== null) {
+        mc.beginPath(); mc.arc(MX(last[0]), MY(last[1]), 5, 0, 2 * Math.PI);
+        mc.fillStyle = p.colour; mc.fill(); mc.lineWidth = 1.5; mc.strokeStyle = "#fff"; mc.stroke();
+      }
+    });
+    mc.restore();
+  }
+
+  // Two time panels on one year axis, with a cursor at the shown year.
+  var TL = 64, TW = time.width - TL - 14, panels = [
+    { title: "Total population", values: D.total, colour: ORANGE, top: 24, height: 220 },
+    { title: "Area of the minimum convex polygon (" + D.unit + "\u00b2)", values: D.area, colour: BLUE,
+      top: 290, height: 220 }];
+  var first = Y ? D.years[0] : 0, lastYear = Y ? D.years[Y - 1] : 1;
+  function TX(year) { return TL + (year - first) / Math.max(1, lastYear - first) * TW; }
+  function drawTime() {
+    tc.fillStyle = "#fff"; tc.fillRect(0, 0, time.width, time.height);
+    panels.forEach(function (p, index) {
+      var high = 0;
+      p.values.forEach(function (v) { if (v !== null && v > high) high = v; });
+      high = high > 0 ? high * 1.05 : 1;
+      var PY = function (v) { return p.top + p.height - v / high * p.height; };
+      tc.fillStyle = "#fbfbf8"; tc.fillRect(TL, p.top, TW, p.height);
+      tc.strokeStyle = "#444"; tc.lineWidth = 1; tc.strokeRect(TL, p.top, TW, p.height);
+      tc.fillStyle = "#222"; tc.font = "bold 12px sans-serif"; tc.textAlign = "left";
+      tc.fillText(p.title, TL, p.top - 7);
+      tc.font = "11px sans-serif"; tc.textAlign = "right";
+      var step = niceStep(high, 4);
+      ticks(0, high, step).forEach(function (v) { tc.fillText(fmt(v, step), TL - 5, PY(v) + 4); });
+      var ys = niceStep(lastYear - first, 5);
+      tc.textAlign = "center";
+      if (index === panels.length - 1) {
+        ticks(first, lastYear, Math.max(1, ys)).forEach(function (v) {
+          tc.fillText(String(v), TX(v), p.top + p.height + 14);
+        });
+        tc.font = "12px sans-serif"; tc.fillText("year", TL + TW / 2, p.top + p.height + 32);
+      }
+      tc.beginPath(); tc.strokeStyle = p.colour; tc.lineWidth = 2;
+      var pen = false;
+      for (var j = 0; j < Y; j++) {
+        var v = p.values[j];
+        if (v === null) { pen = false; continue; }
+        if (pen) tc.lineTo(TX(D.years[j]), PY(v)); else tc.moveTo(TX(D.years[j]), PY(v));
+        pen = true;
+      }
+      tc.stroke();
+      if (!Y) return;
+      tc.beginPath(); tc.strokeStyle = "#222"; tc.lineWidth = 1; tc.setLineDash([3, 3]);
+      tc.moveTo(TX(D.years[shown]), p.top); tc.lineTo(TX(D.years[shown]), p.top + p.height);
+      tc.stroke(); tc.setLineDash([]);
+    });
+  }
+
+  function show(index) {
+    shown = Math.max(0, Math.min(Y - 1, index));
+    slider.value = String(shown);
+    label.textContent = Y ? String(D.years[shown]) : "no years";
+    drawMap(); drawTime();
+  }
+  slider.max = String(Math.max(0, Y - 1));
+  slider.addEventListener("input", function () { show(Number(slider.value)); });
+
+  // Playing shows a year a frame, no faster than twenty years a second.
+  var lastStep = 0;
+  function frame(now) {
+    if (!playing) return;
+    if (now - lastStep >= 50) {
+      lastStep = now;
+      if (shown >= Y - 1) { playing = false; play.textContent = "Play"; return; }
+      show(shown + 1);
+    }
+    requestAnimationFrame(frame);
+  }
+  play.addEventListener("click", function () {
+    playing = !playing;
+    play.textContent = playing ? "Pause" : "Play";
+    if (playing) {
+      if (shown >= Y - 1) show(0);
+      requestAnimationFrame(frame);
+    }
+  });
+
+  // The patch under the pointer: its name, place and population in the shown year.
+  map.addEventListener("mousemove", function (e) {
+    var r = map.getBoundingClientRect(), mx = e.clientX - r.left, my = e.clientY - r.top;
+    var best = -1, bestDistance = 100;
+    for (var j = 0; j < n; j++) {
+      if (D.patches[2 * j] === null || D.patches[2 * j + 1] === null) continue;
+      var dx = MX(D.patches[2 * j]) - mx, dy = MY(D.patches[2 * j + 1]) - my, d = dx * dx + dy * dy;
+      if (d < bestDistance) { bestDistance = d; best = j; }
+    }
+    if (best < 0 || !Y) { tip.style.display = "none"; return; }
+    var v = D.pop[shown * n + best], text = D.names[best] + "\nx " + D.patches[2 * best] +
+      ", y " + D.patches[2 * best + 1] + "\n" + D.years[shown] + ": population " +
+      (v === null ? "none" : v);
+    if (D.sd.length && D.sd[shown * n + best] !== null) text += ", sd " + D.sd[shown * n + best];
+    tip.textContent = text; tip.style.display = "block";
+    tip.style.left = (e.clientX + 14) + "px"; tip.style.top = (e.clientY + 10) + "px";
+  });
+  map.addEventListener("mouseleave", function () { tip.style.display = "none"; });
+
+  var legend = [["#b0b0b0", "patch"], ["rgba(0,158,115,0.6)", "occupied (circle area ~ population)"],
+    [GREEN, "MCP of the shown year"], ["#222", "MCP of the first year (dashed)"]];
+  D.paths.forEach(function (p) { legend.push([p.colour, p.label + " and its trail"]); });
+  legend.forEach(function (entry) {
+    var span = document.createElement("span"), swatch = document.createElement("i");
+    swatch.style.background = entry[0]; span.appendChild(swatch);
+    span.appendChild(document.createTextNode(entry[1])); $("legend").appendChild(span);
+  });
+
+  window.ternwickView = {
+    setYear: function (year) {
+      var index = D.years.indexOf(year);
+      if (index < 0) throw new Error("The view has no year " + year);
+      show(index);
+    },
+    year: function () { return Y ? D.years[shown] : null; },
+    drawnPatches: function () { return drawn; },
+    // Where the map point (x, y) is drawn, in the map canvas's own pixels.
+    screenPoint: function (x, y) { return [MX(x), MY(y)]; }
+  };
+  show(0);
+})();
+</script>
+</body>
+</html>
+)JS";
+// clang-format on
+
+}  // namespace
+
+std::string TRangeHtml::Write(const View& view) {
+  return std::string(kHead) + Data(view) + kScript;
+}
+
+}  // namespace ternwick
