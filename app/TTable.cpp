@@ -48,12 +48,12 @@ int32_t TTable::Builder::Code(size_t column, std::string_view text) {
   return code;
 }
 
-void TTable::Builder::Expect(size_t rows) {
+void TTable::Builder::Expect(size_t count) {
   for (Column& column : columns_) {
     if (column.kind == TCell::kText) {
-      column.codes.reserve(column.codes.size() + rows);
+      column.codes.reserve(column.codes.size() + count);
     } else {
-      column.values.reserve(column.values.size() + rows);
+      column.values.reserve(column.values.size() + count);
     }
   }
 }
