@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Files are only ever the target's own: pictures and file lists go to its folder,
     // and a word that would name another file names the model.
     if (word.rfind("--svg", 0) == 0) word = "--svg=" + folder.Path() + "/picture.svg";
+    if (word.rfind("--html", 0) == 0) word = "--html=" + folder.Path() + "/view.html";
     if (word.rfind("--files-from", 0) == 0) word = "--files-from=" + folder.Path() + "/list.txt";
     if (word[0] != '-' && !(word[0] >= '0' && word[0] <= '9')) word = path;
     args.push_back(word);

@@ -5,7 +5,7 @@ set -euo pipefail
 svg=$(realpath "$1")
 png=$(realpath -m "$2")
 width=${3:-1160}
-height=${4:-700}
+height=${4:-760}
 chrome=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$chrome" ]; then
   echo "render_svg.sh: needs Chromium (apt-get install chromium)" >&2
