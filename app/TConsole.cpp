@@ -108,6 +108,25 @@ std::unique_ptr<TPatches> TConsole::LoadModel(const std::string& file, long star
   return patches;
 }
 
+void TConsole::AppendJsonString(std::string& out, std::string_view text, bool inScript) {
+  out += '"';
+  for (const char c : ToUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || (inScript && (c == '<' || c == '>' || c == '&'))) {
+      const char* hex = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
 std::string TConsole::ToUtf8(std::string_view text) {
   size_t valid = 0;
   for (size_t length; valid < text.size() && (length = Utf8SequenceAt(text, valid)) != 0;) {

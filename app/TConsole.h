@@ -43,6 +43,11 @@ class TConsole {
                                              const std::atomic<bool>* cancel = nullptr,
                                              size_t threads = 1);
 
+  // Appends `text` as a quoted JSON string of UTF-8 (ToUtf8): quotes, backslashes and
+  // control characters escaped. With `inScript`, '<', '>' and '&' are escaped as well,
+  // so that the string can stand inside an HTML script element.
+  static void AppendJsonString(std::string& out, std::string_view text, bool inScript = false);
+
   // `text` as UTF-8 for the tables: text that is valid UTF-8 stays as it is; any other
   // text is read as Windows-1252, the encoding of model files written on Windows.
   static std::string ToUtf8(std::string_view text);

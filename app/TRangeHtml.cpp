@@ -8,25 +8,9 @@ namespace ternwick {
 
 namespace {
 
-// A JSON string that is safe inside an HTML script element: besides JSON's own escapes,
-// '<', '>' and '&' are written as \u escapes, so no text can close the element.
+// A JSON string that is safe inside an HTML script element: no text can close it.
 void AppendString(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char c : TConsole::ToUtf8(text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
-      const char* hex = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[byte >> 4];
-      out += hex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
+  TConsole::AppendJsonString(out, text, true);
 }
 
 void AppendNumber(std::string& out, double value) {

@@ -246,22 +246,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
 }
 
 std::string JsonString(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : TConsole::ToUtf8(text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20) {
-      const char* hex = "0123456789abcdef";
-      quoted += "\\u00";
-      quoted += hex[byte >> 4];
-      quoted += hex[byte & 0xF];
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
+  std::string quoted;
+  TConsole::AppendJsonString(quoted, text);
+  return quoted;
 }
 
 // Formats the rows of one table as CSV, TSV or JSON. The header and the end are written
