@@ -515,11 +515,33 @@ std::string PictureSettings(const Options& options) {
   return text;
 }
 
+// The centroid series that the picture and the view draw, with their names and colours
+// (the Okabe-Ito palette).
+struct DrawnSeries {
+  const char* id;
+  std::string label;
+  const char* colour;
+  const TCentroids* series;
+};
+
+std::vector<DrawnSeries> DrawnPaths(const TRangeMetrics& m, const Options& options) {
+  const std::string axis = options.settings.axis == Axis::X ? "x" : "y";
+  return {
+      {"path-weighted", "weighted centroid", "#D55E00", m.weighted.get()},
+      {"path-low", "low edge (smallest " + axis + ")", "#0072B2", m.low.get()},
+      {"path-high", "high edge (largest " + axis + ")", "#CC79A7", m.high.get()},
+  };
+}
+
+// The title of the picture and the view: the model file's name without its folder.
+std::string RangeTitle(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  return "Range dynamics of " + (slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
 void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
   TRangeSvg::Picture picture;
-  const size_t slash = options.file.find_last_of('/');
-  picture.title = "Range dynamics of " +
-                  (slash == std::string::npos ? options.file : options.file.substr(slash + 1));
+  picture.title = RangeTitle(options.file);
   picture.yUp = options.settings.yUp;
   picture.settings = PictureSettings(options);
   picture.unit = options.settings.scaled ? options.settings.unit : "map units";
@@ -543,18 +565,7 @@ void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options
     picture.hullFirst = Hull(patches, picture.firstYear, options.settings.occupiedAbove);
     picture.hullLast = Hull(patches, picture.lastYear, options.settings.occupiedAbove);
   }
-  const std::string axis = options.settings.axis == Axis::X ? "x" : "y";
-  const struct {
-    const char* id;
-    std::string label;
-    const char* colour;
-    const TCentroids* series;
-  } paths[] = {
-      {"path-weighted", "weighted centroid", "#D55E00", m.weighted.get()},
-      {"path-low", "low edge (smallest " + axis + ")", "#0072B2", m.low.get()},
-      {"path-high", "high edge (largest " + axis + ")", "#CC79A7", m.high.get()},
-  };
-  for (const auto& path : paths) {
+  for (const DrawnSeries& path : DrawnPaths(m, options)) {
     TRangeSvg::Path drawn{path.id, path.label, path.colour, {}, {}};
     for (const long year : path.series->GetYearList()) {
       const TPoint* point = path.series->FindCoords(year);
@@ -569,10 +580,7 @@ void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options
 // The interactive view of the range, year by year, written to --html's file.
 void WriteView(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
   TRangeHtml::View view;
-  const size_t slash = options.file.find_last_of('/');
-  const std::string name =
-      slash == std::string::npos ? options.file : options.file.substr(slash + 1);
-  view.title = "Range dynamics of " + name;
+  view.title = RangeTitle(options.file);
   view.file = options.file;
   view.settings = PictureSettings(options);
   view.unit = options.settings.scaled ? options.settings.unit : "map units";
@@ -599,17 +607,7 @@ void WriteView(const TPatches* patches, const TRangeMetrics& m, const Options& o
   }
   if (!anySd) view.sd.clear();
   view.area = TCentroidTools::GetMCPAreas(patches, options.settings.occupiedAbove);
-  const std::string axis = options.settings.axis == Axis::X ? "x" : "y";
-  const struct {
-    std::string label;
-    const char* colour;
-    const TCentroids* series;
-  } paths[] = {
-      {"weighted centroid", "#D55E00", m.weighted.get()},
-      {"low edge (smallest " + axis + ")", "#0072B2", m.low.get()},
-      {"high edge (largest " + axis + ")", "#CC79A7", m.high.get()},
-  };
-  for (const auto& path : paths) {
+  for (const DrawnSeries& path : DrawnPaths(m, options)) {
     TRangeHtml::Path drawn{path.label, path.colour, {}};
     for (const long year : view.years) {
       const TPoint* point = path.series->FindCoords(year);
