@@ -394,16 +394,22 @@ class BlockConverter {
     std::vector<Block> blocks;
   };
 
-  // Hands the blocks gathered so far to the helpers; waits while too many are pending.
+  // Hands the blocks gathered so far to the helpers. When they are behind, this thread
+  // converts the blocks itself rather than wait: reading alone is lighter work than
+  // converting, so the reading thread would otherwise idle.
   void Hand() {
     if (current_.blocks.empty()) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < limit_ || failure_; });
     if (failure_) std::rethrow_exception(failure_);
-    queue_.push_back(std::move(current_));
-    ++pending_;
-    lock.unlock();
-    changed_.notify_all();
+    if (queue_.size() < limit_) {
+      queue_.push_back(std::move(current_));
+      ++pending_;
+      lock.unlock();
+      changed_.notify_all();
+    } else {
+      lock.unlock();
+      Convert(current_);
+    }
     current_ = Task();
     current_.text.reserve(kTaskBytes + (kTaskBytes >> 2));
   }
