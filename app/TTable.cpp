@@ -1,5 +1,6 @@
 #include "app/TTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -8,6 +9,19 @@
 #include "app/TConsole.h"
 
 namespace ternwick {
+
+namespace {
+
+// A number cell of a whole column: NaN is missing; any other must be a whole number.
+int64_t Whole(double number, const std::string& column) {
+  if (std::isnan(number)) return TTable::kMissingWhole;
+  if (!(number > -9.2e18 && number < 9.2e18) || std::trunc(number) != number) {
+    throw std::invalid_argument("TTable::Builder: a number that is not whole in column " + column);
+  }
+  return static_cast<int64_t>(number);
+}
+
+}  // namespace
 
 TTable::Builder::Builder(const std::vector<TRangeTables::Column>& columns)
     : dictionaries_(columns.size()) {
@@ -52,6 +66,8 @@ void TTable::Builder::Expect(size_t count) {
   for (Column& column : columns_) {
     if (column.kind == TCell::kText) {
       column.codes.reserve(column.codes.size() + count);
+    } else if (column.kind == TCell::kWhole) {
+      column.wholes.reserve(column.wholes.size() + count);
     } else {
       column.values.reserve(column.values.size() + count);
     }
@@ -63,32 +79,44 @@ void TTable::Builder::Row(const std::vector<TCell>& cells) {
     throw std::invalid_argument("TTable::Builder: a row of " + std::to_string(cells.size()) +
                                 " cells for " + std::to_string(columns_.size()) + " columns");
   }
+  // Every cell is checked before any is added, so that a faulty row adds nothing.
   for (size_t i = 0; i < cells.size(); ++i) {
-    Column& column = columns_[i];
+    const Column& column = columns_[i];
     const TCell& cell = cells[i];
-    if (column.kind == TCell::kText) {
-      if (cell.kind == TCell::kText) {
-        column.codes.push_back(Code(i, cell.text));
-      } else if (cell.kind == TCell::kMissing) {
-        column.codes.push_back(-1);
+    if (cell.kind == TCell::kMissing) continue;
+    if (column.kind == TCell::kText && cell.kind != TCell::kText) {
+      throw std::invalid_argument("TTable::Builder: a number in text column " + column.name);
+    }
+    if (column.kind != TCell::kText && cell.kind == TCell::kText) {
+      throw std::invalid_argument("TTable::Builder: a text in number column " + column.name);
+    }
+    if (column.kind == TCell::kWhole && cell.kind == TCell::kNumber) Whole(cell.number, column.name);
+  }
+  try {
+    for (size_t i = 0; i < cells.size(); ++i) {
+      Column& column = columns_[i];
+      const TCell& cell = cells[i];
+      const bool missing = cell.kind == TCell::kMissing;
+      if (column.kind == TCell::kText) {
+        column.codes.push_back(missing ? -1 : Code(i, cell.text));
+      } else if (column.kind == TCell::kWhole) {
+        column.wholes.push_back(missing                      ? kMissingWhole
+                                : cell.kind == TCell::kWhole ? int64_t{cell.whole}
+                                                             : Whole(cell.number, column.name));
       } else {
-        throw std::invalid_argument("TTable::Builder: a number in text column " + column.name);
+        column.values.push_back(missing ? std::numeric_limits<double>::quiet_NaN()
+                                : cell.kind == TCell::kWhole ? static_cast<double>(cell.whole)
+                                                             : cell.number);
       }
-      continue;
     }
-    switch (cell.kind) {
-      case TCell::kWhole:
-        column.values.push_back(static_cast<double>(cell.whole));
-        break;
-      case TCell::kNumber:
-        column.values.push_back(cell.number);
-        break;
-      case TCell::kMissing:
-        column.values.push_back(std::numeric_limits<double>::quiet_NaN());
-        break;
-      default:
-        throw std::invalid_argument("TTable::Builder: a text in number column " + column.name);
+  } catch (...) {
+    // Out of memory part way: the columns go back to the rows before this one.
+    for (Column& column : columns_) {
+      column.codes.resize(std::min(column.codes.size(), rows_));
+      column.wholes.resize(std::min(column.wholes.size(), rows_));
+      column.values.resize(std::min(column.values.size(), rows_));
     }
+    throw;
   }
   ++rows_;
 }
@@ -154,10 +182,12 @@ TTable TTable::Join(std::vector<TTable>& parts, const std::vector<std::string>& 
         from = Column();
       }
     } else {
-      column.values.reserve(joined.rows);
+      column.values.reserve(column.kind == TCell::kWhole ? 0 : joined.rows);
+      column.wholes.reserve(column.kind == TCell::kWhole ? joined.rows : 0);
       for (TTable& part : parts) {
         Column& from = part.columns[c];
         column.values.insert(column.values.end(), from.values.begin(), from.values.end());
+        column.wholes.insert(column.wholes.end(), from.wholes.begin(), from.wholes.end());
         from = Column();
       }
     }

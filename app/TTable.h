@@ -12,14 +12,18 @@ namespace ternwick {
 
 // A table held by column, as the R and Python packages hand it on: numbers in one
 // array a column, texts as codes into a list of distinct UTF-8 texts (so a patch name
-// repeated over a thousand years is held once). Whole numbers are held as doubles,
-// exact up to 2^53.
+// repeated over a thousand years is held once). Whole numbers are held as 64-bit
+// integers, the form both packages hand on.
 class TTable {
  public:
+  // A missing whole number.
+  static constexpr int64_t kMissingWhole = INT64_MIN;
+
   struct Column {
     std::string name;
     TCell::Kind kind = TCell::kNumber;  // kWhole, kNumber or kText
-    std::vector<double> values;         // kWhole and kNumber: NaN is missing
+    std::vector<double> values;         // kNumber: NaN is missing
+    std::vector<int64_t> wholes;        // kWhole: kMissingWhole is missing
     std::vector<int32_t> codes;         // kText: an index into `levels`, -1 is missing
     std::vector<std::string> levels;    // kText: the distinct texts, as UTF-8
   };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -27,6 +28,34 @@ struct FileResult {
   bool cancelled = false;  // failed because the reading was stopped
 };
 
+// Calls `work(from, to)` for `parts` ranges that share out 0 to `count`, on as many
+// threads, this one taking the last; a range no thread can be started for is done
+// here. Every range is done before the first failure is thrown on.
+template <typename Work>
+void InParts(size_t parts, size_t count, const Work& work) {
+  std::vector<std::exception_ptr> failures(parts);
+  auto guarded = [&](size_t part) {
+    try {
+      work(count * part / parts, count * (part + 1) / parts);
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t part = 0; part + 1 < parts; ++part) {
+    try {
+      helpers.emplace_back(guarded, part);
+    } catch (const std::system_error&) {
+      guarded(part);
+    }
+  }
+  guarded(parts - 1);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
 // The long table straight into its columns: each patch's rows have their place from
 // the start, so `threads` threads share out the patches. The patch column's texts are
 // the names in the order of the patch list. The same cells as TRangeTables::PatchRows.
@@ -43,26 +72,35 @@ TTable LongTable(const TPatches* patches, size_t threads) {
     TTable::Column column;
     column.name = made.name;
     column.kind = made.kind;
-    if (made.kind == TCell::kText) {
-      column.codes.resize(table.rows);
-    } else {
-      column.values.resize(table.rows);
-    }
     table.columns.push_back(std::move(column));
   }
+  // Large columns are sized on several threads: most of that time is the kernel
+  // handing out fresh pages, which it does for several threads at once.
+  const size_t parts = std::max<size_t>(1, std::min(threads, table.rows / 100000));
+  InParts(parts, table.columns.size(), [&](size_t from, size_t to) {
+    for (size_t c = from; c < to; ++c) {
+      TTable::Column& column = table.columns[c];
+      if (column.kind == TCell::kText) {
+        column.codes.resize(table.rows);
+      } else if (column.kind == TCell::kWhole) {
+        column.wholes.resize(table.rows);
+      } else {
+        column.values.resize(table.rows);
+      }
+    }
+  });
   TTable::Column& names = table.columns[0];
   names.levels.reserve(list.size());
   for (const TPatch* patch : list) names.levels.push_back(TConsole::ToUtf8(patch->GetName()));
   int32_t* const codes = names.codes.data();
-  double* const index = table.columns[1].values.data();
+  int64_t* const index = table.columns[1].wholes.data();
   double* const x = table.columns[2].values.data();
   double* const y = table.columns[3].values.data();
-  double* const year = table.columns[4].values.data();
+  int64_t* const year = table.columns[4].wholes.data();
   double* const population = table.columns[5].values.data();
   double* const sd = table.columns[6].values.data();
   double* const min = table.columns[7].values.data();
   double* const max = table.columns[8].values.data();
-  const double none = std::numeric_limits<double>::quiet_NaN();
   auto fill = [&](size_t from, size_t to) {
     for (size_t p = from; p < to; ++p) {
       const TPatch* patch = list[p];
@@ -71,7 +109,7 @@ TTable LongTable(const TPatches* patches, size_t threads) {
       if (count == 0) continue;
       std::fill_n(codes + row, count, static_cast<int32_t>(p));
       std::fill_n(index + row, count,
-                  patch->GetIndex() > 0 ? static_cast<double>(patch->GetIndex()) : none);
+                  patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex()) : TTable::kMissingWhole);
       std::fill_n(x + row, count, patch->GetX());
       std::fill_n(y + row, count, patch->GetY());
       // A patch whose years run unbroken holds them side by side: copied whole.
@@ -79,7 +117,7 @@ TTable LongTable(const TPatches* patches, size_t threads) {
       const double* first = patch->FindYear(firstYear);
       if (patch->FindYear(firstYear + static_cast<long>(count) - 1) == first + (count - 1)) {
         for (size_t k = 0; k < count; ++k) {
-          year[row + k] = static_cast<double>(firstYear + static_cast<long>(k));
+          year[row + k] = firstYear + static_cast<long>(k);
         }
         std::copy(first, first + count, population + row);
         patch->CopyStatistics(firstYear, count, sd + row, min + row, max + row);
@@ -91,7 +129,7 @@ TTable LongTable(const TPatches* patches, size_t threads) {
         if (value == nullptr) continue;
         if (at >= row + count) break;
         const TYearStatistics statistics = patch->GetStatistics(y0);
-        year[at] = static_cast<double>(y0);
+        year[at] = y0;
         population[at] = *value;
         sd[at] = statistics.sd;
         min[at] = statistics.min;
@@ -100,26 +138,16 @@ TTable LongTable(const TPatches* patches, size_t threads) {
       }
     }
   };
-  // Parts of about equal rows; small tables stay on this thread.
-  const size_t parts = std::max<size_t>(1, std::min(threads, table.rows / 100000));
-  std::vector<std::thread> helpers;
-  size_t from = 0;
-  for (size_t part = 1; part <= parts; ++part) {
+  // Parts of about equal rows.
+  std::vector<size_t> ends(parts + 1, 0);
+  for (size_t part = 1, to = 0; part <= parts; ++part) {
     const size_t target = table.rows / parts * part;
-    size_t to = from;
     while (to < list.size() && (part == parts || offsets[to] < target)) ++to;
-    if (part == parts) {
-      fill(from, to);
-    } else {
-      try {
-        helpers.emplace_back(fill, from, to);
-      } catch (const std::system_error&) {
-        fill(from, to);  // no thread to be had: this one does the part
-      }
-    }
-    from = to;
+    ends[part] = to;
   }
-  for (std::thread& helper : helpers) helper.join();
+  InParts(parts, parts, [&](size_t from, size_t to) {
+    for (size_t part = from; part < to; ++part) fill(ends[part], ends[part + 1]);
+  });
   return table;
 }
 

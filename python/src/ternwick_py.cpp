@@ -7,7 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -49,54 +49,46 @@ TRangeSettings MakeSettings(const py::dict& given) {
 const TRangeTable kTables[] = {TRangeTable::kLong, TRangeTable::kTotals, TRangeTable::kAbout,
                                TRangeTable::kPatchList, TRangeTable::kMetrics};
 
-// A column made ready for Python without the GIL: whole numbers as int64 with a mask
-// of the missing ones, numbers as float64 with NaN, texts as int32 codes (-1 missing)
-// into the distinct texts.
+// A column made ready for Python without the GIL: numbers as float64 with NaN, whole
+// numbers as int64 with a mask of the missing ones when there are any, texts as int32
+// codes (-1 missing) into the distinct texts.
 struct Ready {
-  std::string name;
-  const char* kind;
-  std::vector<int64_t> wholes;
-  std::vector<uint8_t> missing;  // 1 where the value is missing
-  bool anyMissing = false;
   TTable::Column* column;
+  std::vector<uint8_t> missing;  // kWhole: 1 where the value is missing; empty if none is
 };
 
 Ready Prepare(TTable::Column& column) {
-  Ready ready{column.name, "number", {}, {}, false, &column};
-  if (column.kind == TCell::kText) {
-    ready.kind = "text";
-  } else if (column.kind == TCell::kWhole) {
-    ready.kind = "whole";
-    ready.wholes.resize(column.values.size());
-    ready.missing.resize(column.values.size());
-    for (size_t i = 0; i < column.values.size(); ++i) {
-      const double v = column.values[i];
-      const bool none = std::isnan(v);
-      ready.wholes[i] = none ? 0 : static_cast<int64_t>(v);
-      ready.missing[i] = none ? 1 : 0;
-      ready.anyMissing = ready.anyMissing || none;
-    }
-    std::vector<double>().swap(column.values);
+  Ready ready{&column, {}};
+  if (column.kind != TCell::kWhole) return ready;
+  const std::vector<int64_t>& wholes = column.wholes;
+  const auto first = std::find(wholes.begin(), wholes.end(), TTable::kMissingWhole);
+  if (first == wholes.end()) return ready;
+  ready.missing.resize(wholes.size());
+  for (size_t i = static_cast<size_t>(first - wholes.begin()); i < wholes.size(); ++i) {
+    if (wholes[i] != TTable::kMissingWhole) continue;
+    ready.missing[i] = 1;
+    column.wholes[i] = 0;
   }
   return ready;
 }
 
 // One column for Python: (name, kind, data). Kind "number": float64 with NaN; "whole":
-// (int64 values, bool mask of the missing ones); "text": (int32 codes, -1 missing; the
-// distinct texts).
+// (int64 values, bool mask of the missing ones or None when none is); "text": (int32
+// codes, -1 missing; the distinct texts).
 py::tuple ForPython(Ready& ready) {
   TTable::Column& column = *ready.column;
   if (column.kind == TCell::kText) {
-    return py::make_tuple(ready.name, ready.kind,
+    return py::make_tuple(column.name, "text",
                           py::make_tuple(Owning(std::move(column.codes)), column.levels));
   }
   if (column.kind == TCell::kWhole) {
     // The mask's bytes are 0 or 1, which numpy reads as bool.
-    py::array mask = Owning(std::move(ready.missing)).view("bool");
-    return py::make_tuple(ready.name, ready.kind,
-                          py::make_tuple(Owning(std::move(ready.wholes)), mask));
+    py::object mask = py::none();
+    if (!ready.missing.empty()) mask = Owning(std::move(ready.missing)).view("bool");
+    return py::make_tuple(column.name, "whole",
+                          py::make_tuple(Owning(std::move(column.wholes)), mask));
   }
-  return py::make_tuple(ready.name, ready.kind, Owning(std::move(column.values)));
+  return py::make_tuple(column.name, "number", Owning(std::move(column.values)));
 }
 
 // Reads `table` (its code) from `paths`: a dict of the columns (a list of tuples),

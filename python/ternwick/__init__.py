@@ -88,9 +88,11 @@ def _column(name, kind, data):
         return pd.Categorical.from_codes(codes, dtype=dtype)
     if kind == "whole":
         values, missing = data
-        if name in _NULLABLE or missing.any():
-            return pd.arrays.IntegerArray(values, missing)
-        return values
+        if missing is None:
+            if name not in _NULLABLE:
+                return values
+            missing = np.zeros(len(values), dtype=bool)
+        return pd.arrays.IntegerArray(values, missing)
     return data
 
 

@@ -230,8 +230,8 @@ SEXP HeldVector(R_altrep_class_t kind, std::unique_ptr<Held> held, SEXP levels) 
 // Whether a column of whole numbers fits R's integers (NA aside).
 bool FitsIntegers(const TTable::Column& column) {
   if (column.kind != TCell::kWhole) return false;
-  for (const double v : column.values) {
-    if (!std::isnan(v) &&
+  for (const int64_t v : column.wholes) {
+    if (v != TTable::kMissingWhole &&
         !(v > std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())) {
       return false;
     }
@@ -239,17 +239,25 @@ bool FitsIntegers(const TTable::Column& column) {
   return true;
 }
 
-// A number column made ready for R: NA for anything missing, as integers or in place
-// as doubles. Touches no R object, so it may run on any thread.
+// A number column made ready for R: NA for anything missing, as integers, as doubles
+// made from whole numbers too large for them, or in place as doubles. Touches no R
+// object, so it may run on any thread.
 std::unique_ptr<Held> Prepare(TTable::Column& column) {
   std::unique_ptr<Held> held(new Held);
   if (FitsIntegers(column)) {
-    held->integers.resize(column.values.size());
-    for (size_t i = 0; i < column.values.size(); ++i) {
-      const double v = column.values[i];
-      held->integers[i] = std::isnan(v) ? NA_INTEGER : static_cast<int>(v);
+    held->integers.resize(column.wholes.size());
+    for (size_t i = 0; i < column.wholes.size(); ++i) {
+      const int64_t v = column.wholes[i];
+      held->integers[i] = v == TTable::kMissingWhole ? NA_INTEGER : static_cast<int>(v);
     }
-    std::vector<double>().swap(column.values);
+    std::vector<int64_t>().swap(column.wholes);
+  } else if (column.kind == TCell::kWhole) {
+    held->reals.resize(column.wholes.size());
+    for (size_t i = 0; i < column.wholes.size(); ++i) {
+      const int64_t v = column.wholes[i];
+      held->reals[i] = v == TTable::kMissingWhole ? NA_REAL : static_cast<double>(v);
+    }
+    std::vector<int64_t>().swap(column.wholes);
   } else {
     for (double& v : column.values) {
       if (std::isnan(v)) v = NA_REAL;
@@ -268,7 +276,8 @@ SEXP DataFrame(TTable& table) {
   cpp11::writable::strings names(static_cast<R_xlen_t>(width));
   size_t bytes = 0;
   for (const TTable::Column& column : table.columns) {
-    bytes += column.values.size() * sizeof(double) + column.codes.size() * sizeof(int32_t);
+    bytes += column.values.size() * sizeof(double) + column.wholes.size() * sizeof(int64_t) +
+             column.codes.size() * sizeof(int32_t);
   }
   if (gHeldBytes + bytes > kCollectAbove) R_gc();
 

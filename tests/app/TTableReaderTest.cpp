@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/TTableReader.h"
@@ -19,6 +20,13 @@ namespace {
 const std::string kHeathland = std::string(TERNWICK_SOURCE_DIR) + "/examples/heathland.mp";
 const std::string kFenland = std::string(TERNWICK_SOURCE_DIR) + "/examples/fenland-windows.mp";
 const std::string kMissing = std::string(TERNWICK_SOURCE_DIR) + "/examples/no-such-file.mp";
+
+// Cell `row` of a number or whole column as a double, NaN when missing.
+double NumberAt(const TTable::Column& column, size_t row) {
+  if (column.kind != TCell::kWhole) return column.values[row];
+  const int64_t whole = column.wholes[row];
+  return whole == TTable::kMissingWhole ? std::nan("") : static_cast<double>(whole);
+}
 
 std::vector<std::string> SplitCsvLine(const std::string& line) {
   std::vector<std::string> cells;
@@ -61,9 +69,9 @@ void ExpectSameAsTool(const TTable& table, const std::vector<std::string>& args)
         EXPECT_EQ(cells[c], code < 0 ? "NA" : column.levels[static_cast<size_t>(code)])
             << column.name << " row " << row;
       } else if (cells[c] == "NA") {
-        EXPECT_TRUE(std::isnan(column.values[row])) << column.name << " row " << row;
+        EXPECT_TRUE(std::isnan(NumberAt(column, row))) << column.name << " row " << row;
       } else {
-        EXPECT_EQ(std::strtod(cells[c].c_str(), nullptr), column.values[row])
+        EXPECT_EQ(std::strtod(cells[c].c_str(), nullptr), NumberAt(column, row))
             << column.name << " row " << row;
       }
     }
@@ -115,7 +123,7 @@ TEST(TTableReaderTest, LongTableRunsPatchByPatch) {
   for (size_t i = 1; i < table.rows; ++i) {
     ASSERT_GE(codes[i], codes[i - 1]);
     if (codes[i] != codes[i - 1]) {
-      EXPECT_EQ(table.columns[4].values[i], 1);
+      EXPECT_EQ(table.columns[4].wholes[i], 1);
     }
   }
 }
@@ -178,8 +186,24 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
   EXPECT_EQ(table.columns[0].codes, (std::vector<int32_t>{0, 1, 0, -1, 2}));
   EXPECT_EQ(table.columns[0].levels,
             (std::vector<std::string>{"alpha", "betaa", "Cr\xC3\xA9ment"}));
-  EXPECT_TRUE(std::isnan(table.columns[1].values[1]));
+  EXPECT_EQ(table.columns[1].wholes,
+            (std::vector<int64_t>{1, TTable::kMissingWhole, 3, 4, 5}));
   EXPECT_THROW(builder.Row({TCell::Whole(1)}), std::invalid_argument);
+  // A number cell in a whole column must be whole; NaN is missing.
+  builder.Row({TCell::Missing(), TCell::Number(6.0)});
+  builder.Row({TCell::Missing(), TCell::Maybe(std::nan(""))});
+  EXPECT_EQ(builder.Take().columns[1].wholes, (std::vector<int64_t>{6, TTable::kMissingWhole}));
+  // A faulty row adds nothing, not even its sound cells.
+  for (const double bad : {2.5, 1e300, std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(builder.Row({TCell::Text("kept out"), TCell::Number(bad)}),
+                 std::invalid_argument);
+  }
+  EXPECT_THROW(builder.Row({TCell::Text("kept out"), TCell::Text("7")}), std::invalid_argument);
+  builder.Row({TCell::Text("last"), TCell::Whole(8)});
+  const TTable last = builder.Take();
+  EXPECT_EQ(last.rows, 1u);
+  EXPECT_EQ(last.columns[0].codes, (std::vector<int32_t>{0}));
+  EXPECT_EQ(last.columns[1].wholes, (std::vector<int64_t>{8}));
 }
 
 }  // namespace
@@ -232,8 +256,9 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
         }
       } else {
         for (size_t r = 0; r < table.rows; ++r) {
-          const bool same = got.values[r] == want.values[r] ||
-                            (std::isnan(got.values[r]) && std::isnan(want.values[r]));
+          const double a = NumberAt(got, r);
+          const double b = NumberAt(want, r);
+          const bool same = a == b || (std::isnan(a) && std::isnan(b));
           ASSERT_TRUE(same) << got.name << ", " << threads << " threads, row " << r;
         }
       }
