@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "analysis/TCentroidTools.h"
+#include "model/TArgumentTools.h"
 #include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
 
@@ -94,13 +95,23 @@ long TConsole::ParseStartYear(const std::string& text) {
 
 std::unique_ptr<TPatches> TConsole::LoadModel(const std::string& file, long startYear,
                                               std::ostream& err, TModelResults* results,
-                                              const std::atomic<bool>* cancel, size_t threads) {
-  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(file, startYear, results, cancel, threads));
+                                              const std::atomic<bool>* cancel, size_t threads,
+                                              TMPParser::TBlockColumns* columns) {
+  std::unique_ptr<TPatches> patches;
+  if (columns != nullptr) {
+    TArgumentTools::RequireNotNull(results, "TConsole::LoadModel", "results");
+    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads, columns));
+  } else {
+    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads));
+  }
   if (patches->GetNumPatches() == 0) {
     throw std::runtime_error("No patch list found in " + file +
                              ": it does not look like a model file");
   }
-  if (TCentroidTools::MakeYearList(patches.get()).empty()) {
+  // Taken into columns, the populations are there as soon as the file has time steps.
+  const bool noResults = columns != nullptr ? results->timeSteps == 0
+                                            : TCentroidTools::MakeYearList(patches.get()).empty();
+  if (noResults) {
     err << "Note: " << file
         << " holds no simulation results (the model was saved before it was run)\n";
     err.flush();

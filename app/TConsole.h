@@ -9,6 +9,7 @@
 
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
+#include "reader/TMPParser.h"
 
 namespace ternwick {
 
@@ -37,11 +38,14 @@ class TConsole {
   // file holds no simulation results goes to `err`.
   // With `results`, the file's other statistics are kept as TMPParser describes; with
   // `cancel`, setting it true from another thread stops the reading with a failure; with
-  // `threads` above 1 the reader may use that many threads (TMPParser::LoadMP).
+  // `threads` above 1 the reader may use that many threads (TMPParser::LoadMP). With
+  // `columns`, which needs `results`, the patch blocks' numbers go there instead of
+  // into the patches.
   static std::unique_ptr<TPatches> LoadModel(const std::string& file, long startYear,
                                              std::ostream& err, TModelResults* results = nullptr,
                                              const std::atomic<bool>* cancel = nullptr,
-                                             size_t threads = 1);
+                                             size_t threads = 1,
+                                             TMPParser::TBlockColumns* columns = nullptr);
 
   // Appends `text` as a quoted JSON string of UTF-8 (ToUtf8): quotes, backslashes and
   // control characters escaped. With `inScript`, '<', '>' and '&' are escaped as well,

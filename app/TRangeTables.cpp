@@ -293,11 +293,16 @@ const std::vector<TRangeTables::Column>& TRangeTables::Columns(TRangeTable table
 std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTable table,
                                              const TRangeSettings& settings, std::ostream& notes,
                                              TModelResults* results,
-                                             const std::atomic<bool>* cancel, size_t threads) {
+                                             const std::atomic<bool>* cancel, size_t threads,
+                                             TMPParser::TBlockColumns* columns) {
   const bool statistics = table != TRangeTable::kMetrics && table != TRangeTable::kPatchList;
   if (statistics) TArgumentTools::RequireNotNull(results, "TRangeTables::Load", "results");
-  std::unique_ptr<TPatches> patches = TConsole::LoadModel(
-      file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads);
+  if (columns != nullptr && settings.clean) {
+    throw std::invalid_argument("TRangeTables::Load: cleaning needs the patches' years");
+  }
+  std::unique_ptr<TPatches> patches =
+      TConsole::LoadModel(file, settings.startYear, notes, statistics ? results : nullptr, cancel,
+                          threads, columns);
   if (settings.scaled) {
     for (TPatch* patch : patches->GetPatchList()) {
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);

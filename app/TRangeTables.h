@@ -12,6 +12,7 @@
 #include "analysis/TCentroids.h"
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
+#include "reader/TMPParser.h"
 
 namespace ternwick {
 
@@ -113,12 +114,16 @@ class TRangeTables {
   // which may then not be null), coordinates scaled and patches cleaned as the settings
   // ask. Notes (no results, nothing left after cleaning) go to `notes`. Throws
   // std::runtime_error for any failure of the file, "Reading F was interrupted" when
-  // `cancel` becomes true. The reader may use `threads` threads.
+  // `cancel` becomes true. The reader may use `threads` threads. With `columns`, the
+  // patch blocks' numbers go there instead of into the patches (TConsole::LoadModel);
+  // cleaning needs the patches' years, so settings that clean throw
+  // std::invalid_argument then.
   static std::unique_ptr<TPatches> Load(const std::string& file, TRangeTable table,
                                         const TRangeSettings& settings, std::ostream& notes,
                                         TModelResults* results,
                                         const std::atomic<bool>* cancel = nullptr,
-                                        size_t threads = 1);
+                                        size_t threads = 1,
+                                        TMPParser::TBlockColumns* columns = nullptr);
 
   // The smoothed centroid series of `patches`; a note goes to `notes` when a smoothing
   // window is longer than the years of `file`.

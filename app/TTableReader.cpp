@@ -151,11 +151,143 @@ TTable LongTable(const TPatches* patches, size_t threads) {
   return table;
 }
 
+// The long table with its numbers taken straight from the reader: each patch block's
+// populations and statistics are written at the rows of its patch in name order, on
+// the reader's threads, and the columns of the patch list and the years are filled
+// afterwards. The same cells as LongTable gives for the patches read the usual way.
+class LongColumns : public TMPParser::TBlockColumns {
+ public:
+  LongColumns(long startYear, size_t threads) : startYear_(startYear), threads_(threads) {
+    for (const TRangeTables::Column& made : TRangeTables::Columns(TRangeTable::kLong)) {
+      TTable::Column column;
+      column.name = made.name;
+      column.kind = made.kind;
+      table_.columns.push_back(std::move(column));
+    }
+  }
+
+  void Start(const std::vector<const TPatch*>& byIndex, long years) override {
+    years_ = static_cast<size_t>(std::max(0L, years));
+    if (years_ > 0 && byIndex.size() > std::numeric_limits<size_t>::max() / 8 / years_) {
+      throw std::bad_alloc();
+    }
+    // Names are distinct by now, so their order is the patch list's.
+    std::vector<size_t> order(byIndex.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&byIndex](size_t a, size_t b) {
+      return byIndex[a]->GetName() < byIndex[b]->GetName();
+    });
+    firstRow_.resize(byIndex.size());
+    for (size_t rank = 0; rank < order.size(); ++rank) firstRow_[order[rank]] = rank * years_;
+    given_.assign(byIndex.size(), 0);
+    const size_t rows = byIndex.size() * years_;
+    InParts(Parts(rows), kNumbers, [&](size_t from, size_t to) {
+      for (size_t c = from; c < to; ++c) table_.columns[kPopulation + c].values.resize(rows);
+    });
+  }
+
+  Rows RowsOf(size_t slot) override {
+    given_[slot] = 1;
+    const size_t row = firstRow_[slot];
+    return {At(0, row), At(1, row), At(2, row), At(3, row)};
+  }
+
+  // The table, once the reader has returned `patches`.
+  TTable Finish(const TPatches* patches) {
+    const std::vector<const TPatch*> list = patches->GetPatchList();
+    TTable::Column& names = table_.columns[0];
+    names.levels.reserve(list.size());
+    for (const TPatch* patch : list) names.levels.push_back(TConsole::ToUtf8(patch->GetName()));
+    // The rows of each patch in the list: none for a patch the file gave no block, whose
+    // rows are closed up.
+    std::vector<size_t> rowOf(list.size() + 1, 0);
+    for (size_t p = 0; p < list.size(); ++p) {
+      rowOf[p + 1] = rowOf[p] + (Given(list[p]) ? years_ : 0);
+    }
+    const size_t rows = rowOf.back();
+    if (rows < list.size() * years_) CloseUp(list, rowOf);
+    table_.rows = rows;
+    InParts(Parts(rows), kPopulation, [&](size_t from, size_t to) {
+      for (size_t c = from; c < to; ++c) {
+        TTable::Column& column = table_.columns[c];
+        if (column.kind == TCell::kText) {
+          column.codes.resize(rows);
+        } else if (column.kind == TCell::kWhole) {
+          column.wholes.resize(rows);
+        } else {
+          column.values.resize(rows);
+        }
+      }
+    });
+    int32_t* const codes = names.codes.data();
+    int64_t* const index = table_.columns[1].wholes.data();
+    double* const x = table_.columns[2].values.data();
+    double* const y = table_.columns[3].values.data();
+    int64_t* const year = table_.columns[4].wholes.data();
+    InParts(Parts(rows), list.size(), [&](size_t from, size_t to) {
+      for (size_t p = from; p < to; ++p) {
+        const TPatch* patch = list[p];
+        const size_t row = rowOf[p];
+        const size_t count = rowOf[p + 1] - row;
+        std::fill_n(codes + row, count, static_cast<int32_t>(p));
+        std::fill_n(index + row, count,
+                    patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex())
+                                          : TTable::kMissingWhole);
+        std::fill_n(x + row, count, patch->GetX());
+        std::fill_n(y + row, count, patch->GetY());
+        for (size_t k = 0; k < count; ++k) year[row + k] = startYear_ + static_cast<long>(k);
+      }
+    });
+    return std::move(table_);
+  }
+
+ private:
+  static constexpr size_t kPopulation = 5;  // population, sd, min and max follow
+  static constexpr size_t kNumbers = 4;
+
+  size_t Parts(size_t rows) const {
+    return std::max<size_t>(1, std::min(threads_, rows / 100000));
+  }
+  double* At(size_t number, size_t row) {
+    return table_.columns[kPopulation + number].values.data() + row;
+  }
+  bool Given(const TPatch* patch) const {
+    const long index = patch->GetIndex();
+    return index > 0 && static_cast<size_t>(index) <= given_.size() &&
+           given_[static_cast<size_t>(index - 1)] != 0;
+  }
+  // Moves each given patch's rows to rowOf, in list order; the rows only move down.
+  void CloseUp(const std::vector<const TPatch*>& list, const std::vector<size_t>& rowOf) {
+    for (size_t p = 0; p < list.size(); ++p) {
+      if (!Given(list[p])) continue;
+      const size_t from = firstRow_[static_cast<size_t>(list[p]->GetIndex() - 1)];
+      for (size_t c = 0; c < kNumbers; ++c) {
+        double* const column = table_.columns[kPopulation + c].values.data();
+        std::copy(column + from, column + from + years_, column + rowOf[p]);
+      }
+    }
+    for (size_t c = 0; c < kNumbers; ++c) table_.columns[kPopulation + c].values.resize(rowOf.back());
+  }
+
+  const long startYear_;
+  const size_t threads_;
+  size_t years_ = 0;
+  std::vector<size_t> firstRow_;  // by slot (index - 1)
+  std::vector<char> given_;       // by slot: the file gave the patch a block
+  TTable table_;
+};
+
 void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& settings,
              size_t threads, const std::atomic<bool>& cancel, FileResult& result) {
   std::ostringstream notes;
   try {
-    if (table == TRangeTable::kLong) {
+    if (table == TRangeTable::kLong && !settings.clean) {
+      TModelResults statistics;
+      LongColumns columns(settings.startYear, threads);
+      const std::unique_ptr<TPatches> patches = TRangeTables::Load(
+          file, table, settings, notes, &statistics, &cancel, threads, &columns);
+      result.table = columns.Finish(patches.get());
+    } else if (table == TRangeTable::kLong) {
       TModelResults statistics;
       const std::unique_ptr<TPatches> patches =
           TRangeTables::Load(file, table, settings, notes, &statistics, &cancel, threads);

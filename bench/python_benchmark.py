@@ -61,11 +61,14 @@ def naive_read(path, start_year=1):
 
 
 def timed(function, runs):
+    """The median time of `runs` calls; the result is freed after the clock stops, as
+    a reader's caller keeps what it read."""
     times = []
     for _ in range(runs):
         start = time.perf_counter()
-        function()
+        result = function()
         times.append(time.perf_counter() - start)
+        del result
     return statistics.median(times)
 
 
@@ -85,14 +88,13 @@ def main():
                      RUNS)
     ours = timed(lambda: ternwick.read_mp(FILE), RUNS)
     frame = ternwick.read_mp(FILE)
-    start = time.perf_counter()
+    naive = timed(lambda: naive_read(FILE), min(RUNS, 3))
     plain = naive_read(FILE)
-    naive = time.perf_counter() - start
     plain = plain.sort_values(["patch", "year"], kind="stable").reset_index(drop=True)
     assert len(plain) == len(frame) and (plain["population"].to_numpy() ==
                                          frame["population"].to_numpy()).all()
     print(f"standard model, {os.path.getsize(FILE) / 1e6:.1f} MB, {len(frame)} rows; "
-          f"median of {RUNS} runs")
+          f"median of {RUNS} runs (of {min(RUNS, 3)} for the plain reader)")
     print(f"read_mp():             {ours:6.2f} s")
     print(f"plain Python reader:   {naive:6.2f} s  (read_mp is {naive / ours:.0f}x faster)")
     print(f"Ternwick /dev/null:    {tool:6.2f} s  (read_mp takes {ours / tool:.2f}x its time)")

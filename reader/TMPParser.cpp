@@ -1,6 +1,7 @@
 #include "reader/TMPParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/TArgumentTools.h"
 #include "model/TCompactColumn.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
@@ -333,6 +335,71 @@ inline void FinishBlock(TPatch* patch, long startYear, const BlockNumbers& numbe
   }
 }
 
+// A statistic of a data line as the patch would hold it: NaN when the word is empty
+// or no number; `present` tells a number (NaN too) from no number.
+inline double StatisticValue(std::string_view word, bool& present) {
+  present = !word.empty() && ((word[0] >= '0' && word[0] <= '9') ||
+                              TNumberTools::StartsWithNumber(word));
+  return present ? TNumberTools::ParseDouble(word) : std::nan("");
+}
+
+// Converts the checked data lines of one block straight into a caller's rows, to the
+// numbers the patch itself would hold. As FinishBlock does, a block without any sd
+// leaves the statistics of an earlier block of its patch (`again`), and NaN otherwise.
+class RowWriter {
+ public:
+  using Rows = TMPParser::TBlockColumns::Rows;
+
+  RowWriter(const Rows& rows, bool keepStatistics, bool again, size_t lines)
+      : rows_(rows), keep_(keepStatistics), again_(again) {
+    if (keep_ && again_) {
+      // A repeated block's statistics wait here until the block shows it has some.
+      scratch_.resize(3 * lines);
+      target_ = {scratch_.data(), scratch_.data() + lines, scratch_.data() + 2 * lines};
+    } else {
+      target_ = {rows.sd, rows.min, rows.max};
+    }
+  }
+
+  // Data line `k` of the block; `word` is its first word.
+  void Line(size_t k, std::string_view line, std::string_view word) {
+    rows_.population[k] = TNumberTools::ParseDouble(word);
+    if (!keep_) return;
+    const char* p = word.data() + word.size();
+    const char* const end = line.data() + line.size();
+    for (size_t c = 0; c < 3; ++c) {
+      while (p != end && *p == ' ') ++p;
+      const char* start = p;
+      while (p != end && *p != ' ') ++p;
+      bool present = false;
+      target_[c][k] = StatisticValue(std::string_view(start, static_cast<size_t>(p - start)),
+                                     present);
+      if (c == 0) anySd_ = anySd_ || present;
+    }
+  }
+
+  // The block is complete after `lines` lines.
+  void Finish(size_t lines) {
+    double* const rows[3] = {rows_.sd, rows_.min, rows_.max};
+    if (keep_ && anySd_) {
+      if (again_) {
+        for (size_t c = 0; c < 3; ++c) std::copy_n(target_[c], lines, rows[c]);
+      }
+      return;
+    }
+    if (keep_ && again_) return;  // the earlier block's statistics stand
+    for (double* row : rows) std::fill_n(row, lines, std::nan(""));
+  }
+
+ private:
+  Rows rows_;
+  bool keep_;
+  bool again_;
+  bool anySd_ = false;
+  std::vector<double> scratch_;
+  std::array<double*, 3> target_{};
+};
+
 // Converts the numbers of whole patch blocks on helper threads while the reading thread
 // reads and checks the lines that follow. The checked lines of several blocks, copied,
 // make one task; a helper converts them exactly as the reading thread would, each into
@@ -354,12 +421,14 @@ class BlockConverter {
   BlockConverter& operator=(const BlockConverter&) = delete;
   ~BlockConverter() { Stop(); }
 
-  // The block of `patch`, number `slot` of `slots` in the patch list, whose lines follow.
-  void Begin(TPatch* patch, size_t slot, size_t slots) {
+  // The block of `patch`, number `slot` of `slots` in the patch list, whose lines follow;
+  // its numbers go into `rows` when not null, else into the patch.
+  void Begin(TPatch* patch, size_t slot, size_t slots, const RowWriter::Rows* rows = nullptr) {
     if (seen_.empty()) seen_.assign(slots, 0);
-    if (seen_[slot]) WaitForAll();
+    const bool again = seen_[slot] != 0;
+    if (again) WaitForAll();
     seen_[slot] = 1;
-    current_.blocks.push_back({patch, 0});
+    current_.blocks.push_back({patch, 0, rows != nullptr, rows ? *rows : RowWriter::Rows{}, again});
   }
 
   void AddLine(std::string_view line) {
@@ -387,6 +456,9 @@ class BlockConverter {
   struct Block {
     TPatch* patch;
     size_t lines;
+    bool direct;  // into `rows`, not the patch
+    RowWriter::Rows rows;
+    bool again;  // the patch had a block before
   };
   struct Task {
     std::string text;
@@ -418,6 +490,16 @@ class BlockConverter {
     size_t line = 0;
     size_t begin = 0;
     for (const Block& block : task.blocks) {
+      if (block.direct) {
+        RowWriter writer(block.rows, keepStatistics_, block.again, block.lines);
+        for (size_t k = 0; k < block.lines; ++k, ++line) {
+          const std::string_view text(task.text.data() + begin, task.ends[line] - begin);
+          begin = task.ends[line];
+          writer.Line(k, text, FirstWord(text));
+        }
+        writer.Finish(block.lines);
+        continue;
+      }
       block.patch->ReserveYears(static_cast<long>(block.lines));
       BlockNumbers numbers;
       for (size_t k = 0; k < block.lines; ++k, ++line) {
@@ -483,7 +565,8 @@ class BlockConverter {
 // The sections of a layout file after its last patch block that the results keep.
 enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes };
 
-TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t threads) {
+TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t threads,
+                TMPParser::TBlockColumns* columns) {
   const std::string& source = in.Source();
   // The model's results are always read, for their checks; the patches' statistics only
   // when the caller asks for the results.
@@ -661,6 +744,13 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
 
   long index = 0;
   BlockNumbers numbers;
+  std::unique_ptr<RowWriter> writer;  // the block's rows, when the caller takes them
+  std::vector<char> blockSeen;        // the patches that have had a block, then
+  if (columns != nullptr) {
+    columns->Start(std::vector<const TPatch*>(patchByIndex.begin(), patchByIndex.end()),
+                   yearCount);
+    blockSeen.assign(patchByIndex.size(), 0);
+  }
   // Large population sections are converted on helper threads when the caller offers
   // them; the checks below stay on this thread, in the order of the lines.
   std::unique_ptr<BlockConverter> converter;
@@ -689,13 +779,20 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
                                std::to_string(index) + "; the patch list has " +
                                std::to_string(patchByIndex.size()) + " patches");
     }
-    TPatch* patch = patchByIndex[static_cast<size_t>(index - 1)];
+    const size_t slot = static_cast<size_t>(index - 1);
+    TPatch* patch = patchByIndex[slot];
+    RowWriter::Rows rows{};
+    if (columns != nullptr) rows = columns->RowsOf(slot);
     if (converter) {
-      converter->Begin(patch, static_cast<size_t>(index - 1), patchByIndex.size());
+      converter->Begin(patch, slot, patchByIndex.size(), columns != nullptr ? &rows : nullptr);
+    } else if (columns != nullptr) {
+      writer = std::make_unique<RowWriter>(rows, keepStatistics, blockSeen[slot] != 0,
+                                           static_cast<size_t>(yearCount));
     } else {
       patch->ReserveYears(yearCount);
       numbers = BlockNumbers();
     }
+    if (columns != nullptr) blockSeen[slot] = 1;
     for (long k = 0; k < yearCount;) {
       if (!in.Next(line)) {
         ThrowUnexpectedEnd(in, source,
@@ -721,6 +818,8 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
       }
       if (converter) {
         converter->AddLine(line);
+      } else if (writer) {
+        writer->Line(static_cast<size_t>(k), line, word);
       } else {
         ConvertDataLine(patch, startYear + k, line, word, keepStatistics, numbers);
       }
@@ -728,6 +827,8 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
     }
     if (converter) {
       converter->End();
+    } else if (writer) {
+      writer->Finish(static_cast<size_t>(yearCount));
     } else {
       FinishBlock(patch, startYear, numbers);
     }
@@ -761,9 +862,9 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
 
 // Parse, with an allocation failure reported as a message naming the line.
 TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results,
-                         size_t threads = 1) {
+                         size_t threads = 1, TMPParser::TBlockColumns* columns = nullptr) {
   try {
-    return Parse(in, startYear, results, threads);
+    return Parse(in, startYear, results, threads, columns);
   } catch (const std::bad_alloc&) {
     throw std::runtime_error("Out of memory while reading " +
                              Where(in.LineNumber() + 1, in.Source()));
@@ -773,6 +874,11 @@ TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results,
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// Reads the named file, into `columns` when not null.
+TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* results,
+                   const std::atomic<bool>* cancel, size_t threads,
+                   TMPParser::TBlockColumns* columns);
 
 }  // namespace
 
@@ -821,6 +927,21 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
                             const std::atomic<bool>* cancel, size_t threads) {
+  return LoadFile(fileName, startYear, results, cancel, threads, nullptr);
+}
+
+TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
+                            const std::atomic<bool>* cancel, size_t threads,
+                            TBlockColumns* columns) {
+  TArgumentTools::RequireNotNull(columns, "TMPParser::LoadMP", "columns");
+  return LoadFile(fileName, startYear, results, cancel, threads, columns);
+}
+
+namespace {
+
+TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* results,
+                   const std::atomic<bool>* cancel, size_t threads,
+                   TMPParser::TBlockColumns* columns) {
   if (results != nullptr) *results = TModelResults();
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
@@ -842,7 +963,9 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
         return got;
       },
       fileName);
-  return ParseReporting(in, startYear, results, threads);
+  return ParseReporting(in, startYear, results, threads, columns);
 }
+
+}  // namespace
 
 }  // namespace ternwick

@@ -17,6 +17,28 @@ namespace ternwick {
 // feed or a carriage return and line feed, and the last line needs no line end.
 class TMPParser {
  public:
+  // Where a caller that wants the population section as one table takes the numbers of
+  // the patch blocks, in place of the patches' own years (which then stay empty). The
+  // reading thread calls Start once, before the first block, then RowsOf for each
+  // block in the order of the file; the rows are written on that thread or on helper
+  // threads before LoadMP returns.
+  class TBlockColumns {
+   public:
+    // Each pointer is to the `years` entries of one block.
+    struct Rows {
+      double* population;
+      double* sd;
+      double* min;
+      double* max;
+    };
+    virtual ~TBlockColumns() = default;
+    // The patches by index (index 1 first) and the data lines of every block.
+    virtual void Start(const std::vector<const TPatch*>& byIndex, long years) = 0;
+    // The rows of the block of patch byIndex[slot]; a patch given two blocks gets the
+    // same rows twice.
+    virtual Rows RowsOf(size_t slot) = 0;
+  };
+
   // Appends to `tokens` the pieces of `text` between characters of the set `delimiters`.
   // Runs of delimiters separate like one; no token is empty; `tokens` is not cleared.
   static void Tokenize(const std::string& text, std::vector<std::string>& tokens,
@@ -63,6 +85,15 @@ class TMPParser {
   // collection and the same failures as with one thread.
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
                           const std::atomic<bool>* cancel, size_t threads = 1);
+
+  // As above, with the numbers of the patch blocks written into `columns` (not null)
+  // instead of the patches: each block's populations, and its sd, min and max when
+  // `results` is not null (NaN otherwise, and where a data line lacks them). A block
+  // without any sd has no statistics: its rows keep those of an earlier block of the
+  // same patch, NaN when there is none. The checks and failures are those above.
+  static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
+                          const std::atomic<bool>* cancel, size_t threads,
+                          TBlockColumns* columns);
 };
 
 }  // namespace ternwick

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -211,7 +212,9 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
 namespace {
 
 // The long table of a model large enough to be shared among threads equals the rows
-// that TRangeTables makes one by one, on any number of threads.
+// that TRangeTables makes one by one, on any number of threads. The model gives patch 7
+// two blocks (the second without statistics, so the first's stand) and patch 8 none,
+// patch 9 min and max without sd (no statistics), and patch 10 odd words.
 TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
   const std::string path = std::string(::testing::TempDir()) + "/ternwick_long_table.mp";
   {
@@ -224,15 +227,27 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
     }
     model << "Migration\nPop. ALL\n";
     for (int t = 0; t < years; ++t) model << t << " 1 0 9\n";
+    const char* const odd[] = {" x 1 2", " -0 1e3 -2.5e-1", " 0x10", "", " 3", " 1.5 . nan"};
     for (int p = patches; p >= 1; --p) {
-      model << "Pop. " << p << "\n";
+      const int block = p == 8 ? 7 : p;
+      model << "Pop. " << block << "\n";
       for (int t = 0; t < years; ++t) {
-        model << (p * 31 + t * 7) % 97 << "." << t % 10 << " " << p % 5 << " " << t % 3 << " 99\n";
+        model << (p * 31 + t * 7) % 97 << "." << t % 10;
+        if (p == 7) {
+          model << "\n";
+        } else if (p == 9) {
+          model << "   " << t % 3 << " 99\n";
+        } else if (p == 10) {
+          model << odd[t % 6] << "\n";
+        } else {
+          model << " " << p % 5 << " " << t % 3 << " 99\n";
+        }
       }
     }
   }
   TRangeSettings settings;
   settings.startYear = 1990;
+  settings.SetCellSize(2.5, "cell size");
   std::ostringstream notes;
   TTable::Builder builder(TRangeTables::Columns(TRangeTable::kLong));
   TModelResults results;
@@ -240,7 +255,8 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
       TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
   TRangeTables::PatchRows(patches.get(), true, builder);
   const TTable expected = builder.Take();
-  ASSERT_EQ(expected.rows, 150000u);
+  ASSERT_EQ(expected.rows, 149000u);
+  ASSERT_EQ(patches->GetPatch("Site 7")->GetStatistics(1990).sd, 3);
   for (const size_t threads : {1u, 2u, 3u}) {
     const TTable table =
         TTableReader::Read({path}, TRangeTable::kLong, settings, threads, true).table;
@@ -263,6 +279,29 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
         }
       }
     }
+  }
+  // Cut short inside a block, the file fails as it does when read into the patches.
+  std::string text;
+  {
+    std::ifstream whole(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>());
+  }
+  {
+    std::ofstream cut(path, std::ios::binary | std::ios::trunc);
+    cut << text.substr(0, text.size() * 3 / 5);
+  }
+  std::string expectedFailure;
+  try {
+    TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
+  } catch (const std::runtime_error& failure) {
+    expectedFailure = failure.what();
+  }
+  ASSERT_NE(expectedFailure.find("Unexpected end of file"), std::string::npos) << expectedFailure;
+  for (const size_t threads : {1u, 2u, 3u}) {
+    const TTableReader::Result cut =
+        TTableReader::Read({path}, TRangeTable::kLong, settings, threads, true);
+    ASSERT_EQ(cut.failures.size(), 1u);
+    EXPECT_EQ(cut.failures[0].message, expectedFailure) << threads << " threads";
   }
   std::remove(path.c_str());
 }
