@@ -75,8 +75,7 @@ double ParseHex(const char* p, const char* end, bool negative) {
   return negative ? -value : value;
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr const double* kPowersOfTen = TNumberTools::kPowersOfTen;
 
 // Plain decimals of at most 15 digits without an exponent ("523.4", ".5", "12") at p:
 // sets their digits and the number of those after the point. Returns false for
@@ -162,11 +161,6 @@ bool TNumberTools::ParseShortDecimal(std::string_view text, long& digits, int& s
   digits = negative ? -static_cast<long>(magnitude) : static_cast<long>(magnitude);
   scale = fraction;
   return true;
-}
-
-double TNumberTools::DecimalValue(long digits, int scale) {
-  const double value = static_cast<double>(digits < 0 ? -digits : digits) / kPowersOfTen[scale];
-  return digits < 0 ? -value : value;
 }
 
 bool TNumberTools::StartsWithNumber(std::string_view text) {

@@ -28,8 +28,16 @@ class TNumberTools {
   static bool ParseShortDecimal(std::string_view text, long& digits, int& scale);
 
   // digits / 10^scale as ParseDouble reads the decimal (scale 0 to 15, |digits| below
-  // 10^15): the correctly rounded quotient.
-  static double DecimalValue(long digits, int scale);
+  // 10^15): the correctly rounded quotient. Inline: readers call it for most numbers.
+  static double DecimalValue(long digits, int scale) {
+    const double magnitude = static_cast<double>(digits < 0 ? -digits : digits);
+    const double value = scale == 0 ? magnitude : magnitude / kPowersOfTen[scale];
+    return digits < 0 ? -value : value;
+  }
+
+  // 10^0 to 10^15, each exact.
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
   // True when `text` begins with a number as atof reads it: white space, a sign, then a
   // digit, a point and a digit, "inf" or "nan" (any case).

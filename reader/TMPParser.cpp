@@ -335,12 +335,36 @@ inline void FinishBlock(TPatch* patch, long startYear, const BlockNumbers& numbe
   }
 }
 
+// The number of a word as ParseDouble reads it. The common word, plain digits with at
+// most one point, is read here at once: it is a short decimal, whose value
+// DecimalValue gives exactly as ParseDouble would.
+inline double WordValue(std::string_view word) {
+  long digits = 0;
+  int scale = -1;
+  size_t i = 0;
+  for (; i < word.size() && i < 15; ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + (c - '0');
+      scale += scale >= 0;
+    } else if (c == '.' && scale < 0) {
+      scale = 0;
+    } else {
+      break;
+    }
+  }
+  if (i == word.size() && i > 0 && word != ".") {
+    return TNumberTools::DecimalValue(digits, scale < 0 ? 0 : scale);
+  }
+  return TNumberTools::ParseDouble(word);
+}
+
 // A statistic of a data line as the patch would hold it: NaN when the word is empty
 // or no number; `present` tells a number (NaN too) from no number.
 inline double StatisticValue(std::string_view word, bool& present) {
   present = !word.empty() && ((word[0] >= '0' && word[0] <= '9') ||
                               TNumberTools::StartsWithNumber(word));
-  return present ? TNumberTools::ParseDouble(word) : std::nan("");
+  return present ? WordValue(word) : std::nan("");
 }
 
 // Converts the checked data lines of one block straight into a caller's rows, to the
@@ -363,7 +387,7 @@ class RowWriter {
 
   // Data line `k` of the block; `word` is its first word.
   void Line(size_t k, std::string_view line, std::string_view word) {
-    rows_.population[k] = TNumberTools::ParseDouble(word);
+    rows_.population[k] = WordValue(word);
     if (!keep_) return;
     const char* p = word.data() + word.size();
     const char* const end = line.data() + line.size();
