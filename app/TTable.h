@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/TRangeTables.h"
@@ -19,12 +22,37 @@ class TTable {
   // A missing whole number.
   static constexpr int64_t kMissingWhole = INT64_MIN;
 
+  // The allocator of the cells: new cells of a plain type are left unset rather than
+  // zeroed, so that sizing a column of millions of rows costs nothing until the rows
+  // are written (on the threads that write them). Whoever sizes a column sets every
+  // cell.
+  template <typename T>
+  struct Unset : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Unset<U>;
+    };
+    Unset() = default;
+    template <typename U>
+    Unset(const Unset<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible<U>::value) {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  template <typename T>
+  using Cells = std::vector<T, Unset<T>>;
+
   struct Column {
     std::string name;
     TCell::Kind kind = TCell::kNumber;  // kWhole, kNumber or kText
-    std::vector<double> values;         // kNumber: NaN is missing
-    std::vector<int64_t> wholes;        // kWhole: kMissingWhole is missing
-    std::vector<int32_t> codes;         // kText: an index into `levels`, -1 is missing
+    Cells<double> values;               // kNumber: NaN is missing
+    Cells<int64_t> wholes;              // kWhole: kMissingWhole is missing
+    Cells<int32_t> codes;               // kText: an index into `levels`, -1 is missing
     std::vector<std::string> levels;    // kText: the distinct texts, as UTF-8
   };
 

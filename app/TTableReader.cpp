@@ -56,6 +56,23 @@ void InParts(size_t parts, size_t count, const Work& work) {
   }
 }
 
+// Sizes `column` for `rows` rows, its cells unset.
+void SizeCells(TTable::Column& column, size_t rows) {
+  if (column.kind == TCell::kText) {
+    column.codes.resize(rows);
+  } else if (column.kind == TCell::kWhole) {
+    column.wholes.resize(rows);
+  } else {
+    column.values.resize(rows);
+  }
+}
+
+// Parts of a table of `rows` rows to fill on up to `threads` threads: small tables stay
+// on one.
+size_t PartsFor(size_t rows, size_t threads) {
+  return std::max<size_t>(1, std::min(threads, rows / 100000));
+}
+
 // The long table straight into its columns: each patch's rows have their place from
 // the start, so `threads` threads share out the patches. The patch column's texts are
 // the names in the order of the patch list. The same cells as TRangeTables::PatchRows.
@@ -74,21 +91,9 @@ TTable LongTable(const TPatches* patches, size_t threads) {
     column.kind = made.kind;
     table.columns.push_back(std::move(column));
   }
-  // Large columns are sized on several threads: most of that time is the kernel
-  // handing out fresh pages, which it does for several threads at once.
-  const size_t parts = std::max<size_t>(1, std::min(threads, table.rows / 100000));
-  InParts(parts, table.columns.size(), [&](size_t from, size_t to) {
-    for (size_t c = from; c < to; ++c) {
-      TTable::Column& column = table.columns[c];
-      if (column.kind == TCell::kText) {
-        column.codes.resize(table.rows);
-      } else if (column.kind == TCell::kWhole) {
-        column.wholes.resize(table.rows);
-      } else {
-        column.values.resize(table.rows);
-      }
-    }
-  });
+  // The fill below sets every cell; the memory is taken as the threads write it.
+  for (TTable::Column& column : table.columns) SizeCells(column, table.rows);
+  const size_t parts = PartsFor(table.rows, threads);
   TTable::Column& names = table.columns[0];
   names.levels.reserve(list.size());
   for (const TPatch* patch : list) names.levels.push_back(TConsole::ToUtf8(patch->GetName()));
@@ -180,10 +185,11 @@ class LongColumns : public TMPParser::TBlockColumns {
     firstRow_.resize(byIndex.size());
     for (size_t rank = 0; rank < order.size(); ++rank) firstRow_[order[rank]] = rank * years_;
     given_.assign(byIndex.size(), 0);
-    const size_t rows = byIndex.size() * years_;
-    InParts(Parts(rows), kNumbers, [&](size_t from, size_t to) {
-      for (size_t c = from; c < to; ++c) table_.columns[kPopulation + c].values.resize(rows);
-    });
+    // The reader sets every row of each block it gives (the rows of a patch given
+    // none are closed up in Finish).
+    for (size_t c = 0; c < kNumbers; ++c) {
+      table_.columns[kPopulation + c].values.resize(byIndex.size() * years_);
+    }
   }
 
   Rows RowsOf(size_t slot) override {
@@ -207,24 +213,13 @@ class LongColumns : public TMPParser::TBlockColumns {
     const size_t rows = rowOf.back();
     if (rows < list.size() * years_) CloseUp(list, rowOf);
     table_.rows = rows;
-    InParts(Parts(rows), kPopulation, [&](size_t from, size_t to) {
-      for (size_t c = from; c < to; ++c) {
-        TTable::Column& column = table_.columns[c];
-        if (column.kind == TCell::kText) {
-          column.codes.resize(rows);
-        } else if (column.kind == TCell::kWhole) {
-          column.wholes.resize(rows);
-        } else {
-          column.values.resize(rows);
-        }
-      }
-    });
+    for (size_t c = 0; c < kPopulation; ++c) SizeCells(table_.columns[c], rows);
     int32_t* const codes = names.codes.data();
     int64_t* const index = table_.columns[1].wholes.data();
     double* const x = table_.columns[2].values.data();
     double* const y = table_.columns[3].values.data();
     int64_t* const year = table_.columns[4].wholes.data();
-    InParts(Parts(rows), list.size(), [&](size_t from, size_t to) {
+    InParts(PartsFor(rows, threads_), list.size(), [&](size_t from, size_t to) {
       for (size_t p = from; p < to; ++p) {
         const TPatch* patch = list[p];
         const size_t row = rowOf[p];
@@ -245,9 +240,6 @@ class LongColumns : public TMPParser::TBlockColumns {
   static constexpr size_t kPopulation = 5;  // population, sd, min and max follow
   static constexpr size_t kNumbers = 4;
 
-  size_t Parts(size_t rows) const {
-    return std::max<size_t>(1, std::min(threads_, rows / 100000));
-  }
   double* At(size_t number, size_t row) {
     return table_.columns[kPopulation + number].values.data() + row;
   }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,12 +23,15 @@ using namespace ternwick;
 
 namespace {
 
-// A numpy array that owns `values`, moved in: no copy.
-template <typename T>
-py::array_t<T> Owning(std::vector<T>&& values) {
-  auto* held = new std::vector<T>(std::move(values));
-  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array_t<T>(static_cast<py::ssize_t>(held->size()), held->data(), owner);
+// A numpy array that owns `values`, a vector moved in: no copy.
+template <typename Vector>
+py::array_t<typename Vector::value_type> Owning(Vector&& values) {
+  static_assert(!std::is_reference<Vector>::value, "the vector is moved in");
+  auto held = std::make_unique<Vector>(std::move(values));
+  py::capsule owner(held.get(), [](void* p) { delete static_cast<Vector*>(p); });
+  Vector* const kept = held.release();  // the capsule owns it now
+  return py::array_t<typename Vector::value_type>(static_cast<py::ssize_t>(kept->size()),
+                                                  kept->data(), owner);
 }
 
 TRangeSettings MakeSettings(const py::dict& given) {
@@ -60,7 +64,7 @@ struct Ready {
 Ready Prepare(TTable::Column& column) {
   Ready ready{&column, {}};
   if (column.kind != TCell::kWhole) return ready;
-  const std::vector<int64_t>& wholes = column.wholes;
+  const TTable::Cells<int64_t>& wholes = column.wholes;
   const auto first = std::find(wholes.begin(), wholes.end(), TTable::kMissingWhole);
   if (first == wholes.end()) return ready;
   ready.missing.resize(wholes.size());

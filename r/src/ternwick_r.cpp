@@ -109,9 +109,9 @@ size_t gHeldBytes = 0;
 const size_t kCollectAbove = size_t{1} << 30;
 
 struct Held {
-  std::vector<double> reals;
-  std::vector<int> integers;
-  std::vector<int32_t> codes;
+  TTable::Cells<double> reals;
+  TTable::Cells<int> integers;
+  TTable::Cells<int32_t> codes;
   size_t Bytes() const {
     return reals.size() * sizeof(double) + integers.size() * sizeof(int) +
            codes.size() * sizeof(int32_t);
@@ -172,7 +172,7 @@ SEXP Materialize(SEXP x) {
   R_set_altrep_data2(x, made);
   UNPROTECT(1);
   gHeldBytes -= std::min(gHeldBytes, held->Bytes());
-  std::vector<int32_t>().swap(held->codes);
+  TTable::Cells<int32_t>().swap(held->codes);
   return made;
 }
 
@@ -250,14 +250,14 @@ std::unique_ptr<Held> Prepare(TTable::Column& column) {
       const int64_t v = column.wholes[i];
       held->integers[i] = v == TTable::kMissingWhole ? NA_INTEGER : static_cast<int>(v);
     }
-    std::vector<int64_t>().swap(column.wholes);
+    TTable::Cells<int64_t>().swap(column.wholes);
   } else if (column.kind == TCell::kWhole) {
     held->reals.resize(column.wholes.size());
     for (size_t i = 0; i < column.wholes.size(); ++i) {
       const int64_t v = column.wholes[i];
       held->reals[i] = v == TTable::kMissingWhole ? NA_REAL : static_cast<double>(v);
     }
-    std::vector<int64_t>().swap(column.wholes);
+    TTable::Cells<int64_t>().swap(column.wholes);
   } else {
     for (double& v : column.values) {
       if (std::isnan(v)) v = NA_REAL;

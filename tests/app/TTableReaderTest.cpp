@@ -120,7 +120,7 @@ TEST(TTableReaderTest, LongTableRunsPatchByPatch) {
   EXPECT_EQ(table.columns[0].name, "patch");
   EXPECT_EQ(table.columns[4].name, "year");
   // Codes never go back to an earlier patch, and the years start again at each patch.
-  const std::vector<int32_t>& codes = table.columns[0].codes;
+  const TTable::Cells<int32_t>& codes = table.columns[0].codes;
   for (size_t i = 1; i < table.rows; ++i) {
     ASSERT_GE(codes[i], codes[i - 1]);
     if (codes[i] != codes[i - 1]) {
@@ -184,16 +184,16 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
   const std::string latin1 = "Cr\xE9ment";
   builder.Row({TCell::Text(latin1), TCell::Whole(5)});
   const TTable table = builder.Take();
-  EXPECT_EQ(table.columns[0].codes, (std::vector<int32_t>{0, 1, 0, -1, 2}));
+  EXPECT_EQ(table.columns[0].codes, (TTable::Cells<int32_t>{0, 1, 0, -1, 2}));
   EXPECT_EQ(table.columns[0].levels,
             (std::vector<std::string>{"alpha", "betaa", "Cr\xC3\xA9ment"}));
   EXPECT_EQ(table.columns[1].wholes,
-            (std::vector<int64_t>{1, TTable::kMissingWhole, 3, 4, 5}));
+            (TTable::Cells<int64_t>{1, TTable::kMissingWhole, 3, 4, 5}));
   EXPECT_THROW(builder.Row({TCell::Whole(1)}), std::invalid_argument);
   // A number cell in a whole column must be whole; NaN is missing.
   builder.Row({TCell::Missing(), TCell::Number(6.0)});
   builder.Row({TCell::Missing(), TCell::Maybe(std::nan(""))});
-  EXPECT_EQ(builder.Take().columns[1].wholes, (std::vector<int64_t>{6, TTable::kMissingWhole}));
+  EXPECT_EQ(builder.Take().columns[1].wholes, (TTable::Cells<int64_t>{6, TTable::kMissingWhole}));
   // A faulty row adds nothing, not even its sound cells.
   for (const double bad : {2.5, 1e300, std::numeric_limits<double>::infinity()}) {
     EXPECT_THROW(builder.Row({TCell::Text("kept out"), TCell::Number(bad)}),
@@ -203,8 +203,8 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
   builder.Row({TCell::Text("last"), TCell::Whole(8)});
   const TTable last = builder.Take();
   EXPECT_EQ(last.rows, 1u);
-  EXPECT_EQ(last.columns[0].codes, (std::vector<int32_t>{0}));
-  EXPECT_EQ(last.columns[1].wholes, (std::vector<int64_t>{8}));
+  EXPECT_EQ(last.columns[0].codes, (TTable::Cells<int32_t>{0}));
+  EXPECT_EQ(last.columns[1].wholes, (TTable::Cells<int64_t>{8}));
 }
 
 }  // namespace
