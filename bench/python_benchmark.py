@@ -95,9 +95,9 @@ def main():
                                          frame["population"].to_numpy()).all()
     print(f"standard model, {os.path.getsize(FILE) / 1e6:.1f} MB, {len(frame)} rows; "
           f"median of {RUNS} runs (of {min(RUNS, 3)} for the plain reader)")
-    print(f"read_mp():             {ours:6.2f} s")
-    print(f"plain Python reader:   {naive:6.2f} s  (read_mp is {naive / ours:.0f}x faster)")
-    print(f"Ternwick /dev/null:    {tool:6.2f} s  (read_mp takes {ours / tool:.2f}x its time)")
+    print(f"read_mp():             {ours:6.3f} s")
+    print(f"plain Python reader:   {naive:6.3f} s  (read_mp is {naive / ours:.0f}x faster)")
+    print(f"Ternwick /dev/null:    {tool:6.3f} s  (read_mp takes {ours / tool:.2f}x its time)")
 
 
 if __name__ == "__main__":
