@@ -300,9 +300,8 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
   if (columns != nullptr && settings.clean) {
     throw std::invalid_argument("TRangeTables::Load: cleaning needs the patches' years");
   }
-  std::unique_ptr<TPatches> patches =
-      TConsole::LoadModel(file, settings.startYear, notes, statistics ? results : nullptr, cancel,
-                          threads, columns);
+  std::unique_ptr<TPatches> patches = TConsole::LoadModel(
+      file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads, columns);
   if (settings.scaled) {
     for (TPatch* patch : patches->GetPatchList()) {
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);

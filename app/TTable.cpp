@@ -90,7 +90,8 @@ void TTable::Builder::Row(const std::vector<TCell>& cells) {
     if (column.kind != TCell::kText && cell.kind == TCell::kText) {
       throw std::invalid_argument("TTable::Builder: a text in number column " + column.name);
     }
-    if (column.kind == TCell::kWhole && cell.kind == TCell::kNumber) Whole(cell.number, column.name);
+    if (column.kind == TCell::kWhole && cell.kind == TCell::kNumber)
+      Whole(cell.number, column.name);
   }
   try {
     for (size_t i = 0; i < cells.size(); ++i) {

@@ -113,8 +113,9 @@ TTable LongTable(const TPatches* patches, size_t threads) {
       const size_t count = offsets[p + 1] - row;
       if (count == 0) continue;
       std::fill_n(codes + row, count, static_cast<int32_t>(p));
-      std::fill_n(index + row, count,
-                  patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex()) : TTable::kMissingWhole);
+      std::fill_n(
+          index + row, count,
+          patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex()) : TTable::kMissingWhole);
       std::fill_n(x + row, count, patch->GetX());
       std::fill_n(y + row, count, patch->GetY());
       // A patch whose years run unbroken holds them side by side: copied whole.
@@ -258,7 +259,8 @@ class LongColumns : public TMPParser::TBlockColumns {
         std::copy(column + from, column + from + years_, column + rowOf[p]);
       }
     }
-    for (size_t c = 0; c < kNumbers; ++c) table_.columns[kPopulation + c].values.resize(rowOf.back());
+    for (size_t c = 0; c < kNumbers; ++c)
+      table_.columns[kPopulation + c].values.resize(rowOf.back());
   }
 
   const long startYear_;
@@ -276,8 +278,8 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
     if (table == TRangeTable::kLong && !settings.clean) {
       TModelResults statistics;
       LongColumns columns(settings.startYear, threads);
-      const std::unique_ptr<TPatches> patches = TRangeTables::Load(
-          file, table, settings, notes, &statistics, &cancel, threads, &columns);
+      const std::unique_ptr<TPatches> patches =
+          TRangeTables::Load(file, table, settings, notes, &statistics, &cancel, threads, &columns);
       result.table = columns.Finish(patches.get());
     } else if (table == TRangeTable::kLong) {
       TModelResults statistics;

@@ -362,8 +362,8 @@ inline double WordValue(std::string_view word) {
 // A statistic of a data line as the patch would hold it: NaN when the word is empty
 // or no number; `present` tells a number (NaN too) from no number.
 inline double StatisticValue(std::string_view word, bool& present) {
-  present = !word.empty() && ((word[0] >= '0' && word[0] <= '9') ||
-                              TNumberTools::StartsWithNumber(word));
+  present =
+      !word.empty() && ((word[0] >= '0' && word[0] <= '9') || TNumberTools::StartsWithNumber(word));
   return present ? WordValue(word) : std::nan("");
 }
 
@@ -396,8 +396,8 @@ class RowWriter {
       const char* start = p;
       while (p != end && *p != ' ') ++p;
       bool present = false;
-      target_[c][k] = StatisticValue(std::string_view(start, static_cast<size_t>(p - start)),
-                                     present);
+      target_[c][k] =
+          StatisticValue(std::string_view(start, static_cast<size_t>(p - start)), present);
       if (c == 0) anySd_ = anySd_ || present;
     }
   }
@@ -771,8 +771,7 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
   std::unique_ptr<RowWriter> writer;  // the block's rows, when the caller takes them
   std::vector<char> blockSeen;        // the patches that have had a block, then
   if (columns != nullptr) {
-    columns->Start(std::vector<const TPatch*>(patchByIndex.begin(), patchByIndex.end()),
-                   yearCount);
+    columns->Start(std::vector<const TPatch*>(patchByIndex.begin(), patchByIndex.end()), yearCount);
     blockSeen.assign(patchByIndex.size(), 0);
   }
   // Large population sections are converted on helper threads when the caller offers
@@ -885,8 +884,8 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
 }
 
 // Parse, with an allocation failure reported as a message naming the line.
-TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results,
-                         size_t threads = 1, TMPParser::TBlockColumns* columns = nullptr) {
+TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results, size_t threads = 1,
+                         TMPParser::TBlockColumns* columns = nullptr) {
   try {
     return Parse(in, startYear, results, threads, columns);
   } catch (const std::bad_alloc&) {

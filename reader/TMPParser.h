@@ -92,8 +92,7 @@ class TMPParser {
   // without any sd has no statistics: its rows keep those of an earlier block of the
   // same patch, NaN when there is none. The checks and failures are those above.
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
-                          const std::atomic<bool>* cancel, size_t threads,
-                          TBlockColumns* columns);
+                          const std::atomic<bool>* cancel, size_t threads, TBlockColumns* columns);
 };
 
 }  // namespace ternwick

@@ -187,8 +187,7 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
   EXPECT_EQ(table.columns[0].codes, (TTable::Cells<int32_t>{0, 1, 0, -1, 2}));
   EXPECT_EQ(table.columns[0].levels,
             (std::vector<std::string>{"alpha", "betaa", "Cr\xC3\xA9ment"}));
-  EXPECT_EQ(table.columns[1].wholes,
-            (TTable::Cells<int64_t>{1, TTable::kMissingWhole, 3, 4, 5}));
+  EXPECT_EQ(table.columns[1].wholes, (TTable::Cells<int64_t>{1, TTable::kMissingWhole, 3, 4, 5}));
   EXPECT_THROW(builder.Row({TCell::Whole(1)}), std::invalid_argument);
   // A number cell in a whole column must be whole; NaN is missing.
   builder.Row({TCell::Missing(), TCell::Number(6.0)});
@@ -196,8 +195,7 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
   EXPECT_EQ(builder.Take().columns[1].wholes, (TTable::Cells<int64_t>{6, TTable::kMissingWhole}));
   // A faulty row adds nothing, not even its sound cells.
   for (const double bad : {2.5, 1e300, std::numeric_limits<double>::infinity()}) {
-    EXPECT_THROW(builder.Row({TCell::Text("kept out"), TCell::Number(bad)}),
-                 std::invalid_argument);
+    EXPECT_THROW(builder.Row({TCell::Text("kept out"), TCell::Number(bad)}), std::invalid_argument);
   }
   EXPECT_THROW(builder.Row({TCell::Text("kept out"), TCell::Text("7")}), std::invalid_argument);
   builder.Row({TCell::Text("last"), TCell::Whole(8)});

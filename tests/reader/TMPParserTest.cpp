@@ -478,7 +478,67 @@ void ExpectSameModels(const TPatches& a, const TPatches& b) {
   }
 }
 
-// Helper threads give the same model as one thread, and the same failure at every cut.
+// Takes each block into a vector of its patch: population, sd, min and max, one after
+// the other; -1 marks a number never written.
+class VectorColumns : public TMPParser::TBlockColumns {
+ public:
+  void Start(const std::vector<const TPatch*>& byIndex, long years) override {
+    years_ = static_cast<size_t>(years);
+    names.clear();
+    for (const TPatch* patch : byIndex) names.push_back(patch->GetName());
+    numbers.assign(byIndex.size(), std::vector<double>(4 * years_, -1.0));
+    given.assign(byIndex.size(), false);
+  }
+  Rows RowsOf(size_t slot) override {
+    given[slot] = true;
+    double* const at = numbers[slot].data();
+    return {at, at + years_, at + 2 * years_, at + 3 * years_};
+  }
+
+  size_t years_ = 0;
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> numbers;
+  std::vector<bool> given;
+};
+
+// Reads `path` into columns with `threads` threads: the failure's message, if any.
+std::string ReadIntoColumns(const std::string& path, size_t threads, VectorColumns& columns) {
+  TModelResults results;
+  try {
+    std::unique_ptr<TPatches> patches(
+        TMPParser::LoadMP(path, 7, &results, nullptr, threads, &columns));
+    for (const TPatch* patch : patches->GetPatchList()) {
+      if (patch->GetNumYears() != 0) return "the patches kept years";
+    }
+    return "";
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
+// The columns hold the numbers of `model`, block for block.
+void ExpectSameNumbers(const VectorColumns& columns, const TPatches& model) {
+  for (size_t slot = 0; slot < columns.names.size(); ++slot) {
+    const TPatch* patch = model.GetPatch(columns.names[slot]);
+    ASSERT_NE(patch, nullptr);
+    if (!columns.given[slot]) {
+      EXPECT_EQ(patch->GetNumYears(), 0) << columns.names[slot];
+      continue;
+    }
+    ASSERT_EQ(static_cast<size_t>(patch->GetNumYears()), columns.years_) << columns.names[slot];
+    const std::vector<double>& n = columns.numbers[slot];
+    for (size_t k = 0; k < columns.years_; ++k) {
+      const long year = 7 + static_cast<long>(k);
+      const TYearStatistics s = patch->GetStatistics(year);
+      ASSERT_TRUE(Same(n[k], patch->GetYear(year)) && Same(n[columns.years_ + k], s.sd) &&
+                  Same(n[2 * columns.years_ + k], s.min) && Same(n[3 * columns.years_ + k], s.max))
+          << columns.names[slot] << " year " << year;
+    }
+  }
+}
+
+// Helper threads give the same model as one thread, and the same failure at every cut;
+// so does reading the blocks into columns, whose numbers are the patches'.
 TEST(TMPParserTest, HelperThreadsReadTheSameModelAndFailTheSameWay) {
   const std::string path = testmodels::TempPath("_large.mp");
   for (const bool duplicate : {false, true}) {
@@ -488,13 +548,21 @@ TEST(TMPParserTest, HelperThreadsReadTheSameModelAndFailTheSameWay) {
     const auto three = ReadWith(path, 3);
     ASSERT_TRUE(one.first && three.first) << one.second << three.second;
     ExpectSameModels(*one.first, *three.first);
+    for (const size_t threads : {1u, 3u}) {
+      VectorColumns columns;
+      ASSERT_EQ(ReadIntoColumns(path, threads, columns), "");
+      ExpectSameNumbers(columns, *one.first);
+    }
     // A block that ends early, a header inside a block, a line that is no number.
     const size_t middle = text.find("Pop. 75\n") + 40;
     for (const std::string& damage :
          {std::string(""), std::string("Pop. 3\n"), std::string("x\n")}) {
       std::ofstream(path, std::ios::binary)
           << text.substr(0, middle) << damage << text.substr(text.find('\n', middle) + 1);
-      EXPECT_EQ(ReadWith(path, 1).second, ReadWith(path, 3).second);
+      const std::string failure = ReadWith(path, 1).second;
+      EXPECT_EQ(failure, ReadWith(path, 3).second);
+      VectorColumns columns;
+      EXPECT_EQ(failure, ReadIntoColumns(path, 3, columns));
     }
     for (size_t cut = text.size() / 3; cut < text.size(); cut += text.size() / 7) {
       std::ofstream(path, std::ios::binary) << text.substr(0, cut);
@@ -502,8 +570,21 @@ TEST(TMPParserTest, HelperThreadsReadTheSameModelAndFailTheSameWay) {
       const auto cutThree = ReadWith(path, 3);
       EXPECT_EQ(cutOne.second, cutThree.second);
       if (cutOne.first && cutThree.first) ExpectSameModels(*cutOne.first, *cutThree.first);
+      VectorColumns columns;
+      EXPECT_EQ(cutOne.second, ReadIntoColumns(path, 3, columns));
     }
   }
+  // Without results, the columns get no statistics; and columns there must be.
+  std::ofstream(path, std::ios::binary) << LargeModel(3, 5, false);
+  VectorColumns columns;
+  const std::unique_ptr<TPatches> patches(
+      TMPParser::LoadMP(path, 7, nullptr, nullptr, 1, &columns));
+  ASSERT_EQ(columns.years_, 5u);
+  for (const std::vector<double>& n : columns.numbers) {
+    EXPECT_GE(n[0], 0.0);
+    for (size_t k = 5; k < 20; ++k) EXPECT_TRUE(std::isnan(n[k])) << k;
+  }
+  EXPECT_THROW(TMPParser::LoadMP(path, 7, nullptr, nullptr, 1, nullptr), std::invalid_argument);
   std::remove(path.c_str());
 }
 
