@@ -60,7 +60,9 @@ class TTable {
   size_t rows = 0;
 
   // Takes rows as a sink and appends them to a table of the given columns. Throws
-  // std::invalid_argument for a row of another width or a text cell in a number column.
+  // std::invalid_argument for a row of another width, a text cell in a number column,
+  // a number cell in a text column or a number that is not whole in a whole column
+  // (NaN is missing there); a faulty row adds nothing.
   class Builder : public TRowSink {
    public:
     explicit Builder(const std::vector<TRangeTables::Column>& columns);

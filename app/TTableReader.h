@@ -31,8 +31,11 @@ class TTableReader {
   };
 
   // Reads `table` from each of `files` on up to `threads` threads (0: the number of
-  // cores). With `stopAtFailure`, the first failure stops the reading of the rest and
-  // is the only failure given. Throws std::invalid_argument for no files.
+  // cores); a file read alone may use them all. The long table takes each patch block
+  // straight from the reader into its columns (TMPParser::TBlockColumns), unless the
+  // settings clean the patches, which needs them whole. With `stopAtFailure`, the first
+  // failure stops the reading of the rest and is the only failure given. Throws
+  // std::invalid_argument for no files.
   static Result Read(const std::vector<std::string>& files, TRangeTable table,
                      const TRangeSettings& settings, size_t threads, bool stopAtFailure,
                      const std::function<bool()>& poll = nullptr);
