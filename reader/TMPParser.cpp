@@ -262,35 +262,49 @@ void AddStatisticsLine(std::string_view line, TModelResults::Series& series) {
   series.Add(values[0], values[1], values[2], values[3]);
 }
 
+// The common word of a data line, plain digits with at most one point and at most 15
+// characters, read at once and inline: its digits and how many follow the point. Such
+// a word is a short decimal (TNumberTools::ParseShortDecimal). False for any other word.
+inline bool ReadPlainDecimal(std::string_view word, long& digits, int& scale) {
+  long value = 0;
+  int point = -1;
+  size_t i = 0;
+  for (; i < word.size() && i < 15; ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      point += point >= 0;
+    } else if (c == '.' && point < 0) {
+      point = 0;
+    } else {
+      break;
+    }
+  }
+  if (i != word.size() || word.empty() || word == ".") return false;
+  digits = value;
+  scale = point < 0 ? 0 : point;
+  return true;
+}
+
+// The number of a word as ParseDouble reads it; a plain decimal's value comes from
+// DecimalValue, which gives exactly ParseDouble's.
+inline double WordValue(std::string_view word) {
+  long digits = 0;
+  int scale = 0;
+  if (ReadPlainDecimal(word, digits, scale)) return TNumberTools::DecimalValue(digits, scale);
+  return TNumberTools::ParseDouble(word);
+}
+
 // Adds the number of `word` to a column: a short decimal, another number, or missing.
 inline void AddToColumn(std::string_view word, TCompactColumn::Builder& column) {
   if (word.empty()) {
     column.AddMissing();
     return;
   }
-  // The common word, plain digits with at most one point, is read here at once; the
-  // value stays in a register.
-  long value = 0;
-  int scale = -1;
-  size_t i = 0;
-  for (; i < word.size() && i < 15; ++i) {
-    const char c = word[i];
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      scale += scale >= 0;
-    } else if (c == '.' && scale < 0) {
-      scale = 0;
-    } else {
-      break;
-    }
-  }
-  if (i == word.size() && word != ".") {
-    column.AddDecimal(value, scale < 0 ? 0 : scale);
-    return;
-  }
   long digits = 0;
   int exponent = 0;
-  if (TNumberTools::ParseShortDecimal(word, digits, exponent)) {
+  if (ReadPlainDecimal(word, digits, exponent) ||
+      TNumberTools::ParseShortDecimal(word, digits, exponent)) {
     column.AddDecimal(digits, exponent);
   } else if (TNumberTools::StartsWithNumber(word)) {
     column.AddDouble(TNumberTools::ParseDouble(word));
@@ -312,7 +326,7 @@ struct BlockNumbers {
 // first word.
 inline void ConvertDataLine(TPatch* patch, long year, std::string_view line, std::string_view word,
                             bool keepStatistics, BlockNumbers& numbers) {
-  patch->SetYear(year, TNumberTools::ParseDouble(word));
+  patch->SetYear(year, WordValue(word));
   if (!keepStatistics) return;
   // The next three words, in one pass over the rest of the line.
   const char* p = word.data() + word.size();
@@ -333,30 +347,6 @@ inline void FinishBlock(TPatch* patch, long startYear, const BlockNumbers& numbe
     patch->SetStatistics(std::make_unique<TPatchStatistics>(
         startYear, numbers.sd.Build(), numbers.min.Build(), numbers.max.Build()));
   }
-}
-
-// The number of a word as ParseDouble reads it. The common word, plain digits with at
-// most one point, is read here at once: it is a short decimal, whose value
-// DecimalValue gives exactly as ParseDouble would.
-inline double WordValue(std::string_view word) {
-  long digits = 0;
-  int scale = -1;
-  size_t i = 0;
-  for (; i < word.size() && i < 15; ++i) {
-    const char c = word[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + (c - '0');
-      scale += scale >= 0;
-    } else if (c == '.' && scale < 0) {
-      scale = 0;
-    } else {
-      break;
-    }
-  }
-  if (i == word.size() && i > 0 && word != ".") {
-    return TNumberTools::DecimalValue(digits, scale < 0 ? 0 : scale);
-  }
-  return TNumberTools::ParseDouble(word);
 }
 
 // A statistic of a data line as the patch would hold it: NaN when the word is empty
