@@ -73,6 +73,36 @@ size_t PartsFor(size_t rows, size_t threads) {
   return std::max<size_t>(1, std::min(threads, rows / 100000));
 }
 
+// The long table's columns, without rows.
+TTable EmptyLongTable() {
+  TTable table;
+  for (const TRangeTables::Column& made : TRangeTables::Columns(TRangeTable::kLong)) {
+    TTable::Column column;
+    column.name = made.name;
+    column.kind = made.kind;
+    table.columns.push_back(std::move(column));
+  }
+  return table;
+}
+
+// The texts of the long table's patch column: the names in the order of the patch list.
+void NamePatches(TTable& table, const std::vector<const TPatch*>& list) {
+  std::vector<std::string>& levels = table.columns[0].levels;
+  levels.reserve(list.size());
+  for (const TPatch* patch : list) levels.push_back(TConsole::ToUtf8(patch->GetName()));
+}
+
+// The patch's cells of `count` rows from `row` in the long table's first four columns:
+// its code `p` (its place in the patch list), index, x and y.
+void FillPatchCells(TTable& table, size_t p, const TPatch* patch, size_t row, size_t count) {
+  std::fill_n(table.columns[0].codes.data() + row, count, static_cast<int32_t>(p));
+  std::fill_n(
+      table.columns[1].wholes.data() + row, count,
+      patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex()) : TTable::kMissingWhole);
+  std::fill_n(table.columns[2].values.data() + row, count, patch->GetX());
+  std::fill_n(table.columns[3].values.data() + row, count, patch->GetY());
+}
+
 // The long table straight into its columns: each patch's rows have their place from
 // the start, so `threads` threads share out the patches. The patch column's texts are
 // the names in the order of the patch list. The same cells as TRangeTables::PatchRows.
@@ -83,24 +113,12 @@ TTable LongTable(const TPatches* patches, size_t threads) {
   for (size_t p = 0; p < list.size(); ++p) {
     offsets[p + 1] = offsets[p] + static_cast<size_t>(list[p]->GetNumYears());
   }
-  TTable table;
+  TTable table = EmptyLongTable();
   table.rows = offsets.back();
-  for (const TRangeTables::Column& made : TRangeTables::Columns(TRangeTable::kLong)) {
-    TTable::Column column;
-    column.name = made.name;
-    column.kind = made.kind;
-    table.columns.push_back(std::move(column));
-  }
   // The fill below sets every cell; the memory is taken as the threads write it.
   for (TTable::Column& column : table.columns) SizeCells(column, table.rows);
   const size_t parts = PartsFor(table.rows, threads);
-  TTable::Column& names = table.columns[0];
-  names.levels.reserve(list.size());
-  for (const TPatch* patch : list) names.levels.push_back(TConsole::ToUtf8(patch->GetName()));
-  int32_t* const codes = names.codes.data();
-  int64_t* const index = table.columns[1].wholes.data();
-  double* const x = table.columns[2].values.data();
-  double* const y = table.columns[3].values.data();
+  NamePatches(table, list);
   int64_t* const year = table.columns[4].wholes.data();
   double* const population = table.columns[5].values.data();
   double* const sd = table.columns[6].values.data();
@@ -112,12 +130,7 @@ TTable LongTable(const TPatches* patches, size_t threads) {
       const size_t row = offsets[p];
       const size_t count = offsets[p + 1] - row;
       if (count == 0) continue;
-      std::fill_n(codes + row, count, static_cast<int32_t>(p));
-      std::fill_n(
-          index + row, count,
-          patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex()) : TTable::kMissingWhole);
-      std::fill_n(x + row, count, patch->GetX());
-      std::fill_n(y + row, count, patch->GetY());
+      FillPatchCells(table, p, patch, row, count);
       // A patch whose years run unbroken holds them side by side: copied whole.
       const long firstYear = patch->GetMinYear();
       const double* first = patch->FindYear(firstYear);
@@ -163,14 +176,8 @@ TTable LongTable(const TPatches* patches, size_t threads) {
 // afterwards. The same cells as LongTable gives for the patches read the usual way.
 class LongColumns : public TMPParser::TBlockColumns {
  public:
-  LongColumns(long startYear, size_t threads) : startYear_(startYear), threads_(threads) {
-    for (const TRangeTables::Column& made : TRangeTables::Columns(TRangeTable::kLong)) {
-      TTable::Column column;
-      column.name = made.name;
-      column.kind = made.kind;
-      table_.columns.push_back(std::move(column));
-    }
-  }
+  LongColumns(long startYear, size_t threads)
+      : startYear_(startYear), threads_(threads), table_(EmptyLongTable()) {}
 
   void Start(const std::vector<const TPatch*>& byIndex, long years) override {
     years_ = static_cast<size_t>(std::max(0L, years));
@@ -202,9 +209,7 @@ class LongColumns : public TMPParser::TBlockColumns {
   // The table, once the reader has returned `patches`.
   TTable Finish(const TPatches* patches) {
     const std::vector<const TPatch*> list = patches->GetPatchList();
-    TTable::Column& names = table_.columns[0];
-    names.levels.reserve(list.size());
-    for (const TPatch* patch : list) names.levels.push_back(TConsole::ToUtf8(patch->GetName()));
+    NamePatches(table_, list);
     // The rows of each patch in the list: none for a patch the file gave no block, whose
     // rows are closed up.
     std::vector<size_t> rowOf(list.size() + 1, 0);
@@ -215,22 +220,12 @@ class LongColumns : public TMPParser::TBlockColumns {
     if (rows < list.size() * years_) CloseUp(list, rowOf);
     table_.rows = rows;
     for (size_t c = 0; c < kPopulation; ++c) SizeCells(table_.columns[c], rows);
-    int32_t* const codes = names.codes.data();
-    int64_t* const index = table_.columns[1].wholes.data();
-    double* const x = table_.columns[2].values.data();
-    double* const y = table_.columns[3].values.data();
     int64_t* const year = table_.columns[4].wholes.data();
     InParts(PartsFor(rows, threads_), list.size(), [&](size_t from, size_t to) {
       for (size_t p = from; p < to; ++p) {
-        const TPatch* patch = list[p];
         const size_t row = rowOf[p];
         const size_t count = rowOf[p + 1] - row;
-        std::fill_n(codes + row, count, static_cast<int32_t>(p));
-        std::fill_n(index + row, count,
-                    patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex())
-                                          : TTable::kMissingWhole);
-        std::fill_n(x + row, count, patch->GetX());
-        std::fill_n(y + row, count, patch->GetY());
+        FillPatchCells(table_, p, list[p], row, count);
         for (size_t k = 0; k < count; ++k) year[row + k] = startYear_ + static_cast<long>(k);
       }
     });
