@@ -77,6 +77,11 @@ void TConsole::AppendNumber(std::string& text, double value) {
   text.append(buffer, TNumberTools::FormatDouble(value, buffer, buffer + sizeof buffer));
 }
 
+void TConsole::AppendShortest(std::string& text, double value) {
+  char buffer[TNumberTools::kMaxDoubleChars];
+  text.append(buffer, TNumberTools::FormatShortest(value, buffer));
+}
+
 long TConsole::ParseStartYear(const std::string& text) {
   size_t digits = text.find_first_not_of(" \t\n\v\f\r");
   if (digits != std::string::npos && (text[digits] == '+' || text[digits] == '-')) ++digits;

@@ -28,8 +28,12 @@ class TConsole {
   // allocation failure) and returns the exit status of a failure, 1.
   static int ReportFailure(std::ostream& err, const std::exception& failure);
 
-  // Appends `value` in the tools' exact number format.
+  // Appends `value` in Ternwick's exact number format (TNumberTools::FormatDouble).
   static void AppendNumber(std::string& text, double value);
+
+  // Appends `value` in the range tables' format: the shortest exact text, plain decimal
+  // unless the exponent is below -5 or above 15 (TNumberTools::FormatShortest).
+  static void AppendShortest(std::string& text, double value);
 
   // Reads the model file `file` for a tool, the first population under `startYear`.
   // Throws std::runtime_error when the file yields no patch at all ("No patch list

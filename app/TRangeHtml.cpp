@@ -15,7 +15,7 @@ void AppendString(std::string& out, const std::string& text) {
 
 void AppendNumber(std::string& out, double value) {
   if (std::isfinite(value)) {
-    TConsole::AppendNumber(out, value);
+    TConsole::AppendShortest(out, value);
   } else {
     out += "null";
   }

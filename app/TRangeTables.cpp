@@ -1,5 +1,6 @@
 #include "app/TRangeTables.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -273,6 +274,27 @@ void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
   occupiedAbove = value;
 }
 
+void TRangeSettings::SetOrder(const std::string& text, const std::string& label) {
+  const std::string lower = Lower(text);
+  if (lower != "index" && lower != "name") {
+    throw std::invalid_argument(label + " takes index or name, not '" + text + "'");
+  }
+  order = lower == "index" ? TPatchOrder::kIndex : TPatchOrder::kName;
+}
+
+std::vector<const TPatch*> TRangeTables::InOrder(const TPatches* patches, TPatchOrder order) {
+  std::vector<const TPatch*> list = patches->GetPatchList();
+  if (order == TPatchOrder::kIndex) {
+    // Stable: patches without an index keep their name order, after the others.
+    std::stable_sort(list.begin(), list.end(), [](const TPatch* a, const TPatch* b) {
+      const unsigned long first = static_cast<unsigned long>(a->GetIndex() - 1);
+      const unsigned long second = static_cast<unsigned long>(b->GetIndex() - 1);
+      return first < second;
+    });
+  }
+  return list;
+}
+
 const std::vector<TRangeTables::Column>& TRangeTables::Columns(TRangeTable table) {
   switch (table) {
     case TRangeTable::kPatches:
@@ -381,8 +403,9 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   }
 }
 
-void TRangeTables::PatchRows(const TPatches* patches, bool patchFirst, TRowSink& sink) {
-  const std::vector<const TPatch*> list = patches->GetPatchList();
+void TRangeTables::PatchRows(const TPatches* patches, bool patchFirst, TPatchOrder order,
+                             TRowSink& sink) {
+  const std::vector<const TPatch*> list = InOrder(patches, order);
   std::vector<TCell> cells(9);
   auto row = [&](const TPatch* patch, long year) {
     const double* population = patch->FindYear(year);
@@ -455,9 +478,9 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   sink.Row(cells);
 }
 
-void TRangeTables::PatchListRows(const TPatches* patches, TRowSink& sink) {
+void TRangeTables::PatchListRows(const TPatches* patches, TPatchOrder order, TRowSink& sink) {
   std::vector<TCell> cells(4);
-  for (const TPatch* patch : patches->GetPatchList()) {
+  for (const TPatch* patch : InOrder(patches, order)) {
     cells[0] = TCell::Text(patch->GetName());
     cells[1] = IndexCell(patch);
     cells[2] = TCell::Number(patch->GetX());
@@ -474,7 +497,7 @@ void TRangeTables::Produce(const std::string& file, TRangeTable table,
   switch (table) {
     case TRangeTable::kPatches:
     case TRangeTable::kLong:
-      PatchRows(patches.get(), table == TRangeTable::kLong, sink);
+      PatchRows(patches.get(), table == TRangeTable::kLong, settings.order, sink);
       break;
     case TRangeTable::kTotals:
       TotalRows(results, settings, sink);
@@ -483,7 +506,7 @@ void TRangeTables::Produce(const std::string& file, TRangeTable table,
       AboutRow(file, patches.get(), results, sink);
       break;
     case TRangeTable::kPatchList:
-      PatchListRows(patches.get(), sink);
+      PatchListRows(patches.get(), settings.order, sink);
       break;
     default: {
       const TRangeMetrics metrics = Measure(patches.get(), settings, file, notes);

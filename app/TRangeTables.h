@@ -16,6 +16,10 @@
 
 namespace ternwick {
 
+// The order of the rows of patch tables: by the patch's place in the file's patch list
+// (its index; patches without one follow, by name) or by name, byte by byte.
+enum class TPatchOrder { kName, kIndex };
+
 // What shapes the range tables, shared by TernwickRange and the R and Python packages.
 // Each setter checks its value and throws std::invalid_argument naming `label` (the
 // command-line option or the function argument that gave it).
@@ -34,6 +38,7 @@ struct TRangeSettings {
   std::string unit = "km";
   double occupiedAbove = 0;
   bool yUp = false;
+  TPatchOrder order = TPatchOrder::kName;
 
   // Above 0 and at most 1.
   void SetProportion(double value, const std::string& label);
@@ -49,6 +54,8 @@ struct TRangeSettings {
   void SetUnit(const std::string& text, const std::string& label);
   // Any finite number.
   void SetOccupiedAbove(double value, const std::string& label);
+  // "index" or "name", either case.
+  void SetOrder(const std::string& text, const std::string& label);
 
   // `text` as a whole number (Number = long) or a finite number (Number = double): the
   // whole text, an optional leading '+'. Throws std::invalid_argument("<label> needs a
@@ -110,6 +117,9 @@ class TRangeTables {
   // The columns of `table`, in order.
   static const std::vector<Column>& Columns(TRangeTable table);
 
+  // The patches of `patches` (borrowed) in `order`.
+  static std::vector<const TPatch*> InOrder(const TPatches* patches, TPatchOrder order);
+
   // Reads `file` for `table`: the statistics when the table needs them (into `results`,
   // which may then not be null), coordinates scaled and patches cleaned as the settings
   // ask. Notes (no results, nothing left after cleaning) go to `notes`. Throws
@@ -136,12 +146,14 @@ class TRangeTables {
   static void MetricRows(const TPatches* patches, const TRangeMetrics& metrics,
                          const TRangeSettings& settings, TRowSink& sink,
                          std::array<double, 3>* meanSpeeds = nullptr);
-  static void PatchRows(const TPatches* patches, bool patchFirst, TRowSink& sink);
+  // Patches in `order`: year by year, or with `patchFirst` patch by patch.
+  static void PatchRows(const TPatches* patches, bool patchFirst, TPatchOrder order,
+                        TRowSink& sink);
   static void TotalRows(const TModelResults& results, const TRangeSettings& settings,
                         TRowSink& sink);
   static void AboutRow(const std::string& file, const TPatches* patches,
                        const TModelResults& results, TRowSink& sink);
-  static void PatchListRows(const TPatches* patches, TRowSink& sink);
+  static void PatchListRows(const TPatches* patches, TPatchOrder order, TRowSink& sink);
 
   // Load, then the rows of `table`.
   static void Produce(const std::string& file, TRangeTable table, const TRangeSettings& settings,

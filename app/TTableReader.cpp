@@ -85,7 +85,7 @@ TTable EmptyLongTable() {
   return table;
 }
 
-// The texts of the long table's patch column: the names in the order of the patch list.
+// The texts of the long table's patch column: the names in the order of `list`.
 void NamePatches(TTable& table, const std::vector<const TPatch*>& list) {
   std::vector<std::string>& levels = table.columns[0].levels;
   levels.reserve(list.size());
@@ -105,9 +105,9 @@ void FillPatchCells(TTable& table, size_t p, const TPatch* patch, size_t row, si
 
 // The long table straight into its columns: each patch's rows have their place from
 // the start, so `threads` threads share out the patches. The patch column's texts are
-// the names in the order of the patch list. The same cells as TRangeTables::PatchRows.
-TTable LongTable(const TPatches* patches, size_t threads) {
-  const std::vector<const TPatch*> list = patches->GetPatchList();
+// the names in the order of the rows. The same cells as TRangeTables::PatchRows.
+TTable LongTable(const TPatches* patches, TPatchOrder order, size_t threads) {
+  const std::vector<const TPatch*> list = TRangeTables::InOrder(patches, order);
   const std::vector<long> years = TCentroidTools::MakeYearList(patches);
   std::vector<size_t> offsets(list.size() + 1, 0);
   for (size_t p = 0; p < list.size(); ++p) {
@@ -171,13 +171,13 @@ TTable LongTable(const TPatches* patches, size_t threads) {
 }
 
 // The long table with its numbers taken straight from the reader: each patch block's
-// populations and statistics are written at the rows of its patch in name order, on
+// populations and statistics are written at the rows of its patch in `order`, on
 // the reader's threads, and the columns of the patch list and the years are filled
 // afterwards. The same cells as LongTable gives for the patches read the usual way.
 class LongColumns : public TMPParser::TBlockColumns {
  public:
-  LongColumns(long startYear, size_t threads)
-      : startYear_(startYear), threads_(threads), table_(EmptyLongTable()) {}
+  LongColumns(long startYear, TPatchOrder order, size_t threads)
+      : startYear_(startYear), order_(order), threads_(threads), table_(EmptyLongTable()) {}
 
   void Start(const std::vector<const TPatch*>& byIndex, long years) override {
     years_ = static_cast<size_t>(std::max(0L, years));
@@ -187,9 +187,11 @@ class LongColumns : public TMPParser::TBlockColumns {
     // Names are distinct by now, so their order is the patch list's.
     std::vector<size_t> order(byIndex.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&byIndex](size_t a, size_t b) {
-      return byIndex[a]->GetName() < byIndex[b]->GetName();
-    });
+    if (order_ == TPatchOrder::kName) {
+      std::sort(order.begin(), order.end(), [&byIndex](size_t a, size_t b) {
+        return byIndex[a]->GetName() < byIndex[b]->GetName();
+      });
+    }
     firstRow_.resize(byIndex.size());
     for (size_t rank = 0; rank < order.size(); ++rank) firstRow_[order[rank]] = rank * years_;
     given_.assign(byIndex.size(), 0);
@@ -208,7 +210,7 @@ class LongColumns : public TMPParser::TBlockColumns {
 
   // The table, once the reader has returned `patches`.
   TTable Finish(const TPatches* patches) {
-    const std::vector<const TPatch*> list = patches->GetPatchList();
+    const std::vector<const TPatch*> list = TRangeTables::InOrder(patches, order_);
     NamePatches(table_, list);
     // The rows of each patch in the list: none for a patch the file gave no block, whose
     // rows are closed up.
@@ -259,6 +261,7 @@ class LongColumns : public TMPParser::TBlockColumns {
   }
 
   const long startYear_;
+  const TPatchOrder order_;
   const size_t threads_;
   size_t years_ = 0;
   std::vector<size_t> firstRow_;  // by slot (index - 1)
@@ -272,7 +275,7 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
   try {
     if (table == TRangeTable::kLong && !settings.clean) {
       TModelResults statistics;
-      LongColumns columns(settings.startYear, threads);
+      LongColumns columns(settings.startYear, settings.order, threads);
       const std::unique_ptr<TPatches> patches =
           TRangeTables::Load(file, table, settings, notes, &statistics, &cancel, threads, &columns);
       result.table = columns.Finish(patches.get());
@@ -280,7 +283,7 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
       TModelResults statistics;
       const std::unique_ptr<TPatches> patches =
           TRangeTables::Load(file, table, settings, notes, &statistics, &cancel, threads);
-      result.table = LongTable(patches.get(), threads);
+      result.table = LongTable(patches.get(), settings.order, threads);
     } else {
       TTable::Builder builder(TRangeTables::Columns(table));
       TRangeTables::Produce(file, table, settings, builder, notes, &cancel);

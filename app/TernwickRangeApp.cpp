@@ -169,6 +169,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       options.settings.SetCellSize(ParseWhole<double>(name, value()), name);
     } else if (name == "--unit") {
       options.settings.SetUnit(value(), name);
+    } else if (name == "--order") {
+      options.settings.SetOrder(value(), name);
     } else if (name == "--occupied-above") {
       options.settings.SetOccupiedAbove(ParseWhole<double>(name, value()), name);
     } else if (name == "--start-year") {
@@ -223,6 +225,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
                                                                 : "--about"));
     }
     if (name == "--unit" && !options.settings.scaled) throw UsageError("--unit needs --cell-size");
+    if (name == "--order" && options.table != TRangeTable::kPatches) {
+      throw UsageError("--order applies to --patches only");
+    }
     if ((name == "--y-up") && options.svgFile.empty() && options.htmlFile.empty() && !metrics) {
       throw UsageError("--y-up applies to the metrics and the picture only");
     }
@@ -272,17 +277,17 @@ class TableFormat {
       if (!options_.batch) text += "  \"file\": " + JsonString(options_.file) + ",\n";
       text += "  \"start_year\": " + std::to_string(options_.settings.startYear) +
               ",\n  \"table\": " + JsonString(table_) + ",\n  \"settings\": {\"proportion\": ";
-      TConsole::AppendNumber(text, options_.settings.proportion);
+      TConsole::AppendShortest(text, options_.settings.proportion);
       text += std::string(", \"axis\": \"") + (options_.settings.axis == Axis::X ? "X" : "Y") +
               "\", \"smooth\": " + JsonString(options_.settings.smooth) + ", \"clean\": " +
               (options_.settings.clean ? std::to_string(options_.settings.cleanRun) : "null") +
               ", \"occupied_above\": ";
-      TConsole::AppendNumber(text, options_.settings.occupiedAbove);
+      TConsole::AppendShortest(text, options_.settings.occupiedAbove);
       text += ", \"unit\": " +
               JsonString(options_.settings.scaled ? options_.settings.unit : "map units") +
               ", \"cell_size\": ";
       if (options_.settings.scaled) {
-        TConsole::AppendNumber(text, options_.settings.cellSize);
+        TConsole::AppendShortest(text, options_.settings.cellSize);
       } else {
         text += "null";
       }
@@ -344,7 +349,7 @@ class TableFormat {
         break;
       case TCell::kNumber:
         if (std::isfinite(cell.number)) {
-          TConsole::AppendNumber(text, cell.number);
+          TConsole::AppendShortest(text, cell.number);
         } else {
           text += "null";
         }
@@ -367,7 +372,7 @@ class TableFormat {
         if (std::isnan(cell.number)) {
           text += "NA";
         } else {
-          TConsole::AppendNumber(text, cell.number);
+          TConsole::AppendShortest(text, cell.number);
         }
         break;
       case TCell::kMissing:
@@ -502,13 +507,13 @@ std::vector<TPoint> Hull(const TPatches* patches, long year, double threshold) {
 // The settings behind a picture, as one line of its subtitle.
 std::string PictureSettings(const Options& options) {
   const TRangeSettings& s = options.settings;
-  std::string text = "Edges: " + TNumberTools::DoubleToString(s.proportion * 100) +
+  std::string text = "Edges: " + TNumberTools::ShortestToString(s.proportion * 100) +
                      "% of the population at each end of " + (s.axis == Axis::X ? "x" : "y") +
                      " \u00b7 smoothing: " + s.smooth + " \u00b7 occupied: population above " +
-                     TNumberTools::DoubleToString(s.occupiedAbove);
+                     TNumberTools::ShortestToString(s.occupiedAbove);
   if (s.clean) text += " \u00b7 cleaned: runs of " + std::to_string(s.cleanRun) + " years";
   text += " \u00b7 units: " +
-          (s.scaled ? s.unit + " (a map unit is " + TNumberTools::DoubleToString(s.cellSize) + " " +
+          (s.scaled ? s.unit + " (a map unit is " + TNumberTools::ShortestToString(s.cellSize) + " " +
                           s.unit + ")"
                     : std::string("map units")) +
           " \u00b7 y " + (s.yUp ? "up" : "down");
@@ -633,7 +638,7 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
     OutcomeSink sink(outcome, options, format, file);
     switch (options.table) {
       case TRangeTable::kPatches:
-        TRangeTables::PatchRows(patches.get(), false, sink);
+        TRangeTables::PatchRows(patches.get(), false, settings.order, sink);
         break;
       case TRangeTable::kTotals:
         TRangeTables::TotalRows(results, settings, sink);
@@ -658,7 +663,7 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
         for (size_t i = 0; i < 3; ++i) {
           outcome.settings += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
           if (std::isfinite(speeds[i])) {
-            TConsole::AppendNumber(outcome.settings, speeds[i]);
+            TConsole::AppendShortest(outcome.settings, speeds[i]);
           } else {
             outcome.settings += "null";
           }
@@ -929,6 +934,8 @@ std::string TernwickRangeUsage() {
          "  --format F      csv, tsv or json (default csv)\n"
          "  --patches       write one row per patch and year (year, patch, index, x, y,\n"
          "                  population, sd, min, max) instead of the yearly metrics\n"
+         "  --order O       the patches of each year of --patches by name (default) or\n"
+         "                  by index, their place in the file's patch list\n"
          "  --totals        write one row per year of the file's own total (\"Pop. ALL\")\n"
          "                  and occupancy: mean, sd, min and max across replications\n"
          "  --about         write one record about the run: version, title, date,\n"
@@ -969,7 +976,7 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
     return RunFiles(options, out, err);
   } catch (const std::invalid_argument& failure) {
     // Faulty option values, from the parser or the settings' own checks.
-    err << "TernwickRange: " << failure.what() << "\n" << TernwickRangeUsage();
+    err << "TernwickRange: " << failure.what() << "\nTry 'TernwickRange --help'.\n";
     err.flush();
     return 1;
   } catch (const std::exception& failure) {

@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += sizeof settings.startYear;
     size -= sizeof settings.startYear;
   }
+  // Rows in either order, as the start year's lowest bit says.
+  settings.order = (settings.startYear & 1) != 0 ? TPatchOrder::kIndex : TPatchOrder::kName;
   const std::string path = folder.Path() + "/model.mp";
   {
     std::ofstream model(path, std::ios::binary | std::ios::trunc);
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TModelResults results;
     const std::unique_ptr<TPatches> patches =
         TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
-    TRangeTables::PatchRows(patches.get(), true, builder);
+    TRangeTables::PatchRows(patches.get(), true, settings.order, builder);
   } catch (const std::runtime_error& refused) {
     failure = refused.what();
   }

@@ -325,6 +325,59 @@ std::string TNumberTools::FixedToString(double value, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
+char* TNumberTools::FormatShortest(double value, char* out) {
+  if (value > -1e15 && value < 1e15 && value == static_cast<double>(static_cast<long>(value)) &&
+      !(value == 0.0 && std::signbit(value))) {
+    return FormatLong(static_cast<long>(value), out);
+  }
+  if (!std::isfinite(value)) {
+    return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
+  }
+  const double magnitude = std::abs(value);
+  if (magnitude >= 1e-3 && magnitude < 1e6) {
+    char* start = out;
+    if (value < 0) *out++ = '-';
+    if (char* end = FormatShortDecimal(magnitude, out)) return end;
+    out = start;
+  }
+  char sci[kMaxDoubleChars];
+  const char* sciEnd =
+      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const char* s = sci;
+  if (*s == '-') *out++ = *s++;
+  char digits[20] = {};
+  int count = 0;
+  for (; *s != 'e'; ++s) {
+    if (*s != '.') digits[count++] = *s;
+  }
+  long exponent = 0;
+  std::from_chars(s + 1 + (s[1] == '+'), sciEnd, exponent);
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent >= 0) {
+      const int whole = static_cast<int>(exponent) + 1;
+      for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
+      if (count > whole) {
+        *out++ = '.';
+        for (int i = whole; i < count; ++i) *out++ = digits[i];
+      }
+    } else {
+      *out++ = '0';
+      *out++ = '.';
+      for (long i = 0; i < -exponent - 1; ++i) *out++ = '0';
+      for (int i = 0; i < count; ++i) *out++ = digits[i];
+    }
+    return out;
+  }
+  // Scientific: the digits as they are, the exponent with at least two digits.
+  const size_t length = static_cast<size_t>(sciEnd - s);
+  return std::copy(s - (count > 1 ? count + 1 : count), s + length, out);
+}
+
+std::string TNumberTools::ShortestToString(double value) {
+  char buffer[kMaxDoubleChars];
+  return std::string(buffer, FormatShortest(value, buffer));
+}
+
 std::string TNumberTools::DoubleToString(double value) {
   char buffer[kMaxDoubleChars];
   return std::string(buffer, FormatDouble(value, buffer));

@@ -63,6 +63,15 @@ class TNumberTools {
 
   static std::string DoubleToString(double value);
 
+  // Writes `value` at `out` as the shortest text that reads back as exactly the same
+  // double, and returns the end of what it wrote (at most kMaxDoubleChars characters).
+  // Plain decimal notation when the decimal exponent lies from -5 to 15 ("1762330",
+  // "0.00001", "-2.5"), scientific otherwise ("1e-06", "8.881784197001252e-16",
+  // "1.5e+16"). Non-finite values give "inf", "-inf" and "nan". The range tables'
+  // format.
+  static char* FormatShortest(double value, char* out);
+  static std::string ShortestToString(double value);
+
   // `value` with exactly `decimals` digits after the point (0 to 17), rounded to
   // nearest, for pictures and labels: "3.14", "-0.50", "12". Non-finite values give
   // "inf", "-inf" and "nan". Like every number this project writes, it ignores the

@@ -247,33 +247,36 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
   settings.startYear = 1990;
   settings.SetCellSize(2.5, "cell size");
   std::ostringstream notes;
-  TTable::Builder builder(TRangeTables::Columns(TRangeTable::kLong));
   TModelResults results;
   const std::unique_ptr<TPatches> patches =
       TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
-  TRangeTables::PatchRows(patches.get(), true, builder);
-  const TTable expected = builder.Take();
-  ASSERT_EQ(expected.rows, 149000u);
   ASSERT_EQ(patches->GetPatch("Site 7")->GetStatistics(1990).sd, 3);
-  for (const size_t threads : {1u, 2u, 3u}) {
-    const TTable table =
-        TTableReader::Read({path}, TRangeTable::kLong, settings, threads, true).table;
-    ASSERT_EQ(table.rows, expected.rows);
-    for (size_t c = 0; c < table.columns.size(); ++c) {
-      const TTable::Column& got = table.columns[c];
-      const TTable::Column& want = expected.columns[c];
-      if (got.kind == TCell::kText) {
-        for (size_t r = 0; r < table.rows; ++r) {
-          ASSERT_EQ(got.levels[static_cast<size_t>(got.codes[r])],
-                    want.levels[static_cast<size_t>(want.codes[r])])
-              << threads << " threads, row " << r;
-        }
-      } else {
-        for (size_t r = 0; r < table.rows; ++r) {
-          const double a = NumberAt(got, r);
-          const double b = NumberAt(want, r);
-          const bool same = a == b || (std::isnan(a) && std::isnan(b));
-          ASSERT_TRUE(same) << got.name << ", " << threads << " threads, row " << r;
+  for (const TPatchOrder order : {TPatchOrder::kName, TPatchOrder::kIndex}) {
+    settings.order = order;
+    TTable::Builder builder(TRangeTables::Columns(TRangeTable::kLong));
+    TRangeTables::PatchRows(patches.get(), true, order, builder);
+    const TTable expected = builder.Take();
+    ASSERT_EQ(expected.rows, 149000u);
+    for (const size_t threads : {1u, 2u, 3u}) {
+      const TTable table =
+          TTableReader::Read({path}, TRangeTable::kLong, settings, threads, true).table;
+      ASSERT_EQ(table.rows, expected.rows);
+      for (size_t c = 0; c < table.columns.size(); ++c) {
+        const TTable::Column& got = table.columns[c];
+        const TTable::Column& want = expected.columns[c];
+        if (got.kind == TCell::kText) {
+          for (size_t r = 0; r < table.rows; ++r) {
+            ASSERT_EQ(got.levels[static_cast<size_t>(got.codes[r])],
+                      want.levels[static_cast<size_t>(want.codes[r])])
+                << threads << " threads, row " << r;
+          }
+        } else {
+          for (size_t r = 0; r < table.rows; ++r) {
+            const double a = NumberAt(got, r);
+            const double b = NumberAt(want, r);
+            const bool same = a == b || (std::isnan(a) && std::isnan(b));
+            ASSERT_TRUE(same) << got.name << ", " << threads << " threads, row " << r;
+          }
         }
       }
     }

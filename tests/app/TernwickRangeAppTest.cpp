@@ -208,6 +208,26 @@ TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
   EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("\n7,\xC3\xBF,2,3,4,6,0,NA,NA\n"));
 }
 
+TEST(TernwickRangeAppTest, PatchRowsFollowThePatchListWithOrderIndex) {
+  const std::string path = testmodels::TempPath("_order.mp");
+  std::ofstream(path, std::ios::binary)
+      << "Pop 9,1,1,a.KCH\nPop 10,2,2,b.KCH\nPop 1,3,3,c.KCH\nMigration\nPop. ALL\n6\n"
+         "Pop. 1\n1 0\nPop. 2\n2 0\nPop. 3\n3 0\n";
+  auto patchColumn = [](const std::string& csv) {
+    std::istringstream lines(csv);
+    std::string names;
+    for (std::string line; std::getline(lines, line);) names += line.substr(5, 6) + ";";
+    return names;
+  };
+  const std::string byName = patchColumn(Range({"--patches", path, "2000"}).out);
+  EXPECT_EQ(byName.substr(7), "Pop 1,;Pop 10;Pop 9,;");
+  const std::string byIndex =
+      patchColumn(Range({"--patches", "--order", "INDEX", path, "2000"}).out);
+  EXPECT_EQ(byIndex.substr(7), "Pop 9,;Pop 10;Pop 1,;");
+  EXPECT_EQ(Range({"--patches", "--order=name", path, "2000"}).out,
+            Range({"--patches", path, "2000"}).out);
+}
+
 TEST(TernwickRangeAppTest, ModelWithoutResultsWritesTheHeaderAndANote) {
   const std::string path = testmodels::TempPath("_unrun.mp");
   std::ofstream(path, std::ios::binary) << "A,1,2,a.KCH\nMigration\n";
@@ -249,7 +269,7 @@ TEST(TernwickRangeAppTest, HelpAndVersion) {
   EXPECT_THAT(version.out, StartsWith("TernwickRange "));
 }
 
-TEST(TernwickRangeAppTest, FaultyCommandLinesPrintTheUsage) {
+TEST(TernwickRangeAppTest, FaultyCommandLinesPrintOneLineAndWhereHelpIs) {
   const std::string file = TinyFile();
   struct Case {
     std::vector<std::string> args;
@@ -276,6 +296,8 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintTheUsage) {
       {{"--clean", "-1", file, "2000"}, "--clean needs a run length of 0 or more"},
       {{"--format", "xml", file, "2000"}, "--format takes csv, tsv or json, not 'xml'"},
       {{"--patches=yes", file, "2000"}, "--patches takes no value"},
+      {{"--patches", "--order", "size", file, "2000"}, "--order takes index or name, not 'size'"},
+      {{"--order", "index", file, "2000"}, "--order applies to --patches only"},
       {{file, "1990xyz"}, "the start year needs a number, not '1990xyz'"},
       {{file, "99999999999999999999"}, "the start year needs a number, not '99999999999999999999'"},
   };
@@ -284,7 +306,7 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintTheUsage) {
     const Outcome run = Range(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "TernwickRange: " + c.message + "\n" + TernwickRangeUsage());
+    EXPECT_EQ(run.err, "TernwickRange: " + c.message + "\nTry 'TernwickRange --help'.\n");
   }
 }
 

@@ -74,7 +74,8 @@ if [ -w /dev/full ]; then
   [ $? -eq 1 ] && grep -q "No space left on device" "$work/err" || fail "/dev/full: $(cat "$work/err")"
 fi
 "$bin" --proportion 2 "examples/heathland.mp" 2000 >"$work/out" 2>"$work/err"
-[ $? -eq 1 ] && grep -q "^Usage: TernwickRange" "$work/err" || fail "bad option: $(cat "$work/err")"
+[ $? -eq 1 ] && [ "$(sed -n 2p "$work/err")" = "Try 'TernwickRange --help'." ] &&
+  [ "$(wc -l <"$work/err")" -eq 2 ] || fail "bad option: $(cat "$work/err")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

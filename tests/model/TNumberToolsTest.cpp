@@ -228,4 +228,69 @@ TEST(TNumberToolsTest, FormatMatchesTheShortestExactPrintfForm) {
   }
 }
 
+TEST(TNumberToolsTest, ShortestFormIsPlainFromExponentMinusFiveToFifteen) {
+  struct Case {
+    double value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {1762330, "1762330"},  // not 1.76233e+06, as the default stream writes it
+      {0, "0"},
+      {-0.0, "-0"},
+      {3.5, "3.5"},
+      {-2.25, "-2.25"},
+      {1e-05, "0.00001"},
+      {1.25e-05, "0.0000125"},
+      {1e-06, "1e-06"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {4123456.7, "4123456.7"},
+      {1e15, "1000000000000000"},
+      {9.5e15, "9500000000000000"},
+      {1e16, "1e+16"},
+      {1.5e300, "1.5e+300"},
+      {8.881784197001252e-16, "8.881784197001252e-16"},
+      {113046.6133745, "113046.6133745"},
+      {std::ldexp(1.0, -44), "5.684341886080802e-14"},  // shortest, not correctly rounded
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {std::nan(""), "nan"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TNumberTools::ShortestToString(c.value), c.want) << c.want;
+  }
+}
+
+// Every double reads back exactly from its shortest form, with no more significant
+// digits than printf needs, and in scientific notation exactly outside 1e-5 to 1e16.
+TEST(TNumberToolsTest, ShortestFormReadsBackWithTheFewestDigits) {
+  std::mt19937_64 random(20261217);
+  for (int i = 0; i < 100000; ++i) {
+    double value;
+    const uint64_t bits = random();
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value) || value == 0) continue;
+    int exponent = 0;
+    if (i % 2 == 0) value = std::ldexp(std::frexp(value, &exponent), i % 80 - 30);
+    const std::string text = TNumberTools::ShortestToString(value);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    int fewest = 1;
+    char buffer[64];
+    for (; fewest < 17; ++fewest) {
+      std::snprintf(buffer, sizeof buffer, "%.*e", fewest - 1, value);
+      if (std::strtod(buffer, nullptr) == value) break;
+    }
+    const std::string mantissa = text.substr(0, text.find('e'));
+    const size_t first = mantissa.find_first_not_of("-0.");
+    const size_t last = mantissa.find('.') == std::string::npos
+                            ? mantissa.find_last_not_of('0')
+                            : mantissa.size() - 1;
+    int significant = 0;
+    for (size_t k = first; k <= last && k < mantissa.size(); ++k) significant += mantissa[k] != '.';
+    EXPECT_LE(significant, fewest) << text;
+    const double magnitude = std::abs(value);
+    const bool plain = magnitude >= 1e-5 && magnitude < 1e16;
+    EXPECT_EQ(text.find('e') == std::string::npos, plain) << text;
+  }
+}
+
 }  // namespace
