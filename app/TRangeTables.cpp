@@ -162,6 +162,7 @@ const Columns kAboutColumns = {
     {"version", TCell::kText},
     {"title", TCell::kText},
     {"simulated_at", TCell::kText},
+    {"simulated_at_time", TCell::kText},  // ISO 8601; the packages give a date-time
     {"replications", TCell::kWhole},
     {"time_steps", TCell::kWhole},
     {"patches", TCell::kWhole},
@@ -460,11 +461,13 @@ void TRangeTables::TotalRows(const TModelResults& results, const TRangeSettings&
 
 void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
                             const TModelResults& results, TRowSink& sink) {
+  const std::string simulatedAtIso = results.SimulatedAtIso();
   const std::vector<TCell> cells = {
       TCell::Text(file),
       TCell::TextOrMissing(results.version),
       TCell::TextOrMissing(results.title),
       TCell::TextOrMissing(results.simulatedAt),
+      TCell::TextOrMissing(simulatedAtIso),
       TNumberTools::StartsWithNumber(results.replications)
           ? TCell::Whole(TNumberTools::ParseLong(results.replications))
           : TCell::Missing(),

@@ -50,6 +50,12 @@ class TModelResults {
   double MeanMaximumAbundance() const { return Mean(maximum); }
   double MeanTerminalAbundance() const { return Mean(terminal); }
 
+  // The date and time of the run in ISO 8601 without a zone ("2013-06-19T08:44:31"),
+  // read from `simulatedAt` as the modelling program writes it: month/day/year, then
+  // hours, minutes and optional seconds, optionally on a 12-hour clock with AM or PM.
+  // Empty when the text is not a valid date and time in that form.
+  std::string SimulatedAtIso() const;
+
   // True when the file held simulation results at all.
   bool HasResults() const { return timeSteps > 0 || !simulatedAt.empty(); }
 

@@ -247,13 +247,14 @@ TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
   // EMA and the means of the two replications: (3175 + 3497) / 2 and so on.
   EXPECT_THAT(json.out, HasSubstr("\"version\": \"6.0\", \"title\": \"Synthetic frog "
                                   "metapopulation, seed 3\", \"simulated_at\": \"12/16/2026 "
-                                  "9:41:07\", \"replications\": 2, \"time_steps\": 3, "
+                                  "9:41:07\", \"simulated_at_time\": \"2026-12-16T09:41:07\", "
+                                  "\"replications\": 2, \"time_steps\": 3, "
                                   "\"patches\": 2, \"ema\": 3336,"));
   EXPECT_THAT(json.out, HasSubstr("\"mean_max\": 3980.5, \"mean_terminal\": 2370}\n"));
   EXPECT_EQ(json.out.front(), '{');
   // A hand-written file has only what it writes; the rest is NA.
   const Outcome tiny = Range({"--about", TinyFile(), "2000"});
-  EXPECT_THAT(tiny.out, HasSubstr(",NA,NA,NA,NA,3,3,NA,NA,NA,NA\n"));
+  EXPECT_THAT(tiny.out, HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA\n"));
   EXPECT_EQ(Range({"--totals", TinyFile(), "2000"}).out,
             "year,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
             "2000,100,NA,NA,NA,NA,NA,NA,NA\n2001,20,NA,NA,NA,NA,NA,NA,NA\n"
