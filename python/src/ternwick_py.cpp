@@ -47,6 +47,7 @@ TRangeSettings MakeSettings(const py::dict& given) {
     settings.SetUnit(given["unit"].cast<std::string>(), "unit");
   }
   settings.yUp = given["y_up"].cast<bool>();
+  if (given.contains("order")) settings.SetOrder(given["order"].cast<std::string>(), "order");
   return settings;
 }
 

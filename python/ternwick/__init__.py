@@ -17,6 +17,13 @@ library's. With ``on_error="warn"`` the files that fail are left out with a
 :class:`TernwickWarning` each. Notes (a model saved before it was run, a smoothing
 window longer than the years) are :class:`TernwickNote` warnings. Ctrl-C stops a long
 read with :class:`KeyboardInterrupt`.
+
+Text columns of the row tables (``patch``, ``file``) are pandas categoricals: each name
+is held once. A ``groupby`` on a categorical column gives a group for every category,
+also for combinations that have no rows (as zero sums), unless it is told
+``observed=True``::
+
+    patches.groupby(["file", "year"], observed=True)["population"].sum()
 """
 
 import os
@@ -45,7 +52,7 @@ _NULLABLE = {"index", "replications", "time_steps"}
 
 
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
-              occupied_above=0.0, cell_size=None, unit="km", y_up=False):
+              occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="name"):
     if isinstance(start_year, bool) or not isinstance(start_year, (int, np.integer)):
         raise ValueError("start_year must be a whole number")
     if clean is not None and (isinstance(clean, bool) or
@@ -53,7 +60,7 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
         raise ValueError("clean must be None or a whole number")
     if not isinstance(y_up, (bool, np.bool_)):
         raise ValueError("y_up must be True or False")
-    for name, value in (("axis", axis), ("smooth", smooth), ("unit", unit)):
+    for name, value in (("axis", axis), ("smooth", smooth), ("unit", unit), ("order", order)):
         if not isinstance(value, str):
             raise ValueError(f"{name} must be a text")
     for name, value in (("proportion", proportion), ("occupied_above", occupied_above),
@@ -65,7 +72,7 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
             "smooth": smooth, "clean": None if clean is None else int(clean),
             "occupied_above": float(occupied_above),
             "cell_size": None if cell_size is None else float(cell_size), "unit": unit,
-            "y_up": bool(y_up)}
+            "y_up": bool(y_up), "order": order}
 
 
 def _paths(path):
@@ -103,7 +110,8 @@ def _empty(table, with_file=False):
         dtype = ("category" if kind == "text" else "Int64" if name in _NULLABLE
                  else "int64" if kind == "whole" else "float64")
         columns[name] = pd.Series([], dtype=dtype)
-    return pd.DataFrame(columns)
+    frame = pd.DataFrame(columns)
+    return _about(frame) if table == "about" else frame
 
 
 def _read(path, table, settings, threads, on_error):
@@ -127,10 +135,24 @@ def _read(path, table, settings, threads, on_error):
                           for name, kind, data in result["columns"]}, copy=False)
     if listed and len(paths) == 1 and table != "about":
         frame.insert(0, "file", pd.Categorical([paths[0]] * len(frame)))
+    if table == "about":
+        frame = _about(frame)
     return frame
 
 
-def read_mp(path, start_year=1, threads=None, on_error="raise"):
+def _about(frame):
+    """The about record's texts as plain strings (an empty title as ""), and the run's
+    date and time as datetime64 (NaT where the file's text does not read as one)."""
+    frame = frame.copy()
+    for name in ("file", "version", "title", "simulated_at"):
+        text = frame[name].astype(object)
+        frame[name] = text.where(text.notna(), "" if name == "title" else None)
+    frame["simulated_at_time"] = pd.to_datetime(frame["simulated_at_time"].astype(object),
+                                                format="%Y-%m-%dT%H:%M:%S")
+    return frame
+
+
+def read_mp(path, start_year=1, order="index", threads=None, on_error="raise"):
     """Read model files as a long table: one row per patch and year.
 
     Parameters
@@ -139,6 +161,9 @@ def read_mp(path, start_year=1, threads=None, on_error="raise"):
         The model files. With a list, the result gains a leading ``file`` column.
     start_year : int
         The year of the first population of every file.
+    order : {"index", "name"}
+        The order of the patches: ``"index"``, as the file's patch list gives them, or
+        ``"name"``, by name byte by byte (as ``TernwickRange --patches`` writes them).
     threads : int, optional
         How many files are read at once (default: the number of cores).
     on_error : {"raise", "warn"}
@@ -148,13 +173,17 @@ def read_mp(path, start_year=1, threads=None, on_error="raise"):
     Returns
     -------
     pandas.DataFrame
-        ``patch`` (the patch's name), ``index`` (its number in the file's patch list,
-        nullable Int64), ``x`` and ``y`` (map units), ``year`` (int64), ``population``
-        (the mean over the replications) and ``sd``, ``min`` and ``max`` (the spread
-        across replications; NaN when the file does not hold them). Rows run patch by
-        patch, in the order of the patch list sorted by name, and year by year.
+        ``patch`` (the patch's name, a categorical), ``index`` (its number in the file's
+        patch list, nullable Int64), ``x`` and ``y`` (map units), ``year`` (int64),
+        ``population`` (the mean over the replications) and ``sd``, ``min`` and ``max``
+        (the spread across replications; NaN when the file does not hold them). Rows run
+        patch by patch, in ``order``, and year by year. With a list of paths, a leading
+        ``file`` column (a categorical) names each row's file; group by it with
+        ``observed=True``, or pandas adds a group of zeros for every year that one file
+        has and another has not.
     """
-    return _read(path, "long", _settings(start_year=start_year), threads, on_error)
+    return _read(path, "long", _settings(start_year=start_year, order=order), threads,
+                 on_error)
 
 
 def mp_totals(path, start_year=1, threads=None, on_error="raise"):
@@ -173,21 +202,25 @@ def mp_about(path, threads=None, on_error="raise"):
     """One record about each model run.
 
     Returns a DataFrame with one row per file: ``file``, ``version`` (of the program that
-    wrote it), ``title``, ``simulated_at``, ``replications``, ``time_steps``, ``patches``,
-    ``ema`` (expected minimum abundance: the mean over replications of each run's
-    smallest total population), ``sdma`` (its standard deviation), ``mean_max`` and
-    ``mean_terminal``. Texts the file does not hold are None, numbers NaN or <NA>. The
-    parameters are those of :func:`read_mp`.
+    wrote it), ``title``, ``simulated_at`` (the date and time of the run as the file
+    writes it, month/day/year), ``simulated_at_time`` (the same as datetime64, without a
+    zone: the local time of the run; NaT when the text does not read as a date and
+    time), ``replications``, ``time_steps``, ``patches``, ``ema`` (expected minimum
+    abundance: the mean over replications of each run's smallest total population),
+    ``sdma`` (its standard deviation), ``mean_max`` and ``mean_terminal``. Texts are plain
+    strings; an empty title is "", other texts the file does not hold are None, numbers
+    NaN or <NA>. The parameters are those of :func:`read_mp`.
     """
     return _read(path, "about", _settings(), threads, on_error)
 
 
-def mp_patches(path, threads=None, on_error="raise"):
-    """The patch list: ``patch``, ``index``, ``x`` and ``y`` (map units), sorted by name.
+def mp_patches(path, order="index", threads=None, on_error="raise"):
+    """The patch list: ``patch``, ``index``, ``x`` and ``y`` (map units).
 
-    The parameters are those of :func:`read_mp`.
+    Rows follow the file's patch list, or the names with ``order="name"``. The
+    parameters are those of :func:`read_mp`.
     """
-    return _read(path, "patches", _settings(), threads, on_error)
+    return _read(path, "patches", _settings(order=order), threads, on_error)
 
 
 def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,

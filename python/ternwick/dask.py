@@ -9,9 +9,12 @@ The files are read where the Dask workers run, so a cluster whose workers see th
     table = frame.compute()                      # a pandas DataFrame
 
 The result holds what ``ternwick.range_metrics(paths, ...)`` holds: the same columns,
-led by ``file``, the same rows in the order of the paths, and the same numbers; the
-text columns are categoricals whose categories Dask unites across the files.
+led by ``file``, the same rows in the order of the paths, the same index (0 to the
+number of rows less one) and the same numbers; the text columns are categoricals whose
+categories Dask unites across the files.
 """
+
+import operator
 
 import dask
 import dask.dataframe as dd
@@ -27,11 +30,22 @@ def _one(function, path, kwargs):
     return frame
 
 
+def _at(frame, start):
+    frame.index = pd.RangeIndex(start, start + len(frame))
+    return frame
+
+
 def _frame(function, table, paths, kwargs):
     paths = [str(p) for p in paths]
     if not paths:
         raise ValueError("paths must hold one or more model files")
-    parts = [dask.delayed(_one)(function, p, kwargs) for p in paths]
+    read = [dask.delayed(_one)(function, p, kwargs) for p in paths]
+    # Each file's rows are numbered on from the rows of the files before it: a chain of
+    # small sums, so that only row counts travel between the workers.
+    starts = [0]
+    for part in read[:-1]:
+        starts.append(dask.delayed(operator.add)(starts[-1], dask.delayed(len)(part)))
+    parts = [dask.delayed(_at)(part, start) for part, start in zip(read, starts)]
     # The texts of each file differ, so the meta's categories are left unknown.
     meta = clear_known_categories(ternwick._empty(table, with_file=True))
     return dd.from_delayed(parts, meta=meta, verify_meta=True)

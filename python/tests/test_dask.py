@@ -17,10 +17,10 @@ def test_a_local_cluster_gives_the_same_table(heathland, fenland, generated):
             distributed.Client(cluster) as client:
         frame = ternwick_dask.range_metrics(files, start_year=2000, smooth="median:3")
         assert frame.npartitions == len(files)
-        table = client.compute(frame).result(timeout=300).reset_index(drop=True)
+        table = client.compute(frame).result(timeout=300)
         patches = client.compute(ternwick_dask.read_mp(files)).result(timeout=300)
     expected = ternwick.range_metrics(files, start_year=2000, smooth="median:3")
     pd.testing.assert_frame_equal(texts(table), texts(expected), check_exact=True)
-    pd.testing.assert_frame_equal(texts(patches.reset_index(drop=True)),
-                                  texts(ternwick.read_mp(files)), check_exact=True)
+    pd.testing.assert_frame_equal(texts(patches), texts(ternwick.read_mp(files)),
+                                  check_exact=True)
 

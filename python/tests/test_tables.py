@@ -37,7 +37,15 @@ def test_the_other_tables_agree_with_the_long_one(heathland):
     listed = ternwick.mp_patches(heathland)
     first = patches.drop_duplicates("patch")[["patch", "index", "x", "y"]].reset_index(drop=True)
     pd.testing.assert_frame_equal(listed, first)
-    assert list(listed["patch"]) == sorted(listed["patch"])
+    # Rows follow the file's patch list unless asked to follow the names.
+    assert list(listed["index"]) == list(range(1, len(listed) + 1))
+    assert patches["index"].is_monotonic_increasing
+    by_name = ternwick.mp_patches(heathland, order="name")
+    assert list(by_name["patch"]) == sorted(listed["patch"], key=lambda n: n.encode())
+    assert list(ternwick.read_mp(heathland, order="name")["patch"].unique()) == \
+        list(by_name["patch"])
+    with pytest.raises(ValueError, match="order takes index or name, not 'size'"):
+        ternwick.read_mp(heathland, order="size")
     totals = ternwick.mp_totals(heathland, start_year=2000)
     assert list(totals["year"]) == list(range(2000, 2000 + len(totals)))
     sums = patches.groupby("year")["population"].sum().to_numpy()
@@ -56,6 +64,19 @@ def test_layout_files_and_names(tmp_path):
     latin1.write_bytes(b"Tiny model\nCr\xe9ment,0,0,a.KCH\n\xc9tang,10,0,b.KCH\nMigration\n"
                        b"Pop. ALL\n5\nPop. 1\n2 0\nPop. 2\n3 0\n")
     assert list(ternwick.mp_patches(latin1)["patch"]) == ["Cr\u00e9ment", "\u00c9tang"]
+
+
+def test_the_about_record_holds_plain_texts_and_a_date_time(heathland):
+    frog = ternwick.mp_about(os.path.join(LAYOUT, "frog-a-crlf.mp"))
+    assert frog.loc[0, "version"] == "6.0" and type(frog.loc[0, "version"]) is str
+    assert frog.loc[0, "simulated_at"] == "12/16/2026 9:41:07"
+    assert frog.loc[0, "simulated_at_time"] == pd.Timestamp("2026-12-16 09:41:07")
+    assert frog["simulated_at_time"].dtype == "datetime64[ns]"
+    # A hand-written file has no title line and no run: an empty title, no date.
+    about = ternwick.mp_about(heathland)
+    assert about.loc[0, "title"] == "" and about.loc[0, "version"] is None
+    assert pd.isna(about.loc[0, "simulated_at_time"])
+    assert about.dtypes.equals(ternwick._empty("about").dtypes)
 
 
 def test_a_model_saved_before_it_was_run_gives_no_rows_and_a_note():

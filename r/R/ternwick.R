@@ -24,18 +24,27 @@
 # The tables of the C++ side, by their code.
 .tables <- c(long = 0L, totals = 1L, about = 2L, patches = 3L, metrics = 4L)
 
-.default_threads <- function() {
-  threads <- getOption("ternwick.threads")
-  if (is.null(threads)) threads <- parallel::detectCores()
+# What the package remembers within a session.
+.state <- new.env(parent = emptyenv())
+
+# The threads of a call that gives none: the option ternwick.threads, else the number of
+# cores, which is asked once a session (asking starts a process on some systems, which
+# would cost a small file more than its reading).
+.threads <- function(threads) {
+  if (is.null(threads)) threads <- getOption("ternwick.threads")
+  if (is.null(threads)) {
+    if (is.null(.state$cores)) .state$cores <- parallel::detectCores()
+    threads <- .state$cores
+  }
   if (length(threads) != 1L || is.na(threads) || threads < 1) 1L else as.integer(threads)
 }
 
 .settings <- function(start_year = 1, proportion = 0.1, axis = "Y", smooth = "none",
                       clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
-                      y_up = FALSE) {
+                      y_up = FALSE, order = "name") {
   list(start_year = start_year, proportion = proportion, axis = axis, smooth = smooth,
        clean = clean, occupied_above = occupied_above, cell_size = cell_size,
-       unit = unit, y_up = y_up)
+       unit = unit, y_up = y_up, order = order)
 }
 
 .read <- function(path, table, settings, threads, on_error, tibble) {
@@ -44,13 +53,17 @@
     stop("path must be one or more file paths", call. = FALSE)
   }
   result <- .Call(ternwick_read, enc2native(path), .tables[[table]], settings,
-                  as.numeric(threads), on_error == "stop")
+                  as.numeric(.threads(threads)), on_error == "stop")
   for (note in result$notes) message(sub("\n$", "", note))
   if (length(result$messages) > 0L) {
     if (on_error == "stop") stop(result$messages[[1L]], call. = FALSE)
     for (failure in result$messages) warning(failure, call. = FALSE)
   }
   table <- result$table
+  if (!is.null(table$simulated_at_time)) {
+    table$simulated_at_time <- as.POSIXct(table$simulated_at_time,
+                                          format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
+  }
   if (isTRUE(tibble) || (is.null(tibble) && isTRUE(getOption("ternwick.tibble")))) {
     if (!requireNamespace("tibble", quietly = TRUE)) {
       stop("tibble = TRUE needs the tibble package", call. = FALSE)
@@ -65,8 +78,11 @@
 #' @param path One path or a vector of paths of model files. With more than one, the
 #'   result gains a leading `file` column (the path as given).
 #' @param start_year The year of the first population of every file.
-#' @param threads How many files are read at once (default: the option
-#'   `ternwick.threads`, else the number of cores). Use 1 inside parallel workers.
+#' @param order The order of the patches: `"index"` (default), as the file's patch
+#'   list gives them, or `"name"`, by name byte by byte (as `TernwickRange --patches`
+#'   writes them).
+#' @param threads How many files are read at once. `NULL` (default) takes the option
+#'   `ternwick.threads`, else the number of cores. Use 1 inside parallel workers.
 #' @param on_error `"stop"` (default): the first file that fails is an error.
 #'   `"warn"`: files that fail are left out, with a warning each.
 #' @param tibble `TRUE` for a tibble (needs the tibble package); `NULL` (default)
@@ -76,17 +92,19 @@
 #'   map units), `year` (an integer where every year fits, else a double),
 #'   `population` (the mean population over the replications) and `sd`, `min` and
 #'   `max` (the spread across replications; `NA` when the file does not hold them).
-#'   Rows run patch by patch in the order of the patch list sorted by name, and year by
-#'   year within a patch. A model saved before it was run gives no rows (and a
-#'   message).
+#'   Rows run patch by patch in the order of the file's patch list (or by name, with
+#'   `order = "name"`), and year by year within a patch. A model saved before it was
+#'   run gives no rows (and a message).
 #' @examples
 #' file <- system.file("extdata", "heathland.mp", package = "ternwick")
 #' patches <- read_mp(file, start_year = 2000)
 #' head(patches)
 #' @export
-read_mp <- function(path, start_year = 1, threads = .default_threads(),
+read_mp <- function(path, start_year = 1, order = c("index", "name"), threads = NULL,
                     on_error = c("stop", "warn"), tibble = NULL) {
-  .read(path, "long", .settings(start_year = start_year), threads, on_error, tibble)
+  order <- match.arg(order)
+  .read(path, "long", .settings(start_year = start_year, order = order), threads, on_error,
+        tibble)
 }
 
 #' The model's own totals and occupancy, year by year
@@ -99,7 +117,7 @@ read_mp <- function(path, start_year = 1, threads = .default_threads(),
 #' @examples
 #' mp_totals(system.file("extdata", "heathland.mp", package = "ternwick"), 2000)
 #' @export
-mp_totals <- function(path, start_year = 1, threads = .default_threads(),
+mp_totals <- function(path, start_year = 1, threads = NULL,
                       on_error = c("stop", "warn"), tibble = NULL) {
   .read(path, "totals", .settings(start_year = start_year), threads, on_error, tibble)
 }
@@ -108,7 +126,10 @@ mp_totals <- function(path, start_year = 1, threads = .default_threads(),
 #'
 #' @inheritParams read_mp
 #' @return A data frame with one row per file: `file`, `version` (of the program that
-#'   wrote it), `title`, `simulated_at`, `replications`, `time_steps`, `patches` (the
+#'   wrote it), `title`, `simulated_at` (the date and time of the run as the file
+#'   writes it, month/day/year), `simulated_at_time` (the same as a date-time,
+#'   `POSIXct`; the file gives no time zone, so it is the local time of the run, held
+#'   as UTC; `NA` when the text does not read as a date and time), `replications`, `time_steps`, `patches` (the
 #'   number of patches), `ema` (expected minimum abundance: the mean over
 #'   replications of each run's smallest total population), `sdma` (its standard
 #'   deviation), `mean_max` and `mean_terminal` (the mean largest and last total
@@ -117,7 +138,7 @@ mp_totals <- function(path, start_year = 1, threads = .default_threads(),
 #' @examples
 #' mp_about(system.file("extdata", "heathland.mp", package = "ternwick"))
 #' @export
-mp_about <- function(path, threads = .default_threads(), on_error = c("stop", "warn"),
+mp_about <- function(path, threads = NULL, on_error = c("stop", "warn"),
                      tibble = NULL) {
   .read(path, "about", .settings(), threads, on_error, tibble)
 }
@@ -127,13 +148,14 @@ mp_about <- function(path, threads = .default_threads(), on_error = c("stop", "w
 #' @inheritParams read_mp
 #' @return A data frame with one row per patch: `patch` (its name), `index` (its
 #'   number in the file's patch list) and `x` and `y` (its coordinates in map units),
-#'   sorted by name.
+#'   in the order of the patch list, or by name with `order = "name"`.
 #' @examples
 #' mp_patches(system.file("extdata", "heathland.mp", package = "ternwick"))
 #' @export
-mp_patches <- function(path, threads = .default_threads(), on_error = c("stop", "warn"),
-                       tibble = NULL) {
-  .read(path, "patches", .settings(), threads, on_error, tibble)
+mp_patches <- function(path, order = c("index", "name"), threads = NULL,
+                       on_error = c("stop", "warn"), tibble = NULL) {
+  order <- match.arg(order)
+  .read(path, "patches", .settings(order = order), threads, on_error, tibble)
 }
 
 #' Yearly range metrics: centroids, edges, area and movement
@@ -175,7 +197,7 @@ mp_patches <- function(path, threads = .default_threads(), on_error = c("stop", 
 range_metrics <- function(path, start_year = 1, proportion = 0.1, axis = "Y",
                           smooth = "none", clean = NULL, occupied_above = 0,
                           cell_size = NULL, unit = "km", y_up = FALSE,
-                          threads = .default_threads(), on_error = c("stop", "warn"),
+                          threads = NULL, on_error = c("stop", "warn"),
                           tibble = NULL) {
   settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
                         cell_size, unit, y_up)

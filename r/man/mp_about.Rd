@@ -4,34 +4,32 @@
 \alias{mp_about}
 \title{One record about each model run}
 \usage{
-mp_about(
-  path,
-  threads = .default_threads(),
-  on_error = c("stop", "warn"),
-  tibble = NULL
-)
+mp_about(path, threads = NULL, on_error = c("stop", "warn"), tibble = NULL)
 }
 \arguments{
 \item{path}{One path or a vector of paths of model files. With more than one, the
-result gains a leading `file` column (the path as given).}
+result gains a leading \code{file} column (the path as given).}
 
-\item{threads}{How many files are read at once (default: the option
-`ternwick.threads`, else the number of cores). Use 1 inside parallel workers.}
+\item{threads}{How many files are read at once. \code{NULL} (default) takes the option
+\code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}
 
-\item{on_error}{`"stop"` (default): the first file that fails is an error.
-`"warn"`: files that fail are left out, with a warning each.}
+\item{on_error}{\code{"stop"} (default): the first file that fails is an error.
+\code{"warn"}: files that fail are left out, with a warning each.}
 
-\item{tibble}{`TRUE` for a tibble (needs the tibble package); `NULL` (default)
-follows the option `ternwick.tibble`.}
+\item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
+follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per file: `file`, `version` (of the program that
-  wrote it), `title`, `simulated_at`, `replications`, `time_steps`, `patches` (the
-  number of patches), `ema` (expected minimum abundance: the mean over
-  replications of each run's smallest total population), `sdma` (its standard
-  deviation), `mean_max` and `mean_terminal` (the mean largest and last total
-  population). Texts the file does not hold are `NA`, numbers it cannot give are
-  `NA` or `NaN`.
+A data frame with one row per file: \code{file}, \code{version} (of the program that
+wrote it), \code{title}, \code{simulated_at} (the date and time of the run as the file
+writes it, month/day/year), \code{simulated_at_time} (the same as a date-time,
+\code{POSIXct}; the file gives no time zone, so it is the local time of the run, held
+as UTC; \code{NA} when the text does not read as a date and time), \code{replications}, \code{time_steps}, \code{patches} (the
+number of patches), \code{ema} (expected minimum abundance: the mean over
+replications of each run's smallest total population), \code{sdma} (its standard
+deviation), \code{mean_max} and \code{mean_terminal} (the mean largest and last total
+population). Texts the file does not hold are \code{NA}, numbers it cannot give are
+\code{NA} or \code{NaN}.
 }
 \description{
 One record about each model run

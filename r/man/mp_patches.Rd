@@ -6,28 +6,33 @@
 \usage{
 mp_patches(
   path,
-  threads = .default_threads(),
+  order = c("index", "name"),
+  threads = NULL,
   on_error = c("stop", "warn"),
   tibble = NULL
 )
 }
 \arguments{
 \item{path}{One path or a vector of paths of model files. With more than one, the
-result gains a leading `file` column (the path as given).}
+result gains a leading \code{file} column (the path as given).}
 
-\item{threads}{How many files are read at once (default: the option
-`ternwick.threads`, else the number of cores). Use 1 inside parallel workers.}
+\item{order}{The order of the patches: \code{"index"} (default), as the file's patch
+list gives them, or \code{"name"}, by name byte by byte (as \code{TernwickRange --patches}
+writes them).}
 
-\item{on_error}{`"stop"` (default): the first file that fails is an error.
-`"warn"`: files that fail are left out, with a warning each.}
+\item{threads}{How many files are read at once. \code{NULL} (default) takes the option
+\code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}
 
-\item{tibble}{`TRUE` for a tibble (needs the tibble package); `NULL` (default)
-follows the option `ternwick.tibble`.}
+\item{on_error}{\code{"stop"} (default): the first file that fails is an error.
+\code{"warn"}: files that fail are left out, with a warning each.}
+
+\item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
+follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per patch: `patch` (its name), `index` (its
-  number in the file's patch list) and `x` and `y` (its coordinates in map units),
-  sorted by name.
+A data frame with one row per patch: \code{patch} (its name), \code{index} (its
+number in the file's patch list) and \code{x} and \code{y} (its coordinates in map units),
+in the order of the patch list, or by name with \code{order = "name"}.
 }
 \description{
 The patch list of a model file

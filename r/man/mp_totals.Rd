@@ -7,31 +7,31 @@
 mp_totals(
   path,
   start_year = 1,
-  threads = .default_threads(),
+  threads = NULL,
   on_error = c("stop", "warn"),
   tibble = NULL
 )
 }
 \arguments{
 \item{path}{One path or a vector of paths of model files. With more than one, the
-result gains a leading `file` column (the path as given).}
+result gains a leading \code{file} column (the path as given).}
 
 \item{start_year}{The year of the first population of every file.}
 
-\item{threads}{How many files are read at once (default: the option
-`ternwick.threads`, else the number of cores). Use 1 inside parallel workers.}
+\item{threads}{How many files are read at once. \code{NULL} (default) takes the option
+\code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}
 
-\item{on_error}{`"stop"` (default): the first file that fails is an error.
-`"warn"`: files that fail are left out, with a warning each.}
+\item{on_error}{\code{"stop"} (default): the first file that fails is an error.
+\code{"warn"}: files that fail are left out, with a warning each.}
 
-\item{tibble}{`TRUE` for a tibble (needs the tibble package); `NULL` (default)
-follows the option `ternwick.tibble`.}
+\item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
+follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per time step: `year`, then `mean`, `sd`, `min`
-  and `max` of the total population across replications (the file's "Pop. ALL"
-  section), and `occupied_mean`, `occupied_sd`, `occupied_min` and `occupied_max`
-  of the number of occupied patches. `NA` where the file does not hold a value.
+A data frame with one row per time step: \code{year}, then \code{mean}, \code{sd}, \code{min}
+and \code{max} of the total population across replications (the file's "Pop. ALL"
+section), and \code{occupied_mean}, \code{occupied_sd}, \code{occupied_min} and \code{occupied_max}
+of the number of occupied patches. \code{NA} where the file does not hold a value.
 }
 \description{
 The model's own totals and occupancy, year by year

@@ -15,64 +15,64 @@ range_metrics(
   cell_size = NULL,
   unit = "km",
   y_up = FALSE,
-  threads = .default_threads(),
+  threads = NULL,
   on_error = c("stop", "warn"),
   tibble = NULL
 )
 }
 \arguments{
 \item{path}{One path or a vector of paths of model files. With more than one, the
-result gains a leading `file` column (the path as given).}
+result gains a leading \code{file} column (the path as given).}
 
 \item{start_year}{The year of the first population of every file.}
 
 \item{proportion}{The share of each year's total population gathered from each end
-of `axis` for the edge centroids (above 0, at most 1).}
+of \code{axis} for the edge centroids (above 0, at most 1).}
 
-\item{axis}{`"X"` or `"Y"`: the axis along which the edges are taken.}
+\item{axis}{\code{"X"} or \code{"Y"}: the axis along which the edges are taken.}
 
-\item{smooth}{`"none"`, `"median:N"`, `"mean:N"` (a window of N years) or `"exp:A"`
+\item{smooth}{\code{"none"}, \code{"median:N"}, \code{"mean:N"} (a window of N years) or \code{"exp:A"}
 (exponential smoothing with weight A from 0 to 1), applied to every centroid
 series.}
 
-\item{clean}{`NULL`, or a run length N: patches that never have N adjacent recorded
+\item{clean}{\code{NULL}, or a run length N: patches that never have N adjacent recorded
 years of nonzero population are dropped first.}
 
 \item{occupied_above}{A patch is occupied when its population is above this
-(default 0); it shapes `occupied`, `mcp_area` and the plain centroid.}
+(default 0); it shapes \code{occupied}, \code{mcp_area} and the plain centroid.}
 
-\item{cell_size}{`NULL` (map units), or the size of one map unit in `unit`: every
+\item{cell_size}{\code{NULL} (map units), or the size of one map unit in \code{unit}: every
 coordinate is scaled by it, and areas by its square.}
 
-\item{unit}{`"m"` or `"km"`, the unit of `cell_size`.}
+\item{unit}{\code{"m"} or \code{"km"}, the unit of \code{cell_size}.}
 
-\item{y_up}{`TRUE` when y grows upward on the map; bearings follow it.}
+\item{y_up}{\code{TRUE} when y grows upward on the map; bearings follow it.}
 
-\item{threads}{How many files are read at once (default: the option
-`ternwick.threads`, else the number of cores). Use 1 inside parallel workers.}
+\item{threads}{How many files are read at once. \code{NULL} (default) takes the option
+\code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}
 
-\item{on_error}{`"stop"` (default): the first file that fails is an error.
-`"warn"`: files that fail are left out, with a warning each.}
+\item{on_error}{\code{"stop"} (default): the first file that fails is an error.
+\code{"warn"}: files that fail are left out, with a warning each.}
 
-\item{tibble}{`TRUE` for a tibble (needs the tibble package); `NULL` (default)
-follows the option `ternwick.tibble`.}
+\item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
+follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per year: `year`, `total` (population),
-  `occupied` (patches), `mean_x`/`mean_y` (centroid of occupied patches),
-  `weighted_x`/`weighted_y` (population-weighted centroid), `low_x`/`low_y` and
-  `high_x`/`high_y` (centroids of the trailing and leading edge along `axis`),
-  `mcp_area` (area of the minimum convex polygon around occupied patches, in
-  squared units), `shift_x`/`shift_y` (change of the weighted centroid from the
-  year before), and for the weighted, low and high centroids the `distance` moved
-  since the last year with a position, the `speed` (distance per year) and the
-  `bearing` (degrees clockwise from the top of the map), plus
-  `weighted_displacement` (straight distance from its first position). Coordinates
-  and distances are in map units, or in `unit` with `cell_size`. `NA` where a value
-  does not exist (no population, the first year, a smoothing window not yet full).
+A data frame with one row per year: \code{year}, \code{total} (population),
+\code{occupied} (patches), \code{mean_x}/\code{mean_y} (centroid of occupied patches),
+\code{weighted_x}/\code{weighted_y} (population-weighted centroid), \code{low_x}/\code{low_y} and
+\code{high_x}/\code{high_y} (centroids of the trailing and leading edge along \code{axis}),
+\code{mcp_area} (area of the minimum convex polygon around occupied patches, in
+squared units), \code{shift_x}/\code{shift_y} (change of the weighted centroid from the
+year before), and for the weighted, low and high centroids the \code{distance} moved
+since the last year with a position, the \code{speed} (distance per year) and the
+\code{bearing} (degrees clockwise from the top of the map), plus
+\code{weighted_displacement} (straight distance from its first position). Coordinates
+and distances are in map units, or in \code{unit} with \code{cell_size}. \code{NA} where a value
+does not exist (no population, the first year, a smoothing window not yet full).
 }
 \description{
-The same table as `TernwickRange`'s CSV, with the same numbers.
+The same table as \code{TernwickRange}'s CSV, with the same numbers.
 }
 \examples{
 file <- system.file("extdata", "heathland.mp", package = "ternwick")

@@ -7,35 +7,40 @@
 read_mp(
   path,
   start_year = 1,
-  threads = .default_threads(),
+  order = c("index", "name"),
+  threads = NULL,
   on_error = c("stop", "warn"),
   tibble = NULL
 )
 }
 \arguments{
 \item{path}{One path or a vector of paths of model files. With more than one, the
-result gains a leading `file` column (the path as given).}
+result gains a leading \code{file} column (the path as given).}
 
 \item{start_year}{The year of the first population of every file.}
 
-\item{threads}{How many files are read at once (default: the option
-`ternwick.threads`, else the number of cores). Use 1 inside parallel workers.}
+\item{order}{The order of the patches: \code{"index"} (default), as the file's patch
+list gives them, or \code{"name"}, by name byte by byte (as \code{TernwickRange --patches}
+writes them).}
 
-\item{on_error}{`"stop"` (default): the first file that fails is an error.
-`"warn"`: files that fail are left out, with a warning each.}
+\item{threads}{How many files are read at once. \code{NULL} (default) takes the option
+\code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}
 
-\item{tibble}{`TRUE` for a tibble (needs the tibble package); `NULL` (default)
-follows the option `ternwick.tibble`.}
+\item{on_error}{\code{"stop"} (default): the first file that fails is an error.
+\code{"warn"}: files that fail are left out, with a warning each.}
+
+\item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
+follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with the columns `patch` (the patch's name, UTF-8), `index`
-  (its number in the file's patch list, an integer), `x` and `y` (its coordinates in
-  map units), `year` (an integer where every year fits, else a double),
-  `population` (the mean population over the replications) and `sd`, `min` and
-  `max` (the spread across replications; `NA` when the file does not hold them).
-  Rows run patch by patch in the order of the patch list sorted by name, and year by
-  year within a patch. A model saved before it was run gives no rows (and a
-  message).
+A data frame with the columns \code{patch} (the patch's name, UTF-8), \code{index}
+(its number in the file's patch list, an integer), \code{x} and \code{y} (its coordinates in
+map units), \code{year} (an integer where every year fits, else a double),
+\code{population} (the mean population over the replications) and \code{sd}, \code{min} and
+\code{max} (the spread across replications; \code{NA} when the file does not hold them).
+Rows run patch by patch in the order of the file's patch list (or by name, with
+\code{order = "name"}), and year by year within a patch. A model saved before it was
+run gives no rows (and a message).
 }
 \description{
 Read a model file as a long table: one row per patch and year

@@ -8,21 +8,21 @@
 \description{
 Reads the plain-text model files of spatially explicit metapopulation models and
 measures how a population's range moves over time. Every function takes one path or
-a vector of paths; with several paths the files are read at once on `threads` C++
-threads, and the result gains a leading `file` column. The numbers are those of the
-command-line tools `Ternwick` and `TernwickRange`, exactly.
+a vector of paths; with several paths the files are read at once on \code{threads} C++
+threads, and the result gains a leading \code{file} column. The numbers are those of the
+command-line tools \code{Ternwick} and \code{TernwickRange}, exactly.
 }
 \details{
-Coordinates are map units as the model file gives them (scaled by `cell_size` in
-[range_metrics()]). Populations are the means over the model's replications, as the
-file stores them; `sd`, `min` and `max` are their spread across replications.
+Coordinates are map units as the model file gives them (scaled by \code{cell_size} in
+\code{\link[=range_metrics]{range_metrics()}}). Populations are the means over the model's replications, as the
+file stores them; \code{sd}, \code{min} and \code{max} are their spread across replications.
 
 Failures of a file (it cannot be opened, it is not a model file, it is cut short)
-are R errors with the message of the library. With `on_error = "warn"` the files
+are R errors with the message of the library. With \code{on_error = "warn"} the files
 that fail are left out with a warning each, and the others are read. Notes (a model
 saved before it was run, a smoothing window longer than the years) are messages.
 
-Options: `ternwick.threads` sets the default number of threads, `ternwick.tibble`
+Options: \code{ternwick.threads} sets the default number of threads, \code{ternwick.tibble}
 (TRUE) makes every function return a tibble when the tibble package is installed.
 }
 \author{

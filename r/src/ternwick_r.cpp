@@ -85,6 +85,7 @@ TRangeSettings MakeSettings(SEXP list) {
     settings.SetCellSize(Number(list, "cell_size"), "cell_size");
     settings.SetUnit(Text(list, "unit"), "unit");
   }
+  if (Element(list, "order") != R_NilValue) settings.SetOrder(Text(list, "order"), "order");
   SEXP yUp = Element(list, "y_up");
   if (!Rf_isLogical(yUp) || Rf_xlength(yUp) != 1 || LOGICAL(yUp)[0] == NA_LOGICAL) {
     throw std::invalid_argument("y_up must be TRUE or FALSE");

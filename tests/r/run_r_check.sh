@@ -4,6 +4,10 @@
 # TernwickRange binary given here. Any ERROR or WARNING fails.
 #   run_r_check.sh SOURCE_DIR WORK_DIR TERNWICKRANGE
 set -eu
+# R reads and writes the package's UTF-8 texts in a UTF-8 locale; C.UTF-8 is on every
+# Debian, whatever locale (or none) the caller has.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 source_dir=$1
 work=$2
 rm -rf "$work"

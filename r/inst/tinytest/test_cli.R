@@ -14,10 +14,16 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   files <- c(make("mixed.mp", "--patches", "60", "--years", "40", "--names", "mixed"),
              make("crlf.mp", "--patches", "25", "--years", "30", "--crlf",
                   "--replications", "1"))
-  # The tool's CSV, each column read as the type the package gives it.
+  # The tool's CSV, each column read as the type the package gives it. The tool writes
+  # UTF-8 whatever the locale: its bytes are read as such, also in a C locale, where a
+  # text connection would turn them into escapes.
   cli <- function(like, ...) {
-    out <- system2(tool, c(...), stdout = TRUE)
-    read.csv(text = out, encoding = "UTF-8", colClasses = vapply(like, class, ""))
+    out <- tempfile(fileext = ".csv")
+    on.exit(unlink(out))
+    system2(tool, c(...), stdout = out)
+    classes <- vapply(like, function(column) class(column)[1L], "")
+    classes[classes == "POSIXct"] <- "character"
+    read.csv(out, encoding = "UTF-8", colClasses = classes)
   }
   settings <- list(
     list(),
@@ -41,6 +47,10 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   ours <- mp_totals(files, 3)
   expect_identical(ours, cli(ours, "--totals", "--start-year", "3", files))
   ours <- mp_about(files)
-  expect_identical(ours, cli(ours, "--about", "--start-year", "3", files))
+  theirs <- cli(ours, "--about", "--start-year", "3", files)
+  theirs$simulated_at_time <- as.POSIXct(theirs$simulated_at_time,
+                                         format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
+  expect_identical(ours, theirs)
+  expect_false(anyNA(ours$simulated_at_time))
   unlink(dir, recursive = TRUE)
 }

@@ -19,7 +19,13 @@ first_rows <- unique(patches[, c("patch", "index", "x", "y")])
 rownames(first_rows) <- NULL
 expect_identical(list, first_rows)
 expect_equal(nrow(list), length(unique(patches$patch)))
-expect_identical(list$patch, sort(list$patch, method = "radix"))
+# Rows follow the file's patch list unless asked to follow the names.
+expect_identical(list$index, seq_len(nrow(list)))
+expect_false(is.unsorted(patches$index))
+by_name <- mp_patches(heathland, order = "name")
+expect_identical(by_name$patch, sort(list$patch, method = "radix"))
+expect_identical(unique(read_mp(heathland, order = "name")$patch), by_name$patch)
+expect_error(read_mp(heathland, order = "size"), "should be one of")
 totals <- mp_totals(heathland, start_year = 2000)
 expect_identical(totals$year, 2000L + seq_len(nrow(totals)) - 1L)
 expect_equal(totals$mean, as.vector(tapply(patches$population, patches$year, sum)),
@@ -34,6 +40,11 @@ expect_identical(unique(frog$patch), c("Frog A", "Pop 2"))
 expect_true(all(frog$min <= frog$population & frog$population <= frog$max))
 frog_about <- mp_about(extdata("frog-a-crlf.mp"))
 expect_false(is.na(frog_about$replications))
+# The run's date and time as the file writes it (month/day/year) and as a date-time.
+expect_identical(frog_about$simulated_at, "12/16/2026 9:41:07")
+expect_identical(frog_about$simulated_at_time,
+                 as.POSIXct("2026-12-16 09:41:07", tz = "UTC"))
+expect_true(is.na(about$simulated_at_time) && inherits(about$simulated_at_time, "POSIXct"))
 expect_true(nrow(mp_totals(extdata("bff.mp"))) > 0)
 
 # Names in Windows-1252 come out as UTF-8.
@@ -76,4 +87,5 @@ expect_identical(changed$population[1:3], c(first$population[1], -1, first$popul
 saved <- tempfile(fileext = ".rds")
 saveRDS(first, saved)
 expect_identical(readRDS(saved), second)
-expect_identical(sort(unique(first$patch)), mp_patches(heathland)$patch)
+expect_identical(sort(unique(first$patch), method = "radix"),
+                 mp_patches(heathland, order = "name")$patch)
