@@ -355,6 +355,30 @@ const char kScript[] = R"JS(</script>
     swatch.style.background = entry[0]; span.appendChild(swatch);
     span.appendChild(document.createTextNode(entry[1])); $("legend").appendChild(span);
   });
+  // The size key: reference circles drawn as on the map, for the largest population of
+  // any year rounded down to one digit, its half and its tenth.
+  if (largest > 0) {
+    var m = Math.pow(10, Math.floor(Math.log10(largest))), top = Math.floor(largest / m) * m;
+    var keys = [top];
+    if (top / 2 >= m / 10) keys.push(top / 2);
+    if (top / 10 >= m / 100) keys.push(top / 10);
+    var key = document.createElement("canvas"), k = key.getContext("2d"), kx = 4;
+    key.id = "size-key"; key.width = 240; key.height = 46;
+    key.style.border = "none"; key.style.background = "none"; key.style.verticalAlign = "middle";
+    k.font = "11px sans-serif"; k.textAlign = "center";
+    keys.forEach(function (v) {
+      var r = R(v);
+      k.beginPath(); k.arc(kx + r, 29 - r, r, 0, 2 * Math.PI);
+      k.fillStyle = "rgba(0,158,115,0.35)"; k.fill();
+      k.strokeStyle = "#00664a"; k.lineWidth = 0.6; k.stroke();
+      k.fillStyle = "#222";
+      k.fillText(v >= 1e6 ? v / 1e6 + "M" : v.toLocaleString("en-US"), kx + r, 43);
+      kx += 2 * r + 44;
+    });
+    var sizes = document.createElement("span");
+    sizes.appendChild(document.createTextNode("population (circle area): "));
+    sizes.appendChild(key); $("legend").appendChild(sizes);
+  }
 
   window.ternwickView = {
     setYear: function (year) {

@@ -82,9 +82,49 @@ std::vector<double> Ticks(double low, double high, double step) {
   return ticks;
 }
 
-std::string TickLabel(double value, double step) {
+// `digits` with a comma between each group of three: "1234567" -> "1,234,567".
+std::string GroupThousands(const std::string& digits) {
+  const size_t sign = !digits.empty() && digits[0] == '-' ? 1 : 0;
+  const size_t point = std::min(digits.find('.'), digits.size());
+  std::string grouped = digits.substr(0, sign);
+  for (size_t i = sign; i < point; ++i) {
+    if (i > sign && (point - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped + digits.substr(point);
+}
+
+// A tick's label with the decimals its step needs. Values from a million on are written
+// in millions ("2.5M"), from ten thousand on with thousands separators ("12,500").
+std::string TickLabel(double value, double step, double largest) {
+  if (std::abs(value) < step / 1e6) value = 0.0;
+  const bool millions = largest >= 1e6;
+  if (millions) {
+    value /= 1e6;
+    step /= 1e6;
+  }
   const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  return TNumberTools::FixedToString(std::abs(value) < step / 1e6 ? 0.0 : value, decimals);
+  const std::string text =
+      TNumberTools::FixedToString(value, millions ? std::max(1, decimals) : decimals);
+  if (millions) return text + "M";
+  return largest >= 1e4 ? GroupThousands(text) : text;
+}
+
+// Ticks of a year axis: the first and last year, and the multiples of `step` between
+// them that keep clear of both.
+std::vector<double> YearTicks(double first, double last, double step) {
+  std::vector<double> ticks = {first};
+  for (const double v : Ticks(first, last, step)) {
+    if (v - first >= step * 0.6 && last - v >= step * 0.6) ticks.push_back(v);
+  }
+  if (last > first) ticks.push_back(last);
+  return ticks;
+}
+
+double Largest(const std::vector<double>& ticks) {
+  double largest = 0;
+  for (const double v : ticks) largest = std::max(largest, std::abs(v));
+  return largest;
 }
 
 struct Range {
@@ -96,11 +136,14 @@ struct Range {
     high = std::max(high, v);
   }
   bool Empty() const { return low > high; }
-  // Widens an empty or zero-width range so that it can be scaled.
+  // Widens an empty or zero-width range so that it can be scaled; a range of zeros
+  // runs from 0 to 1.
   void Settle(double fallbackLow, double fallbackHigh) {
     if (Empty()) {
       low = fallbackLow;
       high = fallbackHigh;
+    } else if (low == 0 && high == 0) {
+      high = 1;
     } else if (low == high) {
       const double pad = low == 0 ? 1 : std::abs(low) * 0.1;
       low -= pad;
@@ -137,7 +180,8 @@ Box TextBox(double x, double baseline, const std::string& text, double size, boo
   for (const char c : TConsole::ToUtf8(text))
     glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   const double width = 0.62 * size * static_cast<double>(glyphs);
-  return {anchorEnd ? x - width : x, baseline - 0.8 * size, width, size};
+  // From the ascent above the baseline to the descent below it, as browsers box a text.
+  return {anchorEnd ? x - width : x, baseline - size, width, 1.3 * size};
 }
 
 bool Overlap(const Box& a, const Box& b) {
@@ -158,7 +202,7 @@ class LabelPlacer {
     const double size = 11;
     static const double kPlaces[][2] = {{1, -1},   {1, 1},   {-1, -1}, {-1, 1},
                                         {0, -1.4}, {0, 1.6}, {1.4, 0}, {-1.4, 0}};
-    for (const double distance : {7.0, 14.0, 24.0}) {
+    for (const double distance : {7.0, 14.0, 24.0, 36.0, 52.0}) {
       for (const auto& place : kPlaces) {
         const double px = x + place[0] * distance;
         const double py = y + place[1] * distance + (place[1] > 0 ? size * 0.8 : 0);
@@ -217,14 +261,18 @@ std::vector<double> KeyPopulations(double largest) {
 }
 
 std::string Population(double value) {
-  return value >= 1e6 || value < 1 ? TNumberTools::DoubleToString(value)
-                                   : TNumberTools::FixedToString(value, 0);
+  if (value >= 1e6) return TNumberTools::ShortestToString(value / 1e6) + "M";
+  if (value < 1) return TNumberTools::ShortestToString(value);
+  const std::string whole = TNumberTools::FixedToString(value, 0);
+  return value >= 1e4 ? GroupThousands(whole) : whole;
 }
 
-bool SameHull(const std::vector<TRangeSvg::Point>& a, const std::vector<TRangeSvg::Point>& b) {
+// The same points in the same order; NaN coordinates (breaks in a path) match NaN.
+bool SamePoints(const std::vector<TRangeSvg::Point>& a, const std::vector<TRangeSvg::Point>& b) {
   if (a.size() != b.size()) return false;
+  auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].X() != b[i].X() || a[i].Y() != b[i].Y()) return false;
+    if (!same(a[i].X(), b[i].X()) || !same(a[i].Y(), b[i].Y())) return false;
   }
   return true;
 }
@@ -262,16 +310,19 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   // Axes in map units.
   svg += "<g id=\"map-axes\" font-size=\"11\" fill=\"#333\">\n";
   const double xStep = NiceStep(map.xHigh - map.xLow, 6);
-  for (const double v : Ticks(map.xLow, map.xHigh, xStep)) {
+  const std::vector<double> xTicks = Ticks(map.xLow, map.xHigh, xStep);
+  for (const double v : xTicks) {
     const double x = map.X(v);
     Line(svg, x, kMap.Bottom(), x, kMap.Bottom() + 5, "stroke=\"#444\"");
-    Text(svg, x, kMap.Bottom() + 18, TickLabel(v, xStep), "text-anchor=\"middle\"");
+    Text(svg, x, kMap.Bottom() + 18, TickLabel(v, xStep, Largest(xTicks)),
+         "text-anchor=\"middle\"");
   }
   const double yStep = NiceStep(map.yHigh - map.yLow, 6);
-  for (const double v : Ticks(map.yLow, map.yHigh, yStep)) {
+  const std::vector<double> yTicks = Ticks(map.yLow, map.yHigh, yStep);
+  for (const double v : yTicks) {
     const double y = map.Y(v);
     Line(svg, kMap.left - 5, y, kMap.left, y, "stroke=\"#444\"");
-    Text(svg, kMap.left - 8, y + 4, TickLabel(v, yStep), "text-anchor=\"end\"");
+    Text(svg, kMap.left - 8, y + 4, TickLabel(v, yStep, Largest(yTicks)), "text-anchor=\"end\"");
   }
   Text(svg, kMap.left + kMap.width / 2, kMap.Bottom() + 38, "x (" + picture.unit + ")",
        "text-anchor=\"middle\" font-size=\"12\"");
@@ -293,14 +344,18 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   for (const double population : picture.occupiedPopulation) {
     if (std::isfinite(population)) largest = std::max(largest, population);
   }
+  // Year labels keep off the occupied circles as well as off each other.
+  LabelPlacer labels(kMap);
   svg += std::string("<g id=\"occupied\" fill=\"") + kGreen +
          "\" fill-opacity=\"0.35\" stroke=\"#00664a\" stroke-width=\"0.6\">\n";
   for (size_t i = 0; i < picture.occupied.size(); ++i) {
     const auto& p = picture.occupied[i];
     const double population = picture.occupiedPopulation[i];
     if (!Finite(p) || !std::isfinite(population)) continue;
+    const double r = Radius(population, largest);
     svg += "<circle cx=\"" + Num(map.X(p.X())) + "\" cy=\"" + Num(map.Y(p.Y())) + "\" r=\"" +
-           Num(Radius(population, largest)) + "\"/>\n";
+           Num(r) + "\"/>\n";
+    labels.AddObstacle({map.X(p.X()) - r, map.Y(p.Y()) - r, 2 * r, 2 * r});
   }
   svg += "</g>\n";
 
@@ -321,7 +376,6 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
 
   // Each path from a pale tint of its colour in its first year to the full colour in
   // its last, with an arrowhead at the end.
-  LabelPlacer labels(kMap);
   struct Mark {
     double x, y;
     long year;
@@ -331,7 +385,14 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   long firstYear = picture.firstYear;
   long lastYear = picture.lastYear;
   const double span = std::max<double>(1, static_cast<double>(lastYear - firstYear));
-  for (const auto& path : picture.paths) {
+  for (size_t drawn = 0; drawn < picture.paths.size(); ++drawn) {
+    const TRangeSvg::Path& path = picture.paths[drawn];
+    // A path that runs exactly over an earlier one is not drawn over it: the legend
+    // names it in the earlier one's entry, whose colour stays visible.
+    bool hidden = false;
+    for (size_t k = 0; k < drawn; ++k)
+      hidden = hidden || SamePoints(picture.paths[k].points, path.points);
+    if (hidden) continue;
     svg += "<g id=\"" + Xml(path.id) + "\" stroke-width=\"2.2\" stroke-linecap=\"round\">\n";
     size_t first = path.points.size();
     size_t last = path.points.size();
@@ -432,19 +493,24 @@ void DrawSeries(std::string& svg, const TRangeSvg::Picture& picture, const Box& 
   svg += "<rect x=\"" + Num(box.left) + "\" y=\"" + Num(box.top) + "\" width=\"" + Num(box.width) +
          "\" height=\"" + Num(box.height) + "\" fill=\"#fbfbf8\" stroke=\"#444\"/>\n";
   const double yearStep = NiceStep(years.high - years.low, 5, 1);
-  for (const double v : Ticks(years.low, years.high, yearStep)) {
+  for (const double v :
+       picture.years.empty() ? std::vector<double>() : YearTicks(years.low, years.high, yearStep)) {
     Line(svg, X(v), box.Bottom(), X(v), box.Bottom() + 5, "stroke=\"#444\"");
-    if (yearLabels) Text(svg, X(v), box.Bottom() + 18, TickLabel(v, 1), "text-anchor=\"middle\"");
+    if (yearLabels) {
+      Text(svg, X(v), box.Bottom() + 18, TNumberTools::FixedToString(v, 0),
+           "text-anchor=\"middle\"");
+    }
   }
   if (yearLabels) {
     Text(svg, box.left + box.width / 2, box.Bottom() + 36, "year",
          "text-anchor=\"middle\" font-size=\"12\"");
   }
   const double step = NiceStep(range.high - range.low, 4);
-  for (const double v : Ticks(range.low, range.high, step)) {
+  const std::vector<double> ticks = Ticks(range.low, range.high, step);
+  for (const double v : ticks) {
     Line(svg, box.left - 5, Y(v), box.left, Y(v), "stroke=\"#444\"");
     Line(svg, box.left, Y(v), box.Right(), Y(v), "stroke=\"#e4e4e0\"");
-    Text(svg, box.left - 8, Y(v) + 4, TickLabel(v, step), "text-anchor=\"end\"");
+    Text(svg, box.left - 8, Y(v) + 4, TickLabel(v, step, Largest(ticks)), "text-anchor=\"end\"");
   }
   Text(svg, box.left, box.top - 8, title, "font-size=\"12\" font-weight=\"bold\"");
   std::string d;
@@ -464,7 +530,8 @@ void DrawSeries(std::string& svg, const TRangeSvg::Picture& picture, const Box& 
 }
 
 void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
-  DrawSeries(svg, picture, kTotal, "total", picture.total, "Total population", kOrange, false);
+  DrawSeries(svg, picture, kTotal, "total", picture.total, "Total population (individuals)",
+             kOrange, false);
   DrawSeries(svg, picture, kArea, "mcp", picture.area,
              "Area of the minimum convex polygon (" + picture.unit + "\u00b2)", kBlue, true);
 }
@@ -478,20 +545,46 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
     return "<line x1=\"0\" y1=\"0\" x2=\"22\" y2=\"0\" stroke=\"" + colour + "\" stroke-width=\"" +
            width + "\" " + extra + "/>";
   };
-  const bool same = SameHull(picture.hullFirst, picture.hullLast);
+  const bool same = SamePoints(picture.hullFirst, picture.hullLast);
   const std::string first = std::to_string(picture.firstYear);
   const std::string last = std::to_string(picture.lastYear);
-  std::vector<Entry> entries = {
-      {"patch", "<circle cx=\"11\" cy=\"0\" r=\"2.5\" fill=\"#b0b0b0\"/>"},
-      {"occupied in " + last + " (circle area ~ population)",
-       std::string("<circle cx=\"11\" cy=\"0\" r=\"6\" fill=\"") + kGreen +
-           "\" fill-opacity=\"0.35\" stroke=\"#00664a\"/>"},
-      {same ? "MCP " + first + " (dashed) = MCP " + last + ": unchanged"
-            : "MCP " + first + " (dashed)",
-       line("#222", "1.5", "stroke-dasharray=\"6 4\"")},
-      {"MCP " + last, line(kGreen, "2.5")},
+  // The legend lists only what the map shows: a polygon needs two corners to be seen.
+  auto shown = [](const std::vector<TRangeSvg::Point>& points) {
+    return std::count_if(points.begin(), points.end(), Finite);
   };
+  std::vector<Entry> entries;
+  if (shown(picture.patches) > 0) {
+    entries.push_back({"patch", "<circle cx=\"11\" cy=\"0\" r=\"2.5\" fill=\"#b0b0b0\"/>"});
+  }
+  if (shown(picture.occupied) > 0) {
+    entries.push_back({"occupied in " + last + " (circle area ~ population)",
+                       std::string("<circle cx=\"11\" cy=\"0\" r=\"6\" fill=\"") + kGreen +
+                           "\" fill-opacity=\"0.35\" stroke=\"#00664a\"/>"});
+  }
+  if (shown(picture.hullFirst) > 1) {
+    entries.push_back({same ? "MCP " + first + " (dashed) = MCP " + last + ": unchanged"
+                            : "MCP " + first + " (dashed)",
+                       line("#222", "1.5", "stroke-dasharray=\"6 4\"")});
+  }
+  if (shown(picture.hullLast) > 1) entries.push_back({"MCP " + last, line(kGreen, "2.5")});
+  // A path drawn exactly over an earlier one is named in that one's entry.
+  std::vector<const TRangeSvg::Path*> listed;
+  std::vector<std::string> labels;
   for (const auto& path : picture.paths) {
+    if (shown(path.points) == 0) continue;
+    bool hidden = false;
+    for (size_t k = 0; k < listed.size() && !hidden; ++k) {
+      if (SamePoints(listed[k]->points, path.points)) {
+        labels[k] += " = " + path.label;
+        hidden = true;
+      }
+    }
+    if (hidden) continue;
+    listed.push_back(&path);
+    labels.push_back(path.label);
+  }
+  for (size_t k = 0; k < listed.size(); ++k) {
+    const TRangeSvg::Path& path = *listed[k];
     // The years of the path's own ends: smoothing may leave out the first and last.
     std::string from, to;
     for (size_t i = 0; i < path.points.size(); ++i) {
@@ -500,8 +593,7 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
       to = std::to_string(path.years[i]);
     }
     entries.push_back(
-        {path.label +
-             (from.empty() ? ": no position" : ", " + from + " \u25cb to " + to + " \u25b6"),
+        {labels[k] + ", " + from + " \u25cb to " + to + " \u25b6",
          "<line x1=\"0\" y1=\"0\" x2=\"11\" y2=\"0\" stroke=\"" + Tint(path.colour, 0.3) +
              "\" stroke-width=\"2.2\"/><line x1=\"11\" y1=\"0\" x2=\"22\" y2=\"0\" stroke=\"" +
              path.colour + "\" stroke-width=\"2.2\"/>"});

@@ -51,6 +51,7 @@ struct Options {
   TRangeTable table = TRangeTable::kMetrics;
   std::string svgFile;
   std::string htmlFile;
+  std::string title;  // of the picture and the view; empty: from the file's name
   // Many files: --start-year given, every other argument a file.
   bool batch = false;
   std::vector<std::string> files;
@@ -162,6 +163,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     } else if (name == "--html") {
       options.htmlFile = value();
       if (options.htmlFile.empty()) throw UsageError("--html needs a file name");
+    } else if (name == "--title") {
+      options.title = value();
     } else if (name == "--y-up") {
       flag();
       options.settings.yUp = true;
@@ -225,6 +228,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
                                                                 : "--about"));
     }
     if (name == "--unit" && !options.settings.scaled) throw UsageError("--unit needs --cell-size");
+    if (name == "--title" && options.svgFile.empty() && options.htmlFile.empty()) {
+      throw UsageError("--title names the picture of --svg or --html");
+    }
     if (name == "--order" && options.table != TRangeTable::kPatches) {
       throw UsageError("--order applies to --patches only");
     }
@@ -513,8 +519,8 @@ std::string PictureSettings(const Options& options) {
                      TNumberTools::ShortestToString(s.occupiedAbove);
   if (s.clean) text += " \u00b7 cleaned: runs of " + std::to_string(s.cleanRun) + " years";
   text += " \u00b7 units: " +
-          (s.scaled ? s.unit + " (a map unit is " + TNumberTools::ShortestToString(s.cellSize) + " " +
-                          s.unit + ")"
+          (s.scaled ? s.unit + " (a map unit is " + TNumberTools::ShortestToString(s.cellSize) +
+                          " " + s.unit + ")"
                     : std::string("map units")) +
           " \u00b7 y " + (s.yUp ? "up" : "down");
   return text;
@@ -538,15 +544,18 @@ std::vector<DrawnSeries> DrawnPaths(const TRangeMetrics& m, const Options& optio
   };
 }
 
-// The title of the picture and the view: the model file's name without its folder.
-std::string RangeTitle(const std::string& file) {
+// The title of the picture and the view: --title, else from the model file's name
+// without its folder.
+std::string RangeTitle(const Options& options) {
+  if (!options.title.empty()) return options.title;
+  const std::string& file = options.file;
   const size_t slash = file.find_last_of('/');
   return "Range dynamics of " + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
 void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
   TRangeSvg::Picture picture;
-  picture.title = RangeTitle(options.file);
+  picture.title = RangeTitle(options);
   picture.yUp = options.settings.yUp;
   picture.settings = PictureSettings(options);
   picture.unit = options.settings.scaled ? options.settings.unit : "map units";
@@ -585,7 +594,7 @@ void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options
 // The interactive view of the range, year by year, written to --html's file.
 void WriteView(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
   TRangeHtml::View view;
-  view.title = RangeTitle(options.file);
+  view.title = RangeTitle(options);
   view.file = options.file;
   view.settings = PictureSettings(options);
   view.unit = options.settings.scaled ? options.settings.unit : "map units";
@@ -945,6 +954,8 @@ std::string TernwickRangeUsage() {
          "                  (a PNG: rsvg-convert -o FILE.png FILE, from librsvg2-bin)\n"
          "  --html FILE     also write an interactive view of the range, year by year,\n"
          "                  as one self-contained HTML page in FILE\n"
+         "  --title TEXT    the title of the picture and the view (default: \"Range\n"
+         "                  dynamics of\" and the file's name)\n"
          "  --y-up          y grows upward on the map (default: downward, as the rows of\n"
          "                  the habitat map run); bearings and pictures follow it\n"
          "\n"

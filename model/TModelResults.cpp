@@ -62,9 +62,8 @@ std::string TModelResults::SimulatedAtIso() const {
   size_t at = 0;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (!ReadNumber(text, at, 2, month) || !Expect(text, at, '/') ||
-      !ReadNumber(text, at, 2, day) || !Expect(text, at, '/') ||
-      !ReadNumber(text, at, 4, year) || year < 1000) {
+  if (!ReadNumber(text, at, 2, month) || !Expect(text, at, '/') || !ReadNumber(text, at, 2, day) ||
+      !Expect(text, at, '/') || !ReadNumber(text, at, 4, year) || year < 1000) {
     return "";
   }
   if (at >= text.size() || (text[at] != ' ' && text[at] != '\t')) return "";
@@ -83,8 +82,8 @@ std::string TModelResults::SimulatedAtIso() const {
     if ((!am && !pm) || hour < 1 || hour > 12) return "";
     hour = hour % 12 + (pm ? 12 : 0);
   }
-  if (month < 1 || month > 12 || day < 1 || day > DaysIn(month, year) || hour > 23 ||
-      minute > 59 || second > 59) {
+  if (month < 1 || month > 12 || day < 1 || day > DaysIn(month, year) || hour > 23 || minute > 59 ||
+      second > 59) {
     return "";
   }
   std::string iso;

@@ -56,4 +56,48 @@ TEST(TRangeSvgTest, NumbersIgnoreTheLocale) {
   EXPECT_THAT(svg, HasSubstr("width=\"560.00\""));
 }
 
+// One patch: its polygon is a point and every centroid sits on it, so the legend lists
+// neither polygon nor a trail hidden under another, and areas start at 0.
+TEST(TRangeSvgTest, OnePatchShowsOnlyWhatIsDrawnAndAreasFromZero) {
+  TRangeSvg::Picture picture;
+  picture.patches = {{5, 5}};
+  picture.occupied = {{5, 5}};
+  picture.occupiedPopulation = {9};
+  picture.firstYear = 2000;
+  picture.lastYear = 2002;
+  picture.hullFirst = picture.hullLast = {{5, 5}};
+  for (const char* id : {"path-weighted", "path-low", "path-high"}) {
+    picture.paths.push_back({id, id + 5, "#D55E00", {2000, 2001, 2002}, {{5, 5}, {5, 5}, {5, 5}}});
+  }
+  picture.years = {2000, 2001, 2002};
+  picture.total = {10, 12, 9};
+  picture.area = {0, 0, 0};
+  const std::string svg = TRangeSvg::Draw(picture);
+  EXPECT_THAT(svg, Not(HasSubstr("MCP")));
+  EXPECT_THAT(svg, HasSubstr("weighted = low = high, 2000"));
+  EXPECT_THAT(svg, Not(HasSubstr("id=\"path-low\"")));
+  EXPECT_THAT(svg, Not(HasSubstr(">-1.0<")));
+  EXPECT_THAT(svg, HasSubstr(">1.0<"));
+}
+
+// Large numbers read at a glance, and the year axis runs from the first year to the last.
+TEST(TRangeSvgTest, AxesReadableAndYearsToTheEnds) {
+  TRangeSvg::Picture picture = SmallPicture();
+  picture.years.clear();
+  picture.total.clear();
+  picture.area.clear();
+  for (long year = 2000; year <= 2099; ++year) {
+    picture.years.push_back(year);
+    picture.total.push_back(2.5e6);
+    picture.area.push_back(12500);
+  }
+  const std::string svg = TRangeSvg::Draw(picture);
+  EXPECT_THAT(svg, HasSubstr(">2.5M<"));
+  EXPECT_THAT(svg, HasSubstr(">10,000<"));
+  EXPECT_THAT(svg, Not(HasSubstr(">2500000<")));
+  EXPECT_THAT(svg, HasSubstr(">2000</text>"));
+  EXPECT_THAT(svg, HasSubstr(">2099</text>"));
+  EXPECT_THAT(svg, Not(HasSubstr(">2100</text>")));
+}
+
 }  // namespace

@@ -299,6 +299,7 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintOneLineAndWhereHelpIs) {
       {{"--patches=yes", file, "2000"}, "--patches takes no value"},
       {{"--patches", "--order", "size", file, "2000"}, "--order takes index or name, not 'size'"},
       {{"--order", "index", file, "2000"}, "--order applies to --patches only"},
+      {{"--title", "Heath", file, "2000"}, "--title names the picture of --svg or --html"},
       {{file, "1990xyz"}, "the start year needs a number, not '1990xyz'"},
       {{file, "99999999999999999999"}, "the start year needs a number, not '99999999999999999999'"},
   };
@@ -333,6 +334,11 @@ TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
   EXPECT_THAT(picture, HasSubstr("_tiny.mp</title>"));
   EXPECT_THAT(picture, HasSubstr("id=\"mcp-first\""));
   EXPECT_THAT(picture, HasSubstr("y (map units, up)"));
+  ASSERT_EQ(Range({"--svg", svg, "--title", "Heath & moor", TinyFile(), "2000"}).status, 0);
+  std::ifstream titled(svg);
+  EXPECT_THAT(
+      std::string((std::istreambuf_iterator<char>(titled)), std::istreambuf_iterator<char>()),
+      HasSubstr("<title>Heath &amp; moor</title>"));
 }
 
 }  // namespace

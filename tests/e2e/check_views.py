@@ -55,6 +55,13 @@ for (var i = 0; i < boxes.length; i++) for (var j = i + 1; j < boxes.length; j++
   var a = boxes[i], b = boxes[j];
   if (a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) overlaps.push([a[4], b[4]]);
 }
+// Labels keep off the occupied circles too.
+Array.from(document.querySelectorAll("#occupied circle")).forEach(function (c) {
+  var b = c.getBBox();
+  boxes.forEach(function (a) {
+    if (a[0] < b.x + b.width && b.x < a[2] && a[1] < b.y + b.height && b.y < a[3]) overlaps.push([a[4], "circle"]);
+  });
+});
 document.body.setAttribute("data-result", JSON.stringify({labels: boxes.length, overlaps: overlaps}));
 </script>"""
 
@@ -75,6 +82,7 @@ HTML_TEST = """<script>
     var low = v.screenPoint(0, 0)[1], high = v.screenPoint(0, 100)[1];
     out.upward = high < low;
     out.yUp = D.yUp;
+    out.sizeKey = !!document.getElementById("size-key");
   } catch (e) { out.errors.push(String(e)); }
   document.body.setAttribute("data-result", JSON.stringify(out));
 })();
@@ -139,6 +147,8 @@ def main(tool, source, artefacts):
             fail("the slider shows %s, want %s" % (result["slider"], [years[-2], occupied[years[-2]]]))
         if result["name"] not in result["hover"] or "population" not in result["hover"]:
             fail("hovering the first patch shows %r" % result["hover"])
+        if not result["sizeKey"]:
+            fail("the page has no key of circle sizes")
         if result["yUp"] != y_up or result["upward"] != y_up:
             fail("the map's y runs the wrong way (y up: %s)" % y_up)
     # A screenshot half way through the years.

@@ -281,9 +281,8 @@ TEST(TNumberToolsTest, ShortestFormReadsBackWithTheFewestDigits) {
     }
     const std::string mantissa = text.substr(0, text.find('e'));
     const size_t first = mantissa.find_first_not_of("-0.");
-    const size_t last = mantissa.find('.') == std::string::npos
-                            ? mantissa.find_last_not_of('0')
-                            : mantissa.size() - 1;
+    const size_t last = mantissa.find('.') == std::string::npos ? mantissa.find_last_not_of('0')
+                                                                : mantissa.size() - 1;
     int significant = 0;
     for (size_t k = first; k <= last && k < mantissa.size(); ++k) significant += mantissa[k] != '.';
     EXPECT_LE(significant, fewest) << text;
