@@ -90,7 +90,7 @@ def main():
     frame = ternwick.read_mp(FILE)
     naive = timed(lambda: naive_read(FILE), min(RUNS, 3))
     plain = naive_read(FILE)
-    plain = plain.sort_values(["patch", "year"], kind="stable").reset_index(drop=True)
+    plain = plain.sort_values(["index", "year"], kind="stable").reset_index(drop=True)
     assert len(plain) == len(frame) and (plain["population"].to_numpy() ==
                                          frame["population"].to_numpy()).all()
     print(f"standard model, {os.path.getsize(FILE) / 1e6:.1f} MB, {len(frame)} rows; "
@@ -98,6 +98,17 @@ def main():
     print(f"read_mp():             {ours:6.3f} s")
     print(f"plain Python reader:   {naive:6.3f} s  (read_mp is {naive / ours:.0f}x faster)")
     print(f"Ternwick /dev/null:    {tool:6.3f} s  (read_mp takes {ours / tool:.2f}x its time)")
+    # One small file shaped like a real one: the default threads against one thread.
+    small = os.path.join(DATA, "small-layout.mp")
+    if not os.path.exists(small) or os.path.getsize(small) == 0:
+        with open(small, "wb") as out:
+            subprocess.run([sys.executable, os.path.join(ROOT, "bench", "generate_mp.py"),
+                            "--layout", "--patches", "260", "--years", "100", "--seed", "3"],
+                           stdout=out, check=True)
+    default = timed(lambda: ternwick.read_mp(small), 9)
+    one = timed(lambda: ternwick.read_mp(small, threads=1), 9)
+    print(f"one small file ({os.path.getsize(small) / 1e6:.1f} MB), median of 9: default threads "
+          f"{default:.4f} s, threads=1 {one:.4f} s")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 # taken outside R.
 args <- commandArgs(TRUE)
 file <- args[1]; runs <- as.integer(args[2]); ternwick <- as.numeric(args[3])
-base_kb <- as.numeric(args[4]); read_kb <- as.numeric(args[5])
+base_kb <- as.numeric(args[4]); read_kb <- as.numeric(args[5]); small <- args[6]
 library(ternwick)
 
 # How R users read these files today: every line, split, converted, bound together.
@@ -31,8 +31,10 @@ ours <- median_time(function() read_mp(file), runs)
 naive <- median_time(function() naive_read(file), 1)
 df <- read_mp(file)
 check <- naive_read(file)
-check <- check[order(check$patch, check$year, method = "radix"), ]
+check <- check[order(check$index, check$year, method = "radix"), ]
 stopifnot(nrow(check) == nrow(df), identical(check$population, df$population))
+small_default <- median_time(function() read_mp(small), 9)
+small_one <- median_time(function() read_mp(small, threads = 1), 9)
 size_mb <- as.numeric(object.size(df)) / 2^20
 peak_mb <- (read_kb - base_kb) / 1024
 cat(sprintf("standard model, %.1f MB, %d rows; median of %d runs\n",
@@ -43,3 +45,5 @@ cat(sprintf("Ternwick /dev/null:  %6.2f s  (read_mp takes %.2fx its time)\n",
             ternwick, ours / ternwick))
 cat(sprintf("data frame:          %6.0f MB; read_mp's peak above a bare session: %.0f MB (%.2fx)\n",
             size_mb, peak_mb, peak_mb / size_mb))
+cat(sprintf("one small file (%.1f MB), median of 9: default threads %.4f s, threads = 1 %.4f s\n",
+            file.size(small) / 1e6, small_default, small_one))

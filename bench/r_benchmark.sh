@@ -13,6 +13,10 @@ cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
 [ -s "$data/standard.mp" ] ||
   python3 bench/generate_mp.py --patches 2000 --years 1000 --seed 1 >"$data/standard.mp"
 file=$data/standard.mp
+# A file shaped like a real one (about 260 patches x 100 years), for the default threads
+# against one thread on one small file.
+[ -s "$data/small-layout.mp" ] ||
+  python3 bench/generate_mp.py --layout --patches 260 --years 100 --seed 3 >"$data/small-layout.mp"
 
 # Ternwick to /dev/null: the median wall time of the runs.
 ternwick=$(for _ in $(seq "$runs"); do
@@ -24,4 +28,4 @@ peak() { /usr/bin/time -f %M Rscript -e "$1" 2>&1 >/dev/null | tail -n 1; }
 base_kb=$(peak "library(ternwick); invisible(gc())")
 read_kb=$(peak "library(ternwick); x <- read_mp('$file')")
 
-Rscript bench/r_benchmark.R "$file" "$runs" "$ternwick" "$base_kb" "$read_kb"
+Rscript bench/r_benchmark.R "$file" "$runs" "$ternwick" "$base_kb" "$read_kb" "$data/small-layout.mp"
