@@ -127,6 +127,86 @@ char* FormatShortDecimal(double value, char* out) {
   return nullptr;
 }
 
+// The significant digits of a number in scientific notation, without sign or point,
+// and its decimal exponent.
+struct Digits {
+  bool negative = false;
+  char digits[20] = {};
+  int count = 0;
+  long exponent = 0;
+};
+
+// Reads to_chars' scientific text [text, end): "-1.2345e+06".
+Digits ReadScientific(const char* text, const char* end) {
+  Digits d;
+  d.negative = *text == '-';
+  const char* s = text + d.negative;
+  for (; *s != 'e'; ++s) {
+    if (*s != '.') d.digits[d.count++] = *s;
+  }
+  std::from_chars(s + 1 + (s[1] == '+'), end, d.exponent);
+  return d;
+}
+
+// The shortest digits that read back as exactly `value` (finite).
+Digits ShortestDigits(double value) {
+  char sci[TNumberTools::kMaxDoubleChars];
+  const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  return ReadScientific(sci, end);
+}
+
+// Writes `d` in plain decimals or in scientific notation with an exponent of at least
+// two digits ("1.5e+16", "1e-06").
+char* WriteDigits(const Digits& d, bool plain, char* out) {
+  if (d.negative) *out++ = '-';
+  if (plain && d.exponent >= 0) {
+    const int whole = static_cast<int>(d.exponent) + 1;
+    for (int i = 0; i < whole; ++i) *out++ = i < d.count ? d.digits[i] : '0';
+    if (d.count > whole) {
+      *out++ = '.';
+      for (int i = whole; i < d.count; ++i) *out++ = d.digits[i];
+    }
+    return out;
+  }
+  if (plain) {
+    *out++ = '0';
+    *out++ = '.';
+    for (long i = 0; i < -d.exponent - 1; ++i) *out++ = '0';
+    for (int i = 0; i < d.count; ++i) *out++ = d.digits[i];
+    return out;
+  }
+  *out++ = d.digits[0];
+  if (d.count > 1) {
+    *out++ = '.';
+    for (int i = 1; i < d.count; ++i) *out++ = d.digits[i];
+  }
+  *out++ = 'e';
+  *out++ = d.exponent < 0 ? '-' : '+';
+  const long exponentDigits = d.exponent < 0 ? -d.exponent : d.exponent;
+  if (exponentDigits < 10) *out++ = '0';
+  return std::to_chars(out, out + 4, exponentDigits).ptr;
+}
+
+// The forms both number formats share: whole numbers below `wholeLimit` in magnitude as
+// themselves, non-finite values as "inf", "-inf" and "nan", and short decimals from
+// 0.001 to below 1e6 in plain form. Returns nullptr for any other value.
+char* FormatPlainly(double value, double wholeLimit, char* out) {
+  if (value > -wholeLimit && value < wholeLimit &&
+      value == static_cast<double>(static_cast<long>(value)) &&
+      !(value == 0.0 && std::signbit(value))) {
+    return TNumberTools::FormatLong(static_cast<long>(value), out);
+  }
+  if (!std::isfinite(value)) {
+    return std::to_chars(out, out + TNumberTools::kMaxDoubleChars, value).ptr;
+  }
+  const double magnitude = std::abs(value);
+  if (magnitude >= 1e-3 && magnitude < 1e6) {
+    if (value < 0) *out++ = '-';
+    if (char* end = FormatShortDecimal(magnitude, out)) return end;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 double TNumberTools::ParseDouble(std::string_view text) {
@@ -214,22 +294,8 @@ char* TNumberTools::FormatLong(long value, char* out) {
 }
 
 char* TNumberTools::FormatDouble(double value, char* out) {
-  // Small whole numbers print as themselves in every precision.
-  if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<long>(value)) &&
-      !(value == 0.0 && std::signbit(value))) {
-    return FormatLong(static_cast<long>(value), out);
-  }
-  if (!std::isfinite(value)) {
-    return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
-  }
-  const double magnitude = std::abs(value);
-  if (magnitude >= 1e-3 && magnitude < 1e6) {
-    char* start = out;
-    if (value < 0) *out++ = '-';
-    if (char* end = FormatShortDecimal(magnitude, out)) return end;
-    out = start;
-  }
-  if (magnitude < std::numeric_limits<double>::min()) {
+  if (char* end = FormatPlainly(value, 1e6, out)) return end;
+  if (std::abs(value) < std::numeric_limits<double>::min()) {
     // Subnormal numbers carry too few bits for the shortest digits to tell the
     // six-digit form; try the precisions one by one.
     for (int precision = 6;; ++precision) {
@@ -241,24 +307,12 @@ char* TNumberTools::FormatDouble(double value, char* out) {
       if (back == value || precision == 17) return end;
     }
   }
-  // The shortest digits that read back exactly, with their decimal exponent.
-  char sci[kMaxDoubleChars];
-  const char* sciEnd =
-      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-  const char* s = sci;
-  if (*s == '-') *out++ = *s++;
-  char digits[20] = {};
-  int count = 0;
-  for (; *s != 'e'; ++s) {
-    if (*s != '.') digits[count++] = *s;
-  }
-  long exponent = 0;
-  std::from_chars(s + 1 + (s[1] == '+'), sciEnd, exponent);
-  if (count >= 16) {
+  Digits d = ShortestDigits(value);
+  if (d.count >= 16) {
     // The shortest digits are not always the correctly rounded ones (at a power of two
     // the gap below is half the gap above), and the table's rule is the correctly
     // rounded form of the smallest precision that reads back.
-    for (int p = count; p <= 17; ++p) {
+    for (int p = d.count; p <= 17; ++p) {
       char rounded[kMaxDoubleChars];
       const char* roundedEnd = std::to_chars(rounded, rounded + sizeof rounded, value,
                                              std::chars_format::scientific, p - 1)
@@ -266,45 +320,14 @@ char* TNumberTools::FormatDouble(double value, char* out) {
       double back = 0;
       std::from_chars(rounded, roundedEnd, back);
       if (back != value) continue;
-      const char* r = rounded + (*rounded == '-');
-      count = 0;
-      for (; *r != 'e'; ++r) {
-        if (*r != '.') digits[count++] = *r;
-      }
-      while (count > 1 && digits[count - 1] == '0') --count;
-      std::from_chars(r + 1 + (r[1] == '+'), roundedEnd, exponent);
+      d = ReadScientific(rounded, roundedEnd);
+      while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
       break;
     }
   }
-
   // Fewer than six shortest digits means the six-digit form reads back too.
-  const int precision = count > 6 ? count : 6;
-  if (exponent >= -4 && exponent < precision) {
-    if (exponent >= 0) {
-      const int whole = static_cast<int>(exponent) + 1;
-      for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
-      if (count > whole) {
-        *out++ = '.';
-        for (int i = whole; i < count; ++i) *out++ = digits[i];
-      }
-    } else {
-      *out++ = '0';
-      *out++ = '.';
-      for (long i = 0; i < -exponent - 1; ++i) *out++ = '0';
-      for (int i = 0; i < count; ++i) *out++ = digits[i];
-    }
-    return out;
-  }
-  *out++ = digits[0];
-  if (count > 1) {
-    *out++ = '.';
-    for (int i = 1; i < count; ++i) *out++ = digits[i];
-  }
-  *out++ = 'e';
-  *out++ = exponent < 0 ? '-' : '+';
-  const long exponentDigits = exponent < 0 ? -exponent : exponent;
-  if (exponentDigits < 10) *out++ = '0';
-  return std::to_chars(out, out + 4, exponentDigits).ptr;
+  const int precision = d.count > 6 ? d.count : 6;
+  return WriteDigits(d, d.exponent >= -4 && d.exponent < precision, out);
 }
 
 char* TNumberTools::FormatIntoSmallBuffer(double value, char* out, char* end) {
@@ -326,51 +349,9 @@ std::string TNumberTools::FixedToString(double value, int decimals) {
 }
 
 char* TNumberTools::FormatShortest(double value, char* out) {
-  if (value > -1e15 && value < 1e15 && value == static_cast<double>(static_cast<long>(value)) &&
-      !(value == 0.0 && std::signbit(value))) {
-    return FormatLong(static_cast<long>(value), out);
-  }
-  if (!std::isfinite(value)) {
-    return std::to_chars(out, out + kMaxDoubleChars, value).ptr;
-  }
-  const double magnitude = std::abs(value);
-  if (magnitude >= 1e-3 && magnitude < 1e6) {
-    char* start = out;
-    if (value < 0) *out++ = '-';
-    if (char* end = FormatShortDecimal(magnitude, out)) return end;
-    out = start;
-  }
-  char sci[kMaxDoubleChars];
-  const char* sciEnd =
-      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-  const char* s = sci;
-  if (*s == '-') *out++ = *s++;
-  char digits[20] = {};
-  int count = 0;
-  for (; *s != 'e'; ++s) {
-    if (*s != '.') digits[count++] = *s;
-  }
-  long exponent = 0;
-  std::from_chars(s + 1 + (s[1] == '+'), sciEnd, exponent);
-  if (exponent >= -5 && exponent <= 15) {
-    if (exponent >= 0) {
-      const int whole = static_cast<int>(exponent) + 1;
-      for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
-      if (count > whole) {
-        *out++ = '.';
-        for (int i = whole; i < count; ++i) *out++ = digits[i];
-      }
-    } else {
-      *out++ = '0';
-      *out++ = '.';
-      for (long i = 0; i < -exponent - 1; ++i) *out++ = '0';
-      for (int i = 0; i < count; ++i) *out++ = digits[i];
-    }
-    return out;
-  }
-  // Scientific: the digits as they are, the exponent with at least two digits.
-  const size_t length = static_cast<size_t>(sciEnd - s);
-  return std::copy(s - (count > 1 ? count + 1 : count), s + length, out);
+  if (char* end = FormatPlainly(value, 1e15, out)) return end;
+  const Digits d = ShortestDigits(value);
+  return WriteDigits(d, d.exponent >= -5 && d.exponent <= 15, out);
 }
 
 std::string TNumberTools::ShortestToString(double value) {

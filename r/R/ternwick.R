@@ -30,8 +30,10 @@
 # The threads of a call that gives none: the option ternwick.threads, else the number of
 # cores, which is asked once a session (asking starts a process on some systems, which
 # would cost a small file more than its reading).
+# A number given by the caller is passed on as it is, for the library to check.
 .threads <- function(threads) {
-  if (is.null(threads)) threads <- getOption("ternwick.threads")
+  if (!is.null(threads)) return(threads)
+  threads <- getOption("ternwick.threads")
   if (is.null(threads)) {
     if (is.null(.state$cores)) .state$cores <- parallel::detectCores()
     threads <- .state$cores
