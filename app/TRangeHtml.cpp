@@ -180,7 +180,25 @@ const char kScript[] = R"JS(</script>
     for (var v = Math.ceil(low / step) * step; v <= high + step * 1e-9 && out.length < 50; v += step) out.push(v);
     return out;
   }
-  function fmt(v, step) { return v.toFixed(Math.max(0, -Math.floor(Math.log10(step) + 1e-9))); }
+  // A tick's label: from a million on in millions ("2.5M"), from ten thousand on with
+  // thousands separators ("12,500"), as in the picture.
+  function fmt(v, step, values) {
+    var largest = 0;
+    values.forEach(function (t) { largest = Math.max(largest, Math.abs(t)); });
+    var millions = largest >= 1e6;
+    if (millions) { v /= 1e6; step /= 1e6; }
+    var decimals = Math.max(millions ? 1 : 0, -Math.floor(Math.log10(step) + 1e-9));
+    var text = v.toFixed(decimals);
+    if (millions) return text + "M";
+    if (largest < 1e4) return text;
+    var parts = text.split(".");
+    parts[0] = parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+    return parts.join(".");
+  }
+  function labelTicks(low, high, step, draw) {
+    var all = ticks(low, high, step);
+    all.forEach(function (v) { draw(v, fmt(v, step, all)); });
+  }
 
   // What does not change from year to year is drawn once.
   var base = document.createElement("canvas");
@@ -193,9 +211,9 @@ const char kScript[] = R"JS(</script>
     var x0 = cx - W / 2 / s, x1 = cx + W / 2 / s, y0 = cy - H / 2 / s, y1 = cy + H / 2 / s;
     var sx = niceStep(x1 - x0, 6), sy = niceStep(y1 - y0, 6);
     b.textAlign = "center";
-    ticks(x0, x1, sx).forEach(function (v) { b.fillText(fmt(v, sx), MX(v), T + H + 14); });
+    labelTicks(x0, x1, sx, function (v, text) { b.fillText(text, MX(v), T + H + 14); });
     b.textAlign = "right";
-    ticks(y0, y1, sy).forEach(function (v) { b.fillText(fmt(v, sy), L - 5, MY(v) + 4); });
+    labelTicks(y0, y1, sy, function (v, text) { b.fillText(text, L - 5, MY(v) + 4); });
     b.textAlign = "center"; b.font = "12px sans-serif";
     b.fillText("x (" + D.unit + ")", L + W / 2, T + H + 32);
     b.save(); b.translate(14, T + H / 2); b.rotate(-Math.PI / 2);
@@ -256,7 +274,7 @@ const char kScript[] = R"JS(</script>
 
   // Two time panels on one year axis, with a cursor at the shown year.
   var TL = 64, TW = time.width - TL - 14, panels = [
-    { title: "Total population", values: D.total, colour: ORANGE, top: 24, height: 220 },
+    { title: "Total population (individuals)", values: D.total, colour: ORANGE, top: 24, height: 220 },
     { title: "Area of the minimum convex polygon (" + D.unit + "\u00b2)", values: D.area, colour: BLUE,
       top: 290, height: 220 }];
   var first = Y ? D.years[0] : 0, lastYear = Y ? D.years[Y - 1] : 1;
@@ -274,13 +292,17 @@ const char kScript[] = R"JS(</script>
       tc.fillText(p.title, TL, p.top - 7);
       tc.font = "11px sans-serif"; tc.textAlign = "right";
       var step = niceStep(high, 4);
-      ticks(0, high, step).forEach(function (v) { tc.fillText(fmt(v, step), TL - 5, PY(v) + 4); });
+      labelTicks(0, high, step, function (v, text) { tc.fillText(text, TL - 5, PY(v) + 4); });
       var ys = niceStep(lastYear - first, 5);
       tc.textAlign = "center";
       if (index === panels.length - 1) {
-        ticks(first, lastYear, Math.max(1, ys)).forEach(function (v) {
-          tc.fillText(String(v), TX(v), p.top + p.height + 14);
+        // The first and last year, and the steps between that keep clear of them.
+        var yearStep = Math.max(1, ys), years = [first];
+        ticks(first, lastYear, yearStep).forEach(function (v) {
+          if (v - first >= yearStep * 0.6 && lastYear - v >= yearStep * 0.6) years.push(v);
         });
+        if (lastYear > first) years.push(lastYear);
+        years.forEach(function (v) { tc.fillText(String(v), TX(v), p.top + p.height + 14); });
         tc.font = "12px sans-serif"; tc.fillText("year", TL + TW / 2, p.top + p.height + 32);
       }
       tc.beginPath(); tc.strokeStyle = p.colour; tc.lineWidth = 2;
@@ -362,8 +384,8 @@ const char kScript[] = R"JS(</script>
     var keys = [top];
     if (top / 2 >= m / 10) keys.push(top / 2);
     if (top / 10 >= m / 100) keys.push(top / 10);
-    var key = document.createElement("canvas"), k = key.getContext("2d"), kx = 4;
-    key.id = "size-key"; key.width = 240; key.height = 46;
+    var key = document.createElement("canvas"), k = key.getContext("2d"), kx = 22;
+    key.id = "size-key"; key.width = 260; key.height = 46;
     key.style.border = "none"; key.style.background = "none"; key.style.verticalAlign = "middle";
     k.font = "11px sans-serif"; k.textAlign = "center";
     keys.forEach(function (v) {
