@@ -277,6 +277,16 @@ bool SamePoints(const std::vector<TRangeSvg::Point>& a, const std::vector<TRange
   return true;
 }
 
+// The first of `paths` that runs exactly where path `i` runs: `i` itself, unless an
+// earlier path covers it. The map draws a covered path not at all and the legend names
+// it in the entry of the path that covers it.
+size_t CoveringPath(const std::vector<TRangeSvg::Path>& paths, size_t i) {
+  for (size_t k = 0; k < i; ++k) {
+    if (SamePoints(paths[k].points, paths[i].points)) return k;
+  }
+  return i;
+}
+
 void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   Range xs, ys;
   for (const auto& p : picture.patches) {
@@ -387,12 +397,8 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   const double span = std::max<double>(1, static_cast<double>(lastYear - firstYear));
   for (size_t drawn = 0; drawn < picture.paths.size(); ++drawn) {
     const TRangeSvg::Path& path = picture.paths[drawn];
-    // A path that runs exactly over an earlier one is not drawn over it: the legend
-    // names it in the earlier one's entry, whose colour stays visible.
-    bool hidden = false;
-    for (size_t k = 0; k < drawn; ++k)
-      hidden = hidden || SamePoints(picture.paths[k].points, path.points);
-    if (hidden) continue;
+    // A covered path is not drawn over its cover, whose colour the legend shows.
+    if (CoveringPath(picture.paths, drawn) != drawn) continue;
     svg += "<g id=\"" + Xml(path.id) + "\" stroke-width=\"2.2\" stroke-linecap=\"round\">\n";
     size_t first = path.points.size();
     size_t last = path.points.size();
@@ -567,24 +573,16 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
                        line("#222", "1.5", "stroke-dasharray=\"6 4\"")});
   }
   if (shown(picture.hullLast) > 1) entries.push_back({"MCP " + last, line(kGreen, "2.5")});
-  // A path drawn exactly over an earlier one is named in that one's entry.
-  std::vector<const TRangeSvg::Path*> listed;
+  // A covered path is named in the entry of the path that covers it.
   std::vector<std::string> labels;
-  for (const auto& path : picture.paths) {
-    if (shown(path.points) == 0) continue;
-    bool hidden = false;
-    for (size_t k = 0; k < listed.size() && !hidden; ++k) {
-      if (SamePoints(listed[k]->points, path.points)) {
-        labels[k] += " = " + path.label;
-        hidden = true;
-      }
-    }
-    if (hidden) continue;
-    listed.push_back(&path);
-    labels.push_back(path.label);
+  for (size_t i = 0; i < picture.paths.size(); ++i) {
+    const size_t cover = CoveringPath(picture.paths, i);
+    labels.push_back(cover == i ? picture.paths[i].label : "");
+    if (cover != i) labels[cover] += " = " + picture.paths[i].label;
   }
-  for (size_t k = 0; k < listed.size(); ++k) {
-    const TRangeSvg::Path& path = *listed[k];
+  for (size_t k = 0; k < picture.paths.size(); ++k) {
+    const TRangeSvg::Path& path = picture.paths[k];
+    if (labels[k].empty() || shown(path.points) == 0) continue;
     // The years of the path's own ends: smoothing may leave out the first and last.
     std::string from, to;
     for (size_t i = 0; i < path.points.size(); ++i) {
