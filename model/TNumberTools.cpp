@@ -262,6 +262,24 @@ bool TNumberTools::StartsWithNumber(std::string_view text) {
   return startsWith("inf") || startsWith("nan");
 }
 
+bool TNumberTools::IsWholeNumber(std::string_view word) {
+  const char* p = word.data();
+  const char* end = p + word.size();
+  while (p != end && IsSpace(*p)) ++p;
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  if (p == end || *p == '+' || *p == '-') return false;
+  if (end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t());
+    const std::string numeral(p, end);
+    char* stop = nullptr;
+    strtod_l(numeral.c_str(), &stop, cLocale);
+    return stop == numeral.c_str() + numeral.size() && numeral.find('\0') == std::string::npos;
+  }
+  double value = 0;
+  const auto result = std::from_chars(p, end, value, std::chars_format::general);
+  return result.ec != std::errc::invalid_argument && result.ptr == end;
+}
+
 long TNumberTools::ParseLong(std::string_view text, bool* outOfRange) {
   const char* p = text.data();
   const char* end = p + text.size();

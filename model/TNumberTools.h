@@ -39,6 +39,11 @@ class TNumberTools {
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+  // True when the whole of `word` is one number as strtod reads it: optional leading
+  // white space, then a numeral ParseDouble reads ("12", "0.0", "-0", "1.5e3", "inf")
+  // with nothing left over. False for an empty word, "54x.8", "547,8" or "1\r2".
+  static bool IsWholeNumber(std::string_view word);
+
   // True when `text` begins with a number as atof reads it: white space, a sign, then a
   // digit, a point and a digit, "inf" or "nan" (any case).
   static bool StartsWithNumber(std::string_view text);

@@ -73,6 +73,14 @@ inline std::string_view FirstWord(std::string_view line) {
   return line.substr(start, end - start);
 }
 
+// The message for a file whose lines end in a carriage return alone, which reads as one
+// line. `source` is empty for a stream without a name.
+std::string CarriageReturnsOnly(const std::string& source) {
+  return (source.empty() ? std::string("The model input") : source) +
+         " has line ends of a carriage return (CR) alone; model files have lines that end "
+         "in a line feed (LF) or CR LF";
+}
+
 // Hands out the lines of a byte source one at a time, without their line feed and
 // without one trailing carriage return. A last line without a line feed is a line too.
 class LineReader {
@@ -92,6 +100,7 @@ class LineReader {
     for (;;) {
       const void* found = scan_ < end_ ? std::memchr(&buffer_[scan_], '\n', end_ - scan_) : nullptr;
       if (found != nullptr) {
+        sawLineFeed_ = true;
         const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - &buffer_[0]);
         Emit(line, stop);
         begin_ = scan_ = stop + 1;
@@ -110,6 +119,8 @@ class LineReader {
 
   long LineNumber() const { return lineNumber_; }
   const std::string& Source() const { return source_; }
+  // True once a line has ended in a line feed.
+  bool SawLineFeed() const { return sawLineFeed_; }
 
  private:
   static constexpr size_t kChunk = 1 << 16;
@@ -130,6 +141,9 @@ class LineReader {
       end_ = pending;
     }
     if (pending > kMaxLine) {
+      if (!sawLineFeed_ && std::memchr(&buffer_[0], '\r', pending) != nullptr) {
+        throw std::runtime_error(CarriageReturnsOnly(source_));
+      }
       std::string text = "Line " + std::to_string(lineNumber_ + 1);
       if (!source_.empty()) text += " of " + source_;
       throw std::runtime_error(text + " is longer than 64 MiB: this is not a model file");
@@ -148,6 +162,7 @@ class LineReader {
   size_t scan_ = 0;   // searched for a line feed up to here
   size_t end_ = 0;    // end of the bytes read
   bool atEnd_ = false;
+  bool sawLineFeed_ = false;
   long lineNumber_ = 0;
   std::string source_;
 };
@@ -185,6 +200,107 @@ std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& wher
   std::unique_ptr<TPatch> patch = MakePatchOrNull(line);
   if (!patch) throw std::runtime_error(ShortPatchLine(where));
   return patch;
+}
+
+// `word` quoted for a message: at most 40 bytes, control characters and bytes above
+// 0x7E written as escapes ("1\r23.4" shows as "1\\r23.4").
+std::string QuoteWord(std::string_view word) {
+  std::string text = "\"";
+  for (const char c : word.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      text += "\\r";
+    } else if (c == '\t') {
+      text += "\\t";
+    } else if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') {
+      const char* hex = "0123456789abcdef";
+      text += "\\x";
+      text += hex[byte >> 4];
+      text += hex[byte & 0xF];
+    } else {
+      text += c;
+    }
+  }
+  return text + (word.size() > 40 ? "...\"" : "\"");
+}
+
+// The message for a word that is not one whole number, where a number belongs.
+std::string NotANumber(std::string_view what, std::string_view word) {
+  std::string text = std::string(what) + " holds " + QuoteWord(word) + " where a number belongs";
+  const size_t comma = word.find(',');
+  if (comma != std::string_view::npos && comma > 0 &&
+      TNumberTools::IsWholeNumber(word.substr(0, comma))) {
+    text += " (a decimal comma? model files write numbers with a decimal point)";
+  }
+  return text;
+}
+
+// The first word of a line of numbers, split at spaces, that is not one whole number
+// (TNumberTools::IsWholeNumber); false when every word is one.
+bool FindJunkWord(std::string_view line, std::string_view& junk) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (p != end) {
+    while (p != end && *p == ' ') ++p;
+    if (p == end) break;
+    const char* start = p;
+    // Plain decimals, the words of nearly every line, are checked here at once.
+    int digits = 0;
+    int points = 0;
+    for (; p != end && *p != ' '; ++p) {
+      if (*p >= '0' && *p <= '9') {
+        ++digits;
+      } else if (*p == '.') {
+        ++points;
+      } else {
+        digits = -1000000;
+      }
+    }
+    const std::string_view word(start, static_cast<size_t>(p - start));
+    if ((digits <= 0 || points > 1) && !TNumberTools::IsWholeNumber(word)) {
+      junk = word;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
+}
+
+// A new patch from a patch line of the program's layout, whose fields are taken by
+// position: an empty first field is an empty name, and x and y must each be one whole
+// number. Null, with `error` set to the message, for a line of fewer than three
+// fields, an empty name or a coordinate that is not a number.
+std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::string& where,
+                                              std::string& error) {
+  const size_t first = line.find(',');
+  const size_t second = first == std::string_view::npos ? first : line.find(',', first + 1);
+  if (second == std::string_view::npos) {
+    error = ShortPatchLine(where);
+    return nullptr;
+  }
+  const size_t third = line.find(',', second + 1);
+  const std::string_view name = line.substr(0, first);
+  std::string_view x = line.substr(first + 1, second - first - 1);
+  std::string_view y = line.substr(second + 1, third == std::string_view::npos ? third
+                                                                               : third - second - 1);
+  if (name.empty()) {
+    error = "Patch " + where + " has an empty name: its first field is empty";
+    return nullptr;
+  }
+  std::string_view* const coordinates[2] = {&x, &y};
+  for (std::string_view* field : coordinates) {
+    while (!field->empty() && field->back() == ' ') field->remove_suffix(1);
+    if (!TNumberTools::IsWholeNumber(*field)) {
+      error = NotANumber("Patch " + where + std::string(field == &x ? " (its x)" : " (its y)"),
+                         *field);
+      return nullptr;
+    }
+  }
+  return std::make_unique<TPatch>(std::string(name), std::string(), TNumberTools::ParseDouble(x),
+                                  TNumberTools::ParseDouble(y));
 }
 
 [[noreturn]] void ThrowUnexpectedEnd(const LineReader& in, const std::string& source,
@@ -579,6 +695,17 @@ class BlockConverter {
 // The sections of a layout file after its last patch block that the results keep.
 enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes };
 
+std::string SectionName(Section section) {
+  switch (section) {
+    case Section::kOccupancy:
+      return "in \"Occupancy\"";
+    case Section::kLocalOccupancy:
+      return "in \"Local Occupancy\"";
+    default:
+      return "in \"Min.  Max.  Ter.\"";
+  }
+}
+
 TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t threads,
                 TMPParser::TBlockColumns* columns) {
   const std::string& source = in.Source();
@@ -598,7 +725,16 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
   bool populationSection = false;
   bool endLineLast = false;    // the last non-empty line read is "-End of file-"
   long resultsLine = 0;        // the "Simulation results" line of a layout file, if any
-  std::string shortPatchLine;  // the message for a patch line of too few fields
+  std::string patchLineError;  // the message for the first faulty patch line
+  // In the program's layout every word of a line of numbers is one whole number, and a
+  // blank line where numbers belong is damage; `what` says where the line stands.
+  auto checkNumbers = [&](std::string_view numbers, const std::string& what) {
+    std::string where = Where(in.LineNumber(), source);
+    where[0] = 'L';
+    if (IsBlank(numbers)) throw std::runtime_error(where + " is blank, " + what);
+    std::string_view junk;
+    if (FindJunkWord(numbers, junk)) throw std::runtime_error(NotANumber(where + ", " + what + ",", junk));
+  };
 
   // A file of the program's layout must end with its closing line; one that does not
   // was cut short, for example by an interrupted copy. After the patch blocks the lines
@@ -626,17 +762,20 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
       section = Section::kExtremes;
     } else if (!TNumberTools::StartsWithNumber(NthToken(rest, " ", 0))) {
       endSection(in.LineNumber());
-    } else if (section == Section::kOccupancy) {
-      AddStatisticsLine(rest, results->occupancy);
-    } else if (section == Section::kLocalOccupancy) {
-      AddStatisticsLine(rest, results->localOccupancy);
-    } else if (section == Section::kExtremes) {
-      TModelResults::Series extremes;
-      AddStatisticsLine(rest, extremes);
-      results->minimum.push_back(extremes.mean[0]);
-      results->maximum.push_back(extremes.sd[0]);
-      results->terminal.push_back(extremes.min[0]);
-      ++extremesLines;
+    } else if (section != Section::kNone) {
+      checkNumbers(rest, SectionName(section));
+      if (section == Section::kOccupancy) {
+        AddStatisticsLine(rest, results->occupancy);
+      } else if (section == Section::kLocalOccupancy) {
+        AddStatisticsLine(rest, results->localOccupancy);
+      } else {
+        TModelResults::Series extremes;
+        AddStatisticsLine(rest, extremes);
+        results->minimum.push_back(extremes.mean[0]);
+        results->maximum.push_back(extremes.sd[0]);
+        results->terminal.push_back(extremes.min[0]);
+        ++extremesLines;
+      }
     }
   };
   auto requireEndLine = [&] {
@@ -655,6 +794,9 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
   std::string_view line;
   while (in.Next(line)) {
     if (in.LineNumber() == 1) {
+      if (!in.SawLineFeed() && Contains(line, "\r")) {
+        throw std::runtime_error(CarriageReturnsOnly(source));
+      }
       layout = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
       if (layout) {
         const size_t open = line.find('(');
@@ -685,13 +827,14 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
       if (layout ? line == "Migration" : Contains(line, "Migration")) {
         patchListClosed = true;
         inPatchList = false;
-      } else if (shortPatchLine.empty()) {
-        std::unique_ptr<TPatch> patch = MakePatchOrNull(line);
+      } else if (patchLineError.empty()) {
+        // In the program's layout a faulty line may mean that "Migration" never comes;
+        // which of the two to report is known at the end of the patch list.
+        std::unique_ptr<TPatch> patch =
+            layout ? MakeLayoutPatchOrNull(line, Where(in.LineNumber(), source), patchLineError)
+                   : MakePatchOrNull(line);
         if (!patch) {
-          // In the program's layout a short line may mean that "Migration" never comes;
-          // which of the two to report is known at the end of the patch list.
           if (!layout) throw std::runtime_error(ShortPatchLine(Where(in.LineNumber(), source)));
-          shortPatchLine = ShortPatchLine(Where(in.LineNumber(), source));
           continue;
         }
         if (list.empty()) firstPatchLine = in.LineNumber();
@@ -727,7 +870,7 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
                              std::to_string(kLayoutFirstPatchLine) +
                              " or later is \"Migration\", which ends the patch list");
   }
-  if (!shortPatchLine.empty()) throw std::runtime_error(shortPatchLine);
+  if (!patchLineError.empty()) throw std::runtime_error(patchLineError);
   patches->AddPatches(InNameOrder(std::move(list), firstPatchLine, source));
   if (!populationSection) return patches.release();
 
@@ -739,6 +882,7 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
       headerFound = true;
       break;
     }
+    if (layout) checkNumbers(line, "inside \"Pop. ALL\"");
     ++yearCount;
     AddStatisticsLine(line, results->total);
   }
@@ -757,6 +901,7 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
   const std::string years = std::to_string(yearCount) + " years of \"Pop. ALL\"";
 
   long index = 0;
+  std::vector<long> headerLines;  // layout: the header line of each patch's block, 0 before
   BlockNumbers numbers;
   std::unique_ptr<RowWriter> writer;  // the block's rows, when the caller takes them
   std::vector<char> blockSeen;        // the patches that have had a block, then
@@ -793,6 +938,18 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
                                std::to_string(patchByIndex.size()) + " patches");
     }
     const size_t slot = static_cast<size_t>(index - 1);
+    if (layout) {
+      // Each patch has exactly one block; a repeated index leaves another without one.
+      if (headerLines.empty()) headerLines.assign(patchByIndex.size(), 0);
+      if (headerLines[slot] != 0) {
+        throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
+                                 " names patch " + std::to_string(index) +
+                                 " again: its block began at line " +
+                                 std::to_string(headerLines[slot]) +
+                                 "; each patch has one block, so a patch is left without one");
+      }
+      headerLines[slot] = in.LineNumber();
+    }
     TPatch* patch = patchByIndex[slot];
     RowWriter::Rows rows{};
     if (columns != nullptr) rows = columns->RowsOf(slot);
@@ -813,7 +970,10 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
                                std::to_string(k) + " of " + std::to_string(yearCount) +
                                " data lines");
       }
-      if (line.size() <= 1) continue;
+      if (layout ? IsBlank(line) : line.size() <= 1) {
+        if (layout) checkNumbers(line, "inside the block of patch " + std::to_string(index));
+        continue;
+      }
       if (HasBlockMarker(line)) {
         throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
                                  " comes inside the block of patch " + std::to_string(index) +
@@ -828,6 +988,12 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
         throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
                                  " of the block of patch " + std::to_string(index) +
                                  " does not begin with a number: " + Quote(line));
+      }
+      if (layout) {
+        std::string_view junk;
+        if (FindJunkWord(line, junk)) {
+          checkNumbers(line, "in the block of patch " + std::to_string(index));
+        }
       }
       if (converter) {
         converter->AddLine(line);

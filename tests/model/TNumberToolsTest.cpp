@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "model/TNumberTools.h"
 
@@ -293,3 +294,15 @@ TEST(TNumberToolsTest, ShortestFormReadsBackWithTheFewestDigits) {
 }
 
 }  // namespace
+
+TEST(TNumberToolsTest, IsWholeNumberRefusesAnythingLeftOver) {
+  for (const char* whole : {"12", "0.0", "-0", "+3.", ".5", "1.5e3", "1E-7", "inf", "nan", "0x1p3",
+                            "1234567890123456789012", " 7"}) {
+    EXPECT_TRUE(TNumberTools::IsWholeNumber(whole)) << whole;
+  }
+  for (std::string_view junk : {"", "-", ".", "54x.8", "547,8", "1\r23.4", "x6.521", "1.2.3", "1e",
+                                "7 ", "0x", "--1", "12%"}) {
+    EXPECT_FALSE(TNumberTools::IsWholeNumber(junk)) << junk;
+  }
+  EXPECT_FALSE(TNumberTools::IsWholeNumber(std::string_view("5\0", 2)));
+}

@@ -375,6 +375,67 @@ TEST(TMPParserTest, MoreBlocksThanPatchesIsAnErrorInTheLayout) {
                   "\"Pop. N\" blocks than patches"));
 }
 
+// Damage that once read as a sound table: in the program's layout each one is an error
+// naming the line, and the word where one is at fault.
+TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
+  struct Case {
+    const char* name;
+    std::string from;  // replaced, once, by `to`
+    std::string to;
+    std::string message;
+  };
+  // Lines 45 to 47: the patch list; 48: "Pop. ALL"; 51 and 54: the block headers.
+  const std::string sound =
+      "A,1,2,x.KCH\nB,3,4,\nMigration\nPop. ALL\n9 1\n8 1\nPop. 1\n4 0.5\n5 0\nPop. 2\n5 0\n"
+      "6 0\nOccupancy\n2 0 2 2\n1 0 1 1\nLocal Occupancy\n0.5 0 0 1\n-End of file-\n";
+  const Case cases[] = {
+      {"repeated block index", "Pop. 1\n", "Pop. 2\n",
+       "Block header line 54 names patch 2 again: its block began at line 51; each patch has "
+       "one block, so a patch is left without one"},
+      {"letter inside a population", "4 0.5\n", "54x.8 0.5\n",
+       "Line 52, in the block of patch 1, holds \"54x.8\" where a number belongs"},
+      {"carriage return inside a number", "5 0\n6", "1\r23.4 0\n6",
+       "Line 55, in the block of patch 2, holds \"1\\r23.4\" where a number belongs"},
+      {"NUL inside a number", "4 0.5\n", std::string("4\0 0.5\n", 7),
+       "Line 52, in the block of patch 1, holds \"4\\x00\" where a number belongs"},
+      {"decimal comma", "4 0.5\n", "4 0,5\n",
+       "Line 52, in the block of patch 1, holds \"0,5\" where a number belongs (a decimal "
+       "comma? model files write numbers with a decimal point)"},
+      {"junk in Pop. ALL", "9 1\n", "9 1x\n",
+       "Line 49, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
+      {"blank line in Pop. ALL", "9 1\n", "9 1\n\n",
+       "Line 50 is blank, inside \"Pop. ALL\""},
+      {"blank line in a block", "4 0.5\n", "4 0.5\n \n",
+       "Line 53 is blank, inside the block of patch 1"},
+      {"junk in Occupancy", "1 0 1 1\n", "1 0 1 1%\n",
+       "Line 59, in \"Occupancy\", holds \"1%\" where a number belongs"},
+      {"letter before a coordinate", "A,1,", "A,x6.521,",
+       "Patch line 45 (its x) holds \"x6.521\" where a number belongs"},
+      {"empty coordinate", "B,3,4", "B,,3",
+       "Patch line 46 (its x) holds \"\" where a number belongs"},
+      {"empty name", "A,1,2", ",1,2", "Patch line 45 has an empty name: its first field is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rest = sound;
+    ASSERT_NE(rest.find(c.from), std::string::npos);
+    rest.replace(rest.find(c.from), c.from.size(), c.to);
+    EXPECT_THAT([&] { Load(Layout(kFreeDescription, rest)); },
+                ThrowsMessage<std::runtime_error>(c.message));
+  }
+  EXPECT_EQ(Load(Layout(kFreeDescription, sound)), "r=0 | A(1,2) 2000:4 2001:5 | B(3,4) 2000:5 2001:6");
+  // Outside the layout the same damage keeps the lenient reading of numbers.
+  EXPECT_EQ(Load("A,1,2,x.KCH\nMigration\nPop. ALL\n9\nPop. 1\n54x.8 0,5\n"), "r=1 | A(1,2) 2000:54");
+
+  // Line ends of a carriage return alone make one line; that is said, whatever the layout.
+  std::string crOnly = Layout(kFreeDescription, sound);
+  for (char& c : crOnly) c = c == '\n' ? '\r' : c;
+  EXPECT_THAT([&] { Load(crOnly); },
+              ThrowsMessage<std::runtime_error>(HasSubstr(
+                  "has line ends of a carriage return (CR) alone; model files have lines that end "
+                  "in a line feed (LF) or CR LF")));
+}
+
 TEST(TMPParserTest, ReadsTheLayoutFixtures) {
   struct Case {
     const char* file;
