@@ -101,13 +101,14 @@ long TConsole::ParseStartYear(const std::string& text) {
 std::unique_ptr<TPatches> TConsole::LoadModel(const std::string& file, long startYear,
                                               std::ostream& err, TModelResults* results,
                                               const std::atomic<bool>* cancel, size_t threads,
-                                              TMPParser::TBlockColumns* columns) {
+                                              TMPParser::TBlockColumns* columns,
+                                              TMPParser::TFileKinds kinds) {
   std::unique_ptr<TPatches> patches;
   if (columns != nullptr) {
     TArgumentTools::RequireNotNull(results, "TConsole::LoadModel", "results");
-    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads, columns));
+    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads, columns, kinds));
   } else {
-    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads));
+    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads, kinds));
   }
   if (patches->GetNumPatches() == 0) {
     throw std::runtime_error("No patch list found in " + file +

@@ -324,7 +324,9 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
     throw std::invalid_argument("TRangeTables::Load: cleaning needs the patches' years");
   }
   std::unique_ptr<TPatches> patches = TConsole::LoadModel(
-      file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads, columns);
+      file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads, columns,
+      settings.regularFilesOnly ? TMPParser::TFileKinds::kRegularFile
+                                : TMPParser::TFileKinds::kAnyFile);
   if (settings.scaled) {
     for (TPatch* patch : patches->GetPatchList()) {
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);

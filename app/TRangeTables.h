@@ -39,6 +39,8 @@ struct TRangeSettings {
   double occupiedAbove = 0;
   bool yUp = false;
   TPatchOrder order = TPatchOrder::kName;
+  // Refuse a pipe or device at once rather than wait on it: many files, the packages.
+  bool regularFilesOnly = false;
 
   // Above 0 and at most 1.
   void SetProportion(double value, const std::string& label);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/TConsole.h"
+#include "model/TThreadTools.h"
 
 namespace ternwick {
 
@@ -304,9 +305,17 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
 }  // namespace
 
 TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, TRangeTable table,
-                                        const TRangeSettings& settings, size_t threads,
-                                        bool stopAtFailure, const std::function<bool()>& poll) {
+                                        const TRangeSettings& given, size_t threads,
+                                        bool stopAtFailure, const std::function<bool()>& poll,
+                                        const std::vector<std::string>& labels) {
   if (files.empty()) throw std::invalid_argument("No model file given");
+  if (!labels.empty() && labels.size() != files.size()) {
+    throw std::invalid_argument("TTableReader::Read: " + std::to_string(labels.size()) +
+                                " labels for " + std::to_string(files.size()) + " files");
+  }
+  const std::vector<std::string>& names = labels.empty() ? files : labels;
+  TRangeSettings settings = given;
+  settings.regularFilesOnly = true;
   const size_t requested =
       threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
   threads = std::min(requested, files.size());
@@ -348,7 +357,11 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
     } catch (...) {
       cancel.store(true);
       for (std::thread& worker : workers) worker.join();
-      throw;
+      try {
+        throw;
+      } catch (const std::system_error& failure) {
+        TThreadTools::ThrowCannotStart(threads, failure);
+      }
     }
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
@@ -378,26 +391,30 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
   if (outcome.interrupted) return outcome;
 
   std::vector<TTable> parts;
-  std::vector<std::string> names;
+  std::vector<std::string> partNames;
   for (size_t i = 0; i < files.size(); ++i) {
     FileResult& result = results[i];
     if (!result.done) continue;
     if (!result.notes.empty()) outcome.notes.push_back(std::move(result.notes));
     if (!result.error.empty()) {
-      if (!result.cancelled) outcome.failures.push_back({files[i], std::move(result.error)});
+      if (!result.cancelled) outcome.failures.push_back({names[i], std::move(result.error)});
       continue;
     }
+    TTable::Column* own = result.table.columns.empty() ? nullptr : &result.table.columns[0];
+    if (!labels.empty() && own != nullptr && own->name == "file" && own->kind == TCell::kText) {
+      for (std::string& level : own->levels) level = TConsole::ToUtf8(labels[i]);
+    }
     parts.push_back(std::move(result.table));
-    names.push_back(files[i]);
+    partNames.push_back(names[i]);
   }
   if (stopAtFailure && outcome.failures.size() > 1) outcome.failures.resize(1);
   if (parts.empty()) {
     // No file gave a table: the columns without rows.
     TTable::Builder empty(TRangeTables::Columns(table));
     parts.push_back(empty.Take());
-    names.push_back("");
+    partNames.push_back("");
   }
-  outcome.table = files.size() > 1 ? TTable::Join(parts, names) : std::move(parts.front());
+  outcome.table = files.size() > 1 ? TTable::Join(parts, partNames) : std::move(parts.front());
   return outcome;
 }
 

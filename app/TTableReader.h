@@ -34,11 +34,16 @@ class TTableReader {
   // cores); a file read alone may use them all. The long table takes each patch block
   // straight from the reader into its columns (TMPParser::TBlockColumns), unless the
   // settings clean the patches, which needs them whole. With `stopAtFailure`, the first
-  // failure stops the reading of the rest and is the only failure given. Throws
-  // std::invalid_argument for no files.
+  // failure stops the reading of the rest and is the only failure given. Only regular
+  // files are read: a pipe or device fails at once ("F is not a regular file") rather
+  // than wait for a writer. `labels`, when not empty, name the files in the "file"
+  // column and in the failures (one a file: a path that is not text, say), in place of
+  // the paths opened. Throws std::invalid_argument for no files or a label count that
+  // is not the file count.
   static Result Read(const std::vector<std::string>& files, TRangeTable table,
                      const TRangeSettings& settings, size_t threads, bool stopAtFailure,
-                     const std::function<bool()>& poll = nullptr);
+                     const std::function<bool()>& poll = nullptr,
+                     const std::vector<std::string>& labels = {});
 };
 
 }  // namespace ternwick

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -33,6 +34,7 @@
 #include "geometry/TPointTools.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
+#include "model/TThreadTools.h"
 
 namespace ternwick {
 
@@ -204,6 +206,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     if (!startYearGiven) throw UsageError("--files-from needs --start-year");
     options.batch = true;
     options.files.insert(options.files.begin(), positional.begin(), positional.end());
+    // One of many files that is a pipe would stop the whole run waiting for a writer.
+    options.settings.regularFilesOnly = true;
     if (options.files.empty()) throw UsageError("--start-year needs one or more model files");
   } else {
     if (positional.size() != 2) {
@@ -472,14 +476,37 @@ class OutcomeSink : public TRowSink {
   const std::string& file_;
 };
 
-// Writes `text` to the file `path` through a temporary file in the same folder, renamed
-// into place: a failed run never leaves half a file.
-void WriteWhole(const std::string& path, const std::string& text) {
+// The file a picture named `path` is written to: `path` itself when it does not exist or
+// is a regular file, the regular file it links to when it is a symbolic link (the link
+// stays). Throws std::runtime_error for anything else (a device, a pipe, a folder),
+// which a picture must never replace.
+std::string PictureTarget(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return path;
+  std::string target = path;
+  if (S_ISLNK(status.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) return path;  // a dangling link: the link is replaced
+    target = resolved.get();
+    if (::stat(target.c_str(), &status) != 0) return target;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    throw std::runtime_error("Cannot write picture " + path +
+                             ": it exists and is not a regular file");
+  }
+  return target;
+}
+
+// Writes `text` to the picture file `path` (see PictureTarget) through a temporary file
+// in the same folder, renamed into place: a failed run never leaves half a file.
+void WriteWhole(const std::string& picture, const std::string& text) {
+  const std::string path = PictureTarget(picture);
   std::string pattern = path + ".tmp-XXXXXX";
   errno = 0;
   const int descriptor = mkstemp(&pattern[0]);
   auto fail = [&](int reason) {
-    throw std::runtime_error("Cannot write picture " + path +
+    throw std::runtime_error("Cannot write picture " + picture +
                              (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
   };
   if (descriptor < 0) fail(errno);
@@ -852,7 +879,11 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
   };
   try {
     if (threads > 1) {
-      for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+      try {
+        for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+      } catch (const std::system_error& failure) {
+        TThreadTools::ThrowCannotStart(threads, failure);
+      }
     }
     for (size_t i = 0; i < count; ++i) {
       FileOutcome outcome;
@@ -920,6 +951,17 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// The same file, or for files that do not exist yet the same path once made absolute,
+// with "." and ".." and symbolic links resolved as far as the path exists.
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a == b || SameFile(a, b)) return true;
+  std::error_code failed;
+  const std::filesystem::path first = std::filesystem::weakly_canonical(a, failed);
+  if (failed) return false;
+  const std::filesystem::path second = std::filesystem::weakly_canonical(b, failed);
+  return !failed && first == second;
+}
+
 }  // namespace
 
 std::string TernwickRangeUsage() {
@@ -984,6 +1026,14 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
       throw UsageError("--html " + options.htmlFile + " is the model file " +
                        options.files.front() + ": the view would overwrite it");
     }
+    if (!options.svgFile.empty() && !options.htmlFile.empty() &&
+        SamePath(options.svgFile, options.htmlFile)) {
+      throw UsageError("--svg and --html name the same file " + options.htmlFile +
+                       ": one would overwrite the other");
+    }
+    // Refused before the model is read, so nothing is written.
+    if (!options.svgFile.empty()) PictureTarget(options.svgFile);
+    if (!options.htmlFile.empty()) PictureTarget(options.htmlFile);
     return RunFiles(options, out, err);
   } catch (const std::invalid_argument& failure) {
     // Faulty option values, from the parser or the settings' own checks.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -25,6 +29,7 @@
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
 #include "model/TPatchStatistics.h"
+#include "model/TThreadTools.h"
 
 namespace ternwick {
 
@@ -542,6 +547,9 @@ class BlockConverter {
       : startYear_(startYear), keepStatistics_(keepStatistics), limit_(2 * helpers) {
     try {
       for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error& failure) {
+      Stop();
+      TThreadTools::ThrowCannotStart(helpers + 1, failure);
     } catch (...) {
       Stop();
       throw;
@@ -1057,7 +1065,8 @@ struct FileCloser {
 // Reads the named file, into `columns` when not null.
 TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* results,
                    const std::atomic<bool>* cancel, size_t threads,
-                   TMPParser::TBlockColumns* columns);
+                   TMPParser::TBlockColumns* columns,
+                   TMPParser::TFileKinds kinds = TMPParser::TFileKinds::kAnyFile);
 
 }  // namespace
 
@@ -1105,28 +1114,61 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
 }
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
-                            const std::atomic<bool>* cancel, size_t threads) {
-  return LoadFile(fileName, startYear, results, cancel, threads, nullptr);
+                            const std::atomic<bool>* cancel, size_t threads, TFileKinds kinds) {
+  return LoadFile(fileName, startYear, results, cancel, threads, nullptr, kinds);
 }
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
                             const std::atomic<bool>* cancel, size_t threads,
-                            TBlockColumns* columns) {
+                            TBlockColumns* columns, TFileKinds kinds) {
   TArgumentTools::RequireNotNull(columns, "TMPParser::LoadMP", "columns");
-  return LoadFile(fileName, startYear, results, cancel, threads, columns);
+  return LoadFile(fileName, startYear, results, cancel, threads, columns, kinds);
 }
 
 namespace {
 
+// Opens the named file for reading. With kRegularFile the file is opened without
+// waiting (a pipe would wait for a writer) and refused unless it is a regular file.
+std::unique_ptr<std::FILE, FileCloser> OpenModelFile(const std::string& fileName,
+                                                     TMPParser::TFileKinds kinds) {
+  auto cannotOpen = [&fileName](int error) {
+    return std::runtime_error("Cannot open model file " + fileName + ": " + std::strerror(error));
+  };
+  if (fileName.find('\0') != std::string::npos) {
+    throw std::runtime_error("Cannot open model file " + fileName.substr(0, fileName.find('\0')) +
+                             "...: its path holds a NUL character");
+  }
+  errno = 0;
+  if (kinds == TMPParser::TFileKinds::kAnyFile) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+    if (!file) throw cannotOpen(errno);
+    return file;
+  }
+  const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) throw cannotOpen(errno);
+  struct stat status {};
+  const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  const int flags = regular ? ::fcntl(descriptor, F_GETFL) : -1;
+  if (!regular || flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    if (!regular) throw std::runtime_error(fileName + " is not a regular file");
+    throw cannotOpen(error);
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(descriptor, "rb"));
+  if (!file) {
+    const int error = errno;
+    ::close(descriptor);
+    throw cannotOpen(error);
+  }
+  return file;
+}
+
 TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* results,
                    const std::atomic<bool>* cancel, size_t threads,
-                   TMPParser::TBlockColumns* columns) {
+                   TMPParser::TBlockColumns* columns, TMPParser::TFileKinds kinds) {
   if (results != nullptr) *results = TModelResults();
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) {
-    throw std::runtime_error("Cannot open model file " + fileName + ": " + std::strerror(errno));
-  }
+  std::unique_ptr<std::FILE, FileCloser> file = OpenModelFile(fileName, kinds);
   std::FILE* handle = file.get();
   LineReader in(
       [handle, &fileName, cancel](char* data, size_t size) -> size_t {

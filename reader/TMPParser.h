@@ -39,6 +39,12 @@ class TMPParser {
     virtual Rows RowsOf(size_t slot) = 0;
   };
 
+  // Which files the file-name forms below open. kAnyFile also reads a pipe or device
+  // (`<(zcat model.mp.gz)`), whose opening and reading wait for a writer. kRegularFile
+  // refuses anything but a regular file at once, without waiting for it:
+  // "<file> is not a regular file". Many files and the packages take this one.
+  enum class TFileKinds { kAnyFile, kRegularFile };
+
   // Appends to `tokens` the pieces of `text` between characters of the set `delimiters`.
   // Runs of delimiters separate like one; no token is empty; `tokens` is not cleared.
   static void Tokenize(const std::string& text, std::vector<std::string>& tokens,
@@ -84,7 +90,8 @@ class TMPParser {
   // to threads - 1 helper threads while this one reads and checks the lines: the same
   // collection and the same failures as with one thread.
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
-                          const std::atomic<bool>* cancel, size_t threads = 1);
+                          const std::atomic<bool>* cancel, size_t threads = 1,
+                          TFileKinds kinds = TFileKinds::kAnyFile);
 
   // As above, with the numbers of the patch blocks written into `columns` (not null)
   // instead of the patches: each block's populations, and its sd, min and max when
@@ -92,7 +99,8 @@ class TMPParser {
   // without any sd has no statistics: its rows keep those of an earlier block of the
   // same patch, NaN when there is none. The checks and failures are those above.
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
-                          const std::atomic<bool>* cancel, size_t threads, TBlockColumns* columns);
+                          const std::atomic<bool>* cancel, size_t threads, TBlockColumns* columns,
+                          TFileKinds kinds = TFileKinds::kAnyFile);
 };
 
 }  // namespace ternwick

@@ -34,6 +34,15 @@ py::array_t<typename Vector::value_type> Owning(Vector&& values) {
                                                   kept->data(), owner);
 }
 
+// A message that may quote a path as the system's bytes, decoded as os.fsdecode does, so
+// that any path shows (undecodable bytes as surrogate escapes).
+py::str FromSystem(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(text.data(),
+                                                       static_cast<Py_ssize_t>(text.size()));
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 TRangeSettings MakeSettings(const py::dict& given) {
   TRangeSettings settings;
   settings.startYear = given["start_year"].cast<long>();
@@ -101,7 +110,7 @@ py::tuple ForPython(Ready& ready) {
 // setting and the error a signal handler raised (KeyboardInterrupt for Ctrl-C), after
 // stopping the reading, when a signal comes during it.
 py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::dict& given,
-              long threads, bool stopAtFailure) {
+              long threads, bool stopAtFailure, const std::vector<std::string>& labels) {
   if (tableCode < 0 || tableCode >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
     throw std::invalid_argument("unknown table");
   }
@@ -122,7 +131,7 @@ py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::di
       return true;
     };
     result = TTableReader::Read(paths, kTables[tableCode], settings, static_cast<size_t>(threads),
-                                stopAtFailure, poll);
+                                stopAtFailure, poll, labels);
     for (TTable::Column& column : result.table.columns) ready.push_back(Prepare(column));
   }
   if (result.interrupted) {
@@ -136,12 +145,14 @@ py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::di
   for (Ready& column : ready) columns.append(ForPython(column));
   py::list failures;
   for (const TTableReader::Failure& failure : result.failures) {
-    failures.append(py::make_tuple(failure.file, failure.message));
+    failures.append(py::make_tuple(failure.file, FromSystem(failure.message)));
   }
+  py::list notes;
+  for (const std::string& note : result.notes) notes.append(FromSystem(note));
   py::dict out;
   out["columns"] = columns;
   out["rows"] = result.table.rows;
-  out["notes"] = result.notes;
+  out["notes"] = notes;
   out["failures"] = failures;
   return out;
 }
@@ -151,7 +162,7 @@ py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::di
 PYBIND11_MODULE(_ternwick, module) {
   module.doc() = "Ternwick's C++ reader; use the functions of the ternwick package.";
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
-             py::arg("threads"), py::arg("stop_at_failure"));
+             py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"));
   module.def(
       "columns",
       [](int tableCode) {

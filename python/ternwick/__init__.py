@@ -51,23 +51,48 @@ class TernwickWarning(UserWarning):
 _NULLABLE = {"index", "replications", "time_steps"}
 
 
+_LONG_MIN, _LONG_MAX = -2 ** 63, 2 ** 63 - 1
+
+
+def _shown(value):
+    """`value` as a message shows it: its repr, cut after 40 characters."""
+    text = repr(value)
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+def _whole(name, value, low, high, allowed):
+    """`value` as an int from `low` to `high`, or ValueError naming `name` and `allowed`."""
+    if (isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer))
+            or not low <= value <= high):
+        raise ValueError(f"{name} must be {allowed}, not {_shown(value)}")
+    return int(value)
+
+
+def _number(name, value, allowed):
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, float, np.number)):
+        raise ValueError(f"{name} must be {allowed}, not {_shown(value)}")
+    try:
+        return float(value)
+    except OverflowError:
+        raise ValueError(f"{name} must be {allowed}, not {_shown(value)}") from None
+
+
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
               occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="name"):
-    if isinstance(start_year, bool) or not isinstance(start_year, (int, np.integer)):
-        raise ValueError("start_year must be a whole number")
-    if clean is not None and (isinstance(clean, bool) or
-                              not isinstance(clean, (int, np.integer))):
-        raise ValueError("clean must be None or a whole number")
+    start_year = _whole("start_year", start_year, _LONG_MIN, _LONG_MAX,
+                        f"a whole number from {_LONG_MIN} to {_LONG_MAX}")
+    if clean is not None:
+        clean = _whole("clean", clean, 0, _LONG_MAX,
+                       f"None or a whole number from 0 to {_LONG_MAX}")
     if not isinstance(y_up, (bool, np.bool_)):
-        raise ValueError("y_up must be True or False")
+        raise ValueError(f"y_up must be True or False, not {y_up!r}")
     for name, value in (("axis", axis), ("smooth", smooth), ("unit", unit), ("order", order)):
         if not isinstance(value, str):
-            raise ValueError(f"{name} must be a text")
-    for name, value in (("proportion", proportion), ("occupied_above", occupied_above),
-                        ("cell_size", cell_size)):
-        if value is not None and (isinstance(value, bool) or
-                                  not isinstance(value, (int, float, np.number))):
-            raise ValueError(f"{name} must be a number")
+            raise ValueError(f"{name} must be a text, not {value!r}")
+    proportion = _number("proportion", proportion, "a number above 0 and at most 1")
+    occupied_above = _number("occupied_above", occupied_above, "a finite number")
+    if cell_size is not None:
+        cell_size = _number("cell_size", cell_size, "None or a number above 0")
     return {"start_year": int(start_year), "proportion": float(proportion), "axis": axis,
             "smooth": smooth, "clean": None if clean is None else int(clean),
             "occupied_above": float(occupied_above),
@@ -75,17 +100,32 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
             "y_up": bool(y_up), "order": order}
 
 
+def _path(path):
+    """One path as the bytes the system opens, as open() takes it: str, bytes or
+    os.PathLike; a NUL in it is a ValueError, as in open()."""
+    encoded = os.fsencode(os.path.expanduser(path))
+    if b"\0" in encoded:
+        raise ValueError("embedded null byte")
+    return encoded
+
+
 def _paths(path):
-    """The paths as texts, and whether a list was given."""
+    """The paths as bytes to open, as texts to show, and whether a list was given."""
     if isinstance(path, (str, bytes, os.PathLike)):
-        return [os.fsdecode(os.path.expanduser(path))], False
+        listed, path = False, [path]
+    else:
+        listed = True
+        try:
+            path = list(path)
+        except TypeError:
+            raise ValueError("path must be a path or a list of paths") from None
+        if not path:
+            raise ValueError("path must be a path or a list of paths, not an empty list")
     try:
-        paths = [os.fsdecode(os.path.expanduser(p)) for p in path]
+        encoded = [_path(p) for p in path]
     except TypeError:
         raise ValueError("path must be a path or a list of paths") from None
-    if not paths:
-        raise ValueError("path must be a path or a list of paths, not an empty list")
-    return paths, True
+    return encoded, [os.fsdecode(p) for p in encoded], listed
 
 
 def _column(name, kind, data):
@@ -117,24 +157,32 @@ def _empty(table, with_file=False):
 def _read(path, table, settings, threads, on_error):
     if on_error not in ("raise", "warn"):
         raise ValueError(f"on_error must be 'raise' or 'warn', not {on_error!r}")
-    paths, listed = _paths(path)
+    paths, shown, listed = _paths(path)
     if threads is None:
         threads = os.cpu_count() or 1
-    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)):
-        raise ValueError("threads must be a whole number")
-    result = _ternwick.read(paths, _ternwick.tables[table], settings, int(threads),
-                            on_error == "raise")
+    threads = _whole("threads", threads, 1, 4096, "a whole number from 1 to 4096")
+    # The library names each file by a label, the place of its path's first mention,
+    # which is mapped back to the path as given: any path shows, whatever its bytes.
+    first = {}
+    labels = [str(first.setdefault(p, i)) for i, p in enumerate(paths)]
+    result = _ternwick.read(paths, _ternwick.tables[table], settings, threads,
+                            on_error == "raise", labels)
     for note in result["notes"]:
         warnings.warn(note.rstrip("\n"), TernwickNote, stacklevel=3)
-    for file, message in result["failures"]:
+    for _, message in result["failures"]:
         if on_error == "raise":
-            cannot_read = message.startswith(("Cannot open model file", "Cannot read model file"))
+            cannot_read = message.startswith(("Cannot open model file", "Cannot read model file",
+                                              "Cannot start")) or \
+                message.endswith(" is not a regular file")
             raise (OSError if cannot_read else ValueError)(message)
         warnings.warn(message, TernwickWarning, stacklevel=3)
-    frame = pd.DataFrame({name: _column(name, kind, data)
-                          for name, kind, data in result["columns"]}, copy=False)
+    columns = {name: _column(name, kind, data) for name, kind, data in result["columns"]}
+    if "file" in columns:
+        columns["file"] = columns["file"].rename_categories(
+            [shown[int(label)] for label in columns["file"].categories])
+    frame = pd.DataFrame(columns, copy=False)
     if listed and len(paths) == 1 and table != "about":
-        frame.insert(0, "file", pd.Categorical([paths[0]] * len(frame)))
+        frame.insert(0, "file", pd.Categorical([shown[0]] * len(frame)))
     if table == "about":
         frame = _about(frame)
     return frame
