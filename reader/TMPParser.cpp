@@ -747,16 +747,31 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
   // A file of the program's layout must end with its closing line; one that does not
   // was cut short, for example by an interrupted copy. After the patch blocks the lines
   // read here hold the occupancy, local occupancy and the replications' extremes.
+  // Each section has a line a time step, a patch or a replication: one lost or doubled
+  // shows in the count.
   Section section = Section::kNone;
-  long extremesLines = 0;
+  long sectionLines = 0;
   auto endSection = [&](long lineNumber) {
     const long replicationCount = TNumberTools::ParseLong(results->replications);
-    if (section == Section::kExtremes && extremesLines < replicationCount) {
+    if (section == Section::kExtremes && sectionLines < replicationCount) {
       throw std::runtime_error("The replication lines of \"Min.  Max.  Ter.\" end before " +
-                               Where(lineNumber, source) + ": " + std::to_string(extremesLines) +
+                               Where(lineNumber, source) + ": " + std::to_string(sectionLines) +
                                " of " + std::to_string(replicationCount) + " replications");
     }
+    const long want = section == Section::kOccupancy        ? results->timeSteps
+                      : section == Section::kLocalOccupancy ? static_cast<long>(patchByIndex.size())
+                                                            : replicationCount;
+    if (section != Section::kNone && sectionLines != want) {
+      const char* unit = section == Section::kOccupancy        ? " time steps of \"Pop. ALL\""
+                         : section == Section::kLocalOccupancy ? " patches"
+                                                               : " replications";
+      throw std::runtime_error("The lines " + SectionName(section) + " end before " +
+                               Where(lineNumber, source) + ": " + std::to_string(sectionLines) +
+                               (sectionLines == 1 ? " line" : " lines") + " for the " +
+                               std::to_string(want) + unit);
+    }
     section = Section::kNone;
+    sectionLines = 0;
   };
   auto readSection = [&](std::string_view rest) {
     if (rest.rfind("Occupancy", 0) == 0) {
@@ -772,6 +787,7 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
       endSection(in.LineNumber());
     } else if (section != Section::kNone) {
       checkNumbers(rest, SectionName(section));
+      ++sectionLines;
       if (section == Section::kOccupancy) {
         AddStatisticsLine(rest, results->occupancy);
       } else if (section == Section::kLocalOccupancy) {
@@ -782,7 +798,6 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
         results->minimum.push_back(extremes.mean[0]);
         results->maximum.push_back(extremes.sd[0]);
         results->terminal.push_back(extremes.min[0]);
-        ++extremesLines;
       }
     }
   };
@@ -792,11 +807,11 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
       if (!rest.empty()) endLineLast = rest == kEndOfFile;
       readSection(rest);
     }
-    endSection(in.LineNumber() + 1);
     if (!endLineLast) {
       throw std::runtime_error(Named(source) + " is cut short: it does not end with the \"" +
                                std::string(kEndOfFile) + "\" line");
     }
+    endSection(in.LineNumber() + 1);
   };
 
   std::string_view line;
@@ -861,8 +876,25 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
     } else if (resultsLine != 0 && results->replications.empty() &&
                Contains(line, "replications")) {
       results->replications = std::string(NthToken(line, " ", 0));
+      // The count that the replication lines are checked against: digits alone.
+      if (layout && (results->replications.empty() ||
+                     results->replications.find_first_not_of("0123456789") != std::string::npos)) {
+        throw std::runtime_error(NotANumber(
+            "The replication count " + Where(in.LineNumber(), source), results->replications));
+      }
     }
     if ((!layout || patchListClosed) && Contains(line, "Pop. ALL")) {
+      // The program writes its results after these two lines; without them the run's
+      // texts and the count of replication lines would be missing.
+      if (layout && resultsLine == 0) {
+        throw std::runtime_error("\"Pop. ALL\" " + Where(in.LineNumber(), source) +
+                                 " comes without a \"Simulation results\" line before it");
+      }
+      if (layout && results->replications.empty()) {
+        throw std::runtime_error("The simulation results at " + Where(resultsLine, source) +
+                                 " give no replication count (\"10 replications\") before "
+                                 "\"Pop. ALL\"");
+      }
       populationSection = true;
       break;
     }

@@ -54,7 +54,7 @@
   if (!is.character(path) || length(path) == 0L) {
     stop("path must be one or more file paths", call. = FALSE)
   }
-  result <- .Call(ternwick_read, enc2native(path), .tables[[table]], settings,
+  result <- .Call(ternwick_read, path, .tables[[table]], settings,
                   as.numeric(.threads(threads)), on_error == "stop")
   for (note in result$notes) message(sub("\n$", "", note))
   if (length(result$messages) > 0L) {

@@ -14,6 +14,8 @@
 #include <R_ext/Utils.h>
 // clang-format on
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/TConsole.h"
 #include "app/TTableReader.h"
 
 // Jumps to R's handling of a user interrupt, as if it had come during R's own work.
@@ -38,6 +41,22 @@ void CheckInterrupt(void*) { R_CheckUserInterrupt(); }
 // Whether the user asked to stop: R's check runs inside its own top-level context,
 // so an interrupt cannot jump over C++ frames.
 bool Interrupted() { return R_ToplevelExec(CheckInterrupt, nullptr) == FALSE; }
+
+// The bytes of a path as the system names the file, which is what R's file functions
+// (file.exists) open: a native or "bytes" string as it is, whatever its bytes; a
+// UTF-8 string as it is in a UTF-8 or C locale, where the names on disk are UTF-8; a
+// Latin-1 string as UTF-8 there; and other marked strings in the native encoding.
+std::string NativePath(SEXP path) {
+  const cetype_t encoding = Rf_getCharCE(path);
+  if (encoding == CE_NATIVE || encoding == CE_BYTES) return CHAR(path);
+  const std::string codeset = nl_langinfo(CODESET);
+  const bool utf8Names = codeset == "UTF-8" || codeset == "ANSI_X3.4-1968";
+  if (encoding == CE_UTF8 && utf8Names) return CHAR(path);
+  if (encoding == CE_LATIN1 && utf8Names) {
+    return cpp11::safe[Rf_reEnc](CHAR(path), CE_LATIN1, CE_UTF8, 1);
+  }
+  return cpp11::safe[Rf_translateChar](path);
+}
 
 // An element of the settings list by name, or R_NilValue.
 SEXP Element(SEXP list, const char* name) {
@@ -355,7 +374,7 @@ SEXP Read(SEXP paths, SEXP tableCode, SEXP settingsList, SEXP threadCount, SEXP 
   std::vector<std::string> files;
   for (R_xlen_t i = 0; i < Rf_xlength(paths); ++i) {
     if (STRING_ELT(paths, i) == NA_STRING) throw std::invalid_argument("path holds NA");
-    files.emplace_back(R_ExpandFileName(Rf_translateChar(STRING_ELT(paths, i))));
+    files.emplace_back(R_ExpandFileName(NativePath(STRING_ELT(paths, i)).c_str()));
   }
   const int code = Rf_asInteger(tableCode);
   if (code < 0 || code >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
@@ -375,13 +394,14 @@ SEXP Read(SEXP paths, SEXP tableCode, SEXP settingsList, SEXP threadCount, SEXP 
   }
   cpp11::writable::strings notes(static_cast<R_xlen_t>(result.notes.size()));
   for (size_t i = 0; i < result.notes.size(); ++i) {
-    notes[static_cast<R_xlen_t>(i)] = result.notes[i];
+    notes[static_cast<R_xlen_t>(i)] = TConsole::ToUtf8(result.notes[i]);
   }
   cpp11::writable::strings failed(static_cast<R_xlen_t>(result.failures.size()));
   cpp11::writable::strings messages(static_cast<R_xlen_t>(result.failures.size()));
   for (size_t i = 0; i < result.failures.size(); ++i) {
-    failed[static_cast<R_xlen_t>(i)] = result.failures[i].file;
-    messages[static_cast<R_xlen_t>(i)] = result.failures[i].message;
+    // Messages may quote a path's bytes: as UTF-8, R shows them whatever they are.
+    failed[static_cast<R_xlen_t>(i)] = TConsole::ToUtf8(result.failures[i].file);
+    messages[static_cast<R_xlen_t>(i)] = TConsole::ToUtf8(result.failures[i].message);
   }
   cpp11::writable::list out({DataFrame(result.table), notes, failed, messages});
   out.names() = {"table", "notes", "failed", "messages"};

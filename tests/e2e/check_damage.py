@@ -1,63 +1,195 @@
 #!/usr/bin/env python3
-"""Damages a generated model file of the program's layout in every way a line can be
-lost or doubled in its results, and cuts it short at many points, then checks that
-Ternwick either prints the very table of the sound file or fails with status 1 and a
-message: never another table with status 0.
+"""Damages generated model files of the program's layout in every way that once read as
+a sound table, and checks that each face gives either the very table of the sound file
+or a failure with a message: never another table with status 0.
 
-    check_damage.py path/to/Ternwick source_dir
+The kinds of damage: a results line lost or doubled; the file cut short at many points;
+a block header that names another patch (a repeated index); junk inside a number
+("54x.8", a carriage return, a NUL, a decimal comma, a trailing sign); junk in a patch
+line's coordinates and an empty patch name; a blank line inside "Pop. ALL" or a block;
+line ends of a carriage return alone; every number written with a decimal comma.
+
+    check_damage.py TERNWICK TERNWICKRANGE SOURCE_DIR   the two tools, every table
+    check_damage.py --write DIR                          writes DIR/sound.mp and
+        DIR/damaged/NNNN.mp, with DIR/labels.txt (one kind a line, in file order),
+        for the packages' own tests to read
 """
 import os
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
-ternwick, source = sys.argv[1:3]
-generator = os.path.join(source, "bench", "generate_mp.py")
-failures = []
-
-
-def run(path):
-    done = subprocess.run([ternwick, path, "2000", ","], stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
-    return done.returncode, done.stdout, done.stderr
+HERE = os.path.dirname(os.path.abspath(__file__))
+GENERATOR = os.path.join(HERE, "..", "..", "bench", "generate_mp.py")
 
 
-with tempfile.TemporaryDirectory() as work:
-    sound = subprocess.run([sys.executable, generator, "--layout", "--patches", "4", "--years",
-                            "5", "--names", "mixed", "--crlf", "--seed", "12"],
-                           stdout=subprocess.PIPE, check=True).stdout
-    path = os.path.join(work, "model.mp")
-    with open(path, "wb") as f:
-        f.write(sound)
-    status, want, err = run(path)
-    assert status == 0 and not err, err
+def sound_file(crlf=True):
+    command = [sys.executable, GENERATOR, "--layout", "--patches", "4", "--years", "5",
+               "--names", "mixed", "--seed", "12"]
+    return subprocess.run(command + (["--crlf"] if crlf else []), stdout=subprocess.PIPE,
+                          check=True).stdout
 
+
+def number_lines(lines, results):
+    """The places of the results' lines of numbers: Pop. ALL, the blocks, the
+    occupancy, local occupancy and replication lines."""
+    places = []
+    section = False
+    for i in range(results, len(lines)):
+        line = lines[i]
+        words = line.split()
+        if line.startswith((b"Pop.", b"Occupancy", b"Local Occupancy", b"Min.")):
+            section = True
+        elif line.startswith((b"Time to cross", b"-End")):
+            section = False
+        elif section and words:
+            places.append(i)
+    return places
+
+
+def spoil(word, how):
+    """`word` (bytes) with junk inside it, in one of the ways damage has been seen."""
+    middle = max(1, len(word) // 2)
+    if how == "letter":
+        return word[:middle] + b"x" + word[middle:]
+    if how == "cr":
+        return word[:middle] + b"\r" + word[middle:]
+    if how == "nul":
+        return word[:middle] + b"\0" + word[middle:]
+    if how == "comma":
+        return word.replace(b".", b",") if b"." in word else word + b",5"
+    return word + b"%"
+
+
+def damaged_files(sound):
+    """(kind, bytes) for every damaged copy of `sound`, a layout file with CR LF ends."""
     lines = sound.split(b"\r\n")[:-1]
     results = next(i for i, l in enumerate(lines) if l.startswith(b"Simulation results"))
-    damaged = []
+    patch_lines = range(44, next(i for i, l in enumerate(lines) if l == b"Migration"))
+    joined = lambda kept: b"".join(l + b"\r\n" for l in kept)
+    cases = []
+
+    def edit(kind, i, line):
+        cases.append((kind, joined(lines[:i] + [line] + lines[i + 1:])))
+
     for i in range(results - 1, len(lines)):
-        damaged.append(("line %d lost" % (i + 1), lines[:i] + lines[i + 1:]))
-        damaged.append(("line %d doubled" % (i + 1), lines[:i + 1] + lines[i:]))
-    cases = [(label, b"".join(l + b"\r\n" for l in kept)) for label, kept in damaged]
+        cases.append(("line %d lost" % (i + 1), joined(lines[:i] + lines[i + 1:])))
+        cases.append(("line %d doubled" % (i + 1), joined(lines[:i + 1] + lines[i:])))
     for cut in range(0, len(sound) - 2, 7):
         cases.append(("cut after byte %d" % cut, sound[:cut]))
 
-    for label, text in cases:
-        with open(path, "wb") as f:
-            f.write(text)
-        status, out, err = run(path)
-        if status == 0 and out != want:
-            failures.append(label)
-            print("FAIL: %s: another table with status 0:\n%s" % (label, out.decode()))
-        elif status == 1 and (out or not err):
-            failures.append(label)
-            print("FAIL: %s: status 1 with output %r, message %r" % (label, out, err))
-        elif status not in (0, 1):
-            failures.append(label)
-            print("FAIL: %s: status %d" % (label, status))
-    print("%d damaged files checked" % len(cases))
+    headers = [i for i, l in enumerate(lines) if l.startswith(b"Pop. ") and l[5:].isdigit()]
+    for i in headers:
+        for index in range(0, len(headers) + 2):
+            if b"Pop. %d" % index != lines[i]:
+                edit("header line %d names patch %d" % (i + 1, index), i, b"Pop. %d" % index)
+    for n, i in enumerate(number_lines(lines, results)):
+        words = lines[i].split(b" ")
+        spots = [k for k, w in enumerate(words) if w]
+        k = spots[n % len(spots)]
+        for how in ("letter", "cr", "nul", "comma", "sign"):
+            edit("line %d word %d: %s" % (i + 1, k + 1, how), i,
+                 b" ".join(words[:k] + [spoil(words[k], how)] + words[k + 1:]))
+    for i in patch_lines:
+        fields = lines[i].split(b",")
+        # (A decimal comma in a coordinate makes two fields of one, each a sound number:
+        # no reading of three fields can see it.)
+        for field, how in ((1, "letter"), (2, "sign"), (1, "nul"), (2, "cr")):
+            spoilt = fields[:field] + [spoil(fields[field], how)] + fields[field + 1:]
+            edit("patch line %d field %d: %s" % (i + 1, field + 1, how), i, b",".join(spoilt))
+        edit("patch line %d: empty name" % (i + 1), i, b",".join([b""] + fields[1:]))
+    for i in [results + 3] + [h + 2 for h in headers]:
+        for blank in (b"", b"   ", b"\r"):
+            cases.append(("blank %r before line %d" % (blank, i + 1),
+                          joined(lines[:i] + [blank] + lines[i:])))
+    cases.append(("line ends of CR alone", sound.replace(b"\r\n", b"\r")))
+    commas = lines[:results] + [l.replace(b".", b",") if not l.startswith(b"Pop.") else l
+                                for l in lines[results:]]
+    cases.append(("decimal commas throughout the results", joined(commas)))
+    return cases
 
-if failures:
-    print("%d failure(s)" % len(failures))
-    sys.exit(1)
-print("no damaged file gave a wrong table")
+
+def write(folder):
+    os.makedirs(os.path.join(folder, "damaged"), exist_ok=True)
+    with open(os.path.join(folder, "sound.mp"), "wb") as f:
+        f.write(sound_file())
+    cases = damaged_files(sound_file())
+    with open(os.path.join(folder, "labels.txt"), "w") as labels:
+        for n, (kind, text) in enumerate(cases):
+            with open(os.path.join(folder, "damaged", "%04d.mp" % n), "wb") as f:
+                f.write(text)
+            labels.write(kind.replace("\n", " ") + "\n")
+
+
+def check_tools(ternwick, ternwick_range):
+    # Each face of the command line: the year table, and the patch, totals and about
+    # tables of TernwickRange.
+    commands = [[ternwick, None, "2000", ","]] + [
+        [ternwick_range, option, None, "2000"] for option in ("--patches", "--totals", "--about")]
+
+    def run(command, path):
+        command = [path if part is None else part for part in command]
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return done.returncode, done.stdout, done.stderr
+
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        # Every file is called model.mp in a folder of its own; the tables that name the
+        # file compare with its folder taken out.
+        def place(folder, text):
+            os.mkdir(os.path.join(work, folder))
+            path = os.path.join(work, folder, "model.mp")
+            with open(path, "wb") as f:
+                f.write(text)
+            return path
+
+        def tables(path):
+            for command in commands:
+                status, out, err = run(command, path)
+                yield command, status, out.replace(os.path.dirname(path).encode(), b"DIR"), err
+
+        wants = []
+        for _, status, want, err in tables(place("sound", sound_file())):
+            assert status == 0 and not err, err
+            wants.append(want)
+        cases = damaged_files(sound_file())
+
+        def check(numbered):
+            n, (kind, text) = numbered
+            found = []
+            for (command, status, out, err), want in zip(tables(place("%04d" % n, text)), wants):
+                name = os.path.basename(command[0]) + " " + (command[1] or "")
+                if status == 0 and out != want:
+                    found.append("%s: %s: another table with status 0:\n%s" %
+                                 (kind, name, out.decode(errors="replace")))
+                elif status == 1 and (out or not err):
+                    found.append("%s: %s: status 1 with output %r, message %r" %
+                                 (kind, name, out, err))
+                elif status not in (0, 1):
+                    found.append("%s: %s: status %d" % (kind, name, status))
+            return found
+
+        with ThreadPoolExecutor(max(2, os.cpu_count() or 1)) as pool:
+            for found in pool.map(check, enumerate(cases)):
+                for failure in found:
+                    print("FAIL: " + failure)
+                failures += found
+    print("%d damaged files checked in %d tables each" % (len(cases), len(commands)))
+    return failures
+
+
+def main():
+    if sys.argv[1:2] == ["--write"]:
+        write(sys.argv[2])
+        return
+    ternwick, ternwick_range = sys.argv[1:3]
+    failures = check_tools(ternwick, ternwick_range)
+    if failures:
+        print("%d failure(s)" % len(failures))
+        sys.exit(1)
+    print("no damaged file gave a wrong table")
+
+
+if __name__ == "__main__":
+    main()

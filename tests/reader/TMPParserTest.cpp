@@ -229,7 +229,8 @@ TEST(TMPParserTest, ReadsTheProgramsLayoutByPositionWhateverTheNames) {
     std::string want;
   };
   const std::string blocks =
-      "Pop. ALL\n9 1 8 10\nPop. 1\n4 1 3 5\nPop. 2\n5 1 4 6\nOccupancy\n1 0 1 1\n-End of file-\n";
+      "Simulation results 1/2/2026 9:41:07\n3 replications\nPop. ALL\n9 1 8 10\nPop. 1\n4 1 3 5\n"
+      "Pop. 2\n5 1 4 6\nOccupancy\n1 0 1 1\n-End of file-\n";
   const Case cases[] = {
       {"first population named without Pop",
        Layout(kFreeDescription, "Frog A,1,2,,\nPop 2,3,4,x.KCH\nMigration\nx\n" + blocks),
@@ -245,8 +246,8 @@ TEST(TMPParserTest, ReadsTheProgramsLayoutByPositionWhateverTheNames) {
        "r=0 | A(1,2) | B(3,4)"},
       {"windows line ends",
        Layout("t\r\n\r\n\r\n\r\n\r\n",
-              "A,1,2\r\nMigration\r\nPop. ALL\r\n3\r\nPop. 1\r\n7 0\r\nOccupancy\r\n"
-              "-End of file-\r\n\r\n"),
+              "A,1,2\r\nMigration\r\nSimulation results\r\n1 replications\r\nPop. ALL\r\n3\r\n"
+              "Pop. 1\r\n7 0\r\nOccupancy\r\n1\r\n-End of file-\r\n\r\n"),
        "r=1 | A(1,2) 2000:7"},
   };
   for (const Case& c : cases) {
@@ -264,7 +265,8 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
   const std::string cut =
       "the model input is cut short: it does not end with the \"-End of file-\" line";
   const std::string patches = "A,1,2\nB,3,4\nMigration\n";
-  const std::string blocks = "Pop. ALL\n9\n8\nPop. 1\n4 0\n5 0\nPop. 2\n5 0\n6 0\n";
+  const std::string blocks =
+      "Simulation results\n3 replications\nPop. ALL\n9\n8\nPop. 1\n4 0\n5 0\nPop. 2\n5 0\n6 0\n";
   const Case cases[] = {
       {"cut inside the patch list", "A,1,2\nB,3", cut},
       {"cut before the results", patches + "1 0\n0 1\n", cut},
@@ -277,7 +279,7 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
        "Model file the model input is not laid out as its first line says: no line 45 or later "
        "is \"Migration\", which ends the patch list"},
       {"last block one line long", patches + blocks + "7 0\nOccupancy\n-End of file-\n",
-       "Data line 57 follows the last block, of patch 2, which has more lines than the 2 years "
+       "Data line 59 follows the last block, of patch 2, which has more lines than the 2 years "
        "of \"Pop. ALL\""},
   };
   for (const Case& c : cases) {
@@ -384,36 +386,49 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
     std::string to;
     std::string message;
   };
-  // Lines 45 to 47: the patch list; 48: "Pop. ALL"; 51 and 54: the block headers.
+  // Lines 45 to 47: the patch list; 48 and 49: the results' first lines; 50: "Pop. ALL";
+  // 53 and 56: the block headers.
   const std::string sound =
-      "A,1,2,x.KCH\nB,3,4,\nMigration\nPop. ALL\n9 1\n8 1\nPop. 1\n4 0.5\n5 0\nPop. 2\n5 0\n"
-      "6 0\nOccupancy\n2 0 2 2\n1 0 1 1\nLocal Occupancy\n0.5 0 0 1\n-End of file-\n";
+      "A,1,2,x.KCH\nB,3,4,\nMigration\nSimulation results\n3 replications\nPop. ALL\n9 1\n"
+      "8 1\nPop. 1\n4 0.5\n5 0\nPop. 2\n5 0\n6 0\nOccupancy\n2 0 2 2\n1 0 1 1\n"
+      "Local Occupancy\n0.5 0 0 1\n1 0 1 1\n-End of file-\n";
   const Case cases[] = {
       {"repeated block index", "Pop. 1\n", "Pop. 2\n",
-       "Block header line 54 names patch 2 again: its block began at line 51; each patch has "
+       "Block header line 56 names patch 2 again: its block began at line 53; each patch has "
        "one block, so a patch is left without one"},
       {"letter inside a population", "4 0.5\n", "54x.8 0.5\n",
-       "Line 52, in the block of patch 1, holds \"54x.8\" where a number belongs"},
+       "Line 54, in the block of patch 1, holds \"54x.8\" where a number belongs"},
       {"carriage return inside a number", "5 0\n6", "1\r23.4 0\n6",
-       "Line 55, in the block of patch 2, holds \"1\\r23.4\" where a number belongs"},
+       "Line 57, in the block of patch 2, holds \"1\\r23.4\" where a number belongs"},
       {"NUL inside a number", "4 0.5\n", std::string("4\0 0.5\n", 7),
-       "Line 52, in the block of patch 1, holds \"4\\x00\" where a number belongs"},
+       "Line 54, in the block of patch 1, holds \"4\\x00\" where a number belongs"},
       {"decimal comma", "4 0.5\n", "4 0,5\n",
-       "Line 52, in the block of patch 1, holds \"0,5\" where a number belongs (a decimal "
+       "Line 54, in the block of patch 1, holds \"0,5\" where a number belongs (a decimal "
        "comma? model files write numbers with a decimal point)"},
       {"junk in Pop. ALL", "9 1\n", "9 1x\n",
-       "Line 49, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
+       "Line 51, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
       {"blank line in Pop. ALL", "9 1\n", "9 1\n\n",
-       "Line 50 is blank, inside \"Pop. ALL\""},
+       "Line 52 is blank, inside \"Pop. ALL\""},
       {"blank line in a block", "4 0.5\n", "4 0.5\n \n",
-       "Line 53 is blank, inside the block of patch 1"},
+       "Line 55 is blank, inside the block of patch 1"},
       {"junk in Occupancy", "1 0 1 1\n", "1 0 1 1%\n",
-       "Line 59, in \"Occupancy\", holds \"1%\" where a number belongs"},
+       "Line 61, in \"Occupancy\", holds \"1%\" where a number belongs"},
       {"letter before a coordinate", "A,1,", "A,x6.521,",
        "Patch line 45 (its x) holds \"x6.521\" where a number belongs"},
       {"empty coordinate", "B,3,4", "B,,3",
        "Patch line 46 (its x) holds \"\" where a number belongs"},
       {"empty name", "A,1,2", ",1,2", "Patch line 45 has an empty name: its first field is empty"},
+      {"occupancy line lost", "1 0 1 1\nLocal", "Local",
+       "The lines in \"Occupancy\" end before line 61: 1 line for the 2 time steps of \"Pop. ALL\""},
+      {"local occupancy line doubled", "0.5 0 0 1\n", "0.5 0 0 1\n0.5 0 0 1\n",
+       "The lines in \"Local Occupancy\" end before line 66: 3 lines for the 2 patches"},
+      {"results line lost", "Simulation results\n", "",
+       "\"Pop. ALL\" line 49 comes without a \"Simulation results\" line before it"},
+      {"replication count lost", "3 replications\n", "",
+       "The simulation results at line 48 give no replication count (\"10 replications\") before "
+       "\"Pop. ALL\""},
+      {"replication count with junk", "3 replications", "3x replications",
+       "The replication count line 49 holds \"3x\" where a number belongs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,7 +13,7 @@ cut <- write_file("cut.mp", paste(frog[1:(length(frog) - 3)], collapse = "\n"))
 
 cases <- list(
   list(quote(read_mp(file.path(dir, "none.mp"))), "Cannot open model file"),
-  list(quote(read_mp(dir)), "Cannot read model file|Cannot open model file"),
+  list(quote(read_mp(dir)), "ternwick-errors[^/]* is not a regular file"),
   list(quote(read_mp(csv)), "No patch list found in .*table.csv"),
   list(quote(range_metrics(cut)), "cut.mp is cut short"),
   list(quote(read_mp(character())), "path must be one or more file paths"),
@@ -40,6 +40,22 @@ for (case in cases) {
 }
 # After all of them the session still reads.
 expect_identical(nrow(read_mp(heathland)), 750L)
+
+# Any path that file.exists() finds opens: here a name of Latin-1 bytes, which is no
+# UTF-8, in a string of unknown encoding, as list.files() gives it.
+latin1 <- rawToChar(c(charToRaw(dir), charToRaw("/"), as.raw(0xe9), charToRaw("tang.mp")))
+file.copy(heathland, latin1)
+expect_true(file.exists(latin1))
+expect_identical(nrow(read_mp(latin1)), 750L)
+
+# A pipe is refused at once, never waited on (a wait would ignore Ctrl-C).
+if (.Platform$OS.type == "unix" && nzchar(Sys.which("mkfifo"))) {
+  fifo <- file.path(dir, "pipe.mp")
+  system2("mkfifo", fifo)
+  expect_error(read_mp(fifo), "pipe.mp is not a regular file")
+  expect_warning(patches <- read_mp(c(fifo, heathland), on_error = "warn"), "not a regular file")
+  expect_identical(nrow(patches), 750L)
+}
 unlink(dir, recursive = TRUE)
 
 # An interrupt (Ctrl-C) during a long read of many files stops it, and R goes on.
