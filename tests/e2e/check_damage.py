@@ -15,6 +15,7 @@ line ends of a carriage return alone; every number written with a decimal comma.
         for the packages' own tests to read
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -179,12 +180,110 @@ def check_tools(ternwick, ternwick_range):
     return failures
 
 
+def check_special_files(ternwick, ternwick_range):
+    """Pictures never replace what is not a regular file; many files refuse a pipe at
+    once; the single-file tools still read one; a refused thread is said."""
+    failures = []
+
+    def expect(label, ok, done):
+        if not ok:
+            failures.append(label)
+            print("FAIL: %s: status %d, output %r, message %r" %
+                  (label, done.returncode, done.stdout[:200], done.stderr[:300]))
+
+    def run(*args, timeout=60, **kwargs):
+        return subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout, **kwargs)
+
+    with tempfile.TemporaryDirectory() as work:
+        model = os.path.join(work, "model.mp")
+        with open(model, "wb") as f:
+            f.write(sound_file())
+        want = run(ternwick_range, model, "2000").stdout
+        fifo = os.path.join(work, "pipe")
+        os.mkfifo(fifo)
+        folder = os.path.join(work, "folder")
+        os.mkdir(folder)
+        to_fifo = os.path.join(work, "to-pipe.svg")
+        os.symlink(fifo, to_fifo)
+        for option in ("--svg", "--html"):
+            for target in (fifo, folder, to_fifo):
+                done = run(ternwick_range, model, "2000", option, target)
+                expect("%s %s refused" % (option, target),
+                       done.returncode == 1 and not done.stdout and
+                       b"is not a regular file" in done.stderr, done)
+        if not (os.path.islink(to_fifo) and os.path.exists(fifo) and os.path.isdir(folder)):
+            failures.append("a refused picture target was changed")
+        # A link to a regular file stays a link; the picture goes where it points.
+        picture = os.path.join(work, "picture.svg")
+        with open(picture, "w") as f:
+            f.write("old")
+        link = os.path.join(work, "link.svg")
+        os.symlink(picture, link)
+        done = run(ternwick_range, model, "2000", "--svg", link)
+        expect("--svg through a link", done.returncode == 0 and os.path.islink(link) and
+               "<svg" in open(picture).read(200), done)
+        done = run(ternwick_range, model, "2000", "--svg", picture, "--html",
+                   os.path.join(work, ".", "picture.svg"))
+        expect("--svg and --html on one file", done.returncode == 1 and
+               b"name the same file" in done.stderr, done)
+
+        # One pipe among many files: refused at once, the others read.
+        for extra in ([], ["--fail-fast"]):
+            done = run(ternwick_range, *extra, "--start-year", "2000", model, fifo, model,
+                       timeout=30)
+            expect("a pipe among many files %s" % extra, done.returncode == 1 and
+                   (fifo + " is not a regular file").encode() in done.stderr, done)
+        # The single-file tools read a pipe, as from <(zcat model.mp.gz).
+        for tool, args in ((ternwick, ["2000", ","]), (ternwick_range, ["2000"])):
+            done = run(tool, "/dev/stdin", *args, input=sound_file())
+            sound = run(tool, model, *args)
+            expect("%s reads a pipe" % tool, done.returncode == 0 and
+                   done.stdout == sound.stdout, done)
+
+        # Threads that the system refuses: a small address space with large stacks.
+        limits = "ulimit -s 1000000 && ulimit -v 600000 && exec \"$@\""
+        probe = run("sh", "-c", limits, "sh", ternwick_range, "--version")
+        if probe.returncode != 0:
+            print("skipped: the thread check, since %s does not start in a small address space "
+                  "(a sanitizer build)" % os.path.basename(ternwick_range))
+        else:
+            done = run("sh", "-c", limits, "sh", ternwick_range, "--jobs", "2",
+                       "--start-year", "2000", model, model)
+            expect("threads refused", done.returncode == 1 and
+                   b"Cannot start 2 reading threads: " in done.stderr, done)
+
+        # The devices themselves, in a private mount namespace with its own /dev.
+        script = ("mount -t tmpfs none /dev && mknod -m 666 /dev/null c 1 3 && "
+                  "mknod -m 666 /dev/full c 1 7 && ln -s /proc/self/fd/1 /dev/stdout && "
+                  "echo ready && "
+                  "for t in /dev/null /dev/full /dev/stdout; do "
+                  "\"$1\" \"$2\" 2000 --svg $t >/dev/null 2>>/dev/full; echo $? $t; done; "
+                  "test -c /dev/null && test -c /dev/full && test -L /dev/stdout && echo kept")
+        done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script,
+                               "sh", ternwick_range, model], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60) \
+            if shutil.which("unshare") else None
+        if done is None or not done.stdout.startswith(b"ready\n"):
+            print("skipped: /dev as a picture target, since no private mount namespace can be "
+                  "made here (unshare -m needs root)")
+        else:
+            expect("/dev targets refused and kept",
+                   done.stdout.split(b"\n")[:5] == [b"ready", b"1 /dev/null", b"1 /dev/full",
+                                                    b"1 /dev/stdout", b"kept"], done)
+        if want == b"":
+            failures.append("the sound file gave no table")
+    print("special files checked")
+    return failures
+
+
 def main():
     if sys.argv[1:2] == ["--write"]:
         write(sys.argv[2])
         return
     ternwick, ternwick_range = sys.argv[1:3]
-    failures = check_tools(ternwick, ternwick_range)
+    failures = check_tools(ternwick, ternwick_range) + \
+        check_special_files(ternwick, ternwick_range)
     if failures:
         print("%d failure(s)" % len(failures))
         sys.exit(1)

@@ -16,7 +16,8 @@ sh "$source_dir/r/tools/stage.sh" "$work"
 cd "$work"
 R CMD build --no-build-vignettes ternwick >build.log 2>&1 || { cat build.log; exit 1; }
 status=0
-TERNWICK_RANGE=$3 TERNWICK_GENERATOR=$source_dir/bench/generate_mp.py MAKEFLAGS=-j2 \
+TERNWICK_RANGE=$3 TERNWICK_GENERATOR=$source_dir/bench/generate_mp.py \
+  TERNWICK_DAMAGE=$source_dir/tests/e2e/check_damage.py MAKEFLAGS=-j2 \
   _R_CHECK_FORCE_SUGGESTS_=false R CMD check --no-manual ternwick_*.tar.gz >check.log 2>&1 ||
   status=$?
 cat check.log
