@@ -1,6 +1,9 @@
 #include "app/TernwickApp.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -35,16 +38,25 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
   TConsole::WriteAndFlush(out,
                           "Populations loaded: " + std::to_string(patches->GetNumPatches()) + "\n");
 
-  // Lines are built in one buffer with plain copies; a line longer than the buffer
-  // goes out in pieces, and each line is flushed when it is complete.
+  // Lines are built in one buffer with plain copies and go out whole, many at a time:
+  // a write for every line would cost a model of few patches and many years more than
+  // its reading. On a terminal each line is flushed when it is complete, and a line
+  // longer than the buffer goes out in pieces.
   const size_t entryRoom = 2 * TNumberTools::kMaxDoubleChars + 2 + delimiter.size();
   const size_t longestLine = TNumberTools::kMaxDoubleChars + delimiter.size() + 1 +
                              prefixes.size() + row.size() * entryRoom;
-  std::string buffer(std::min(longestLine, std::max<size_t>(size_t{1} << 20, 2 * entryRoom)), '\0');
+  std::string buffer(std::min(std::max<size_t>(longestLine, size_t{1} << 15) * 2,
+                              std::max<size_t>(size_t{1} << 20, 2 * entryRoom)),
+                     '\0');
   const bool inPieces = longestLine > buffer.size();
+  const bool perLine = inPieces || (&out == &std::cout && isatty(STDOUT_FILENO) == 1);
   char* const begin = &buffer[0];
+  char* p = begin;
   for (const long year : years) {
-    char* p = begin;
+    if (static_cast<size_t>(begin + buffer.size() - p) < longestLine && p != begin) {
+      TConsole::WriteAndFlush(out, std::string_view(begin, static_cast<size_t>(p - begin)));
+      p = begin;
+    }
     p = TNumberTools::FormatLong(year, p);
     p = std::copy(delimiter.begin(), delimiter.end(), p);
     for (size_t i = 0; i < row.size(); ++i) {
@@ -62,6 +74,12 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
       if (i + 1 < row.size()) p = std::copy(delimiter.begin(), delimiter.end(), p);
     }
     *p++ = '\n';
+    if (perLine) {
+      TConsole::WriteAndFlush(out, std::string_view(begin, static_cast<size_t>(p - begin)));
+      p = begin;
+    }
+  }
+  if (p != begin) {
     TConsole::WriteAndFlush(out, std::string_view(begin, static_cast<size_t>(p - begin)));
   }
 }

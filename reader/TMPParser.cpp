@@ -372,17 +372,6 @@ std::vector<std::unique_ptr<TPatch>> InNameOrder(std::vector<std::unique_ptr<TPa
   return sorted;
 }
 
-// The four numbers (mean, sd, min, max) of a results line, NaN for each it lacks.
-void AddStatisticsLine(std::string_view line, TModelResults::Series& series) {
-  double values[4];
-  for (size_t i = 0; i < 4; ++i) {
-    const std::string_view word = NthToken(line, " ", i);
-    values[i] =
-        TNumberTools::StartsWithNumber(word) ? TNumberTools::ParseDouble(word) : std::nan("");
-  }
-  series.Add(values[0], values[1], values[2], values[3]);
-}
-
 // The common word of a data line, plain digits with at most one point and at most 15
 // characters, read at once and inline: its digits and how many follow the point. Such
 // a word is a short decimal (TNumberTools::ParseShortDecimal). False for any other word.
@@ -476,6 +465,23 @@ inline double StatisticValue(std::string_view word, bool& present) {
   present =
       !word.empty() && ((word[0] >= '0' && word[0] <= '9') || TNumberTools::StartsWithNumber(word));
   return present ? WordValue(word) : std::nan("");
+}
+
+// The four numbers (mean, sd, min, max) of a results line, NaN for each it lacks, in
+// one pass over the line: a "Pop. ALL" line comes once a time step, so a series of
+// one patch and many years reads as many of them as data lines.
+void AddStatisticsLine(std::string_view line, TModelResults::Series& series) {
+  double values[4];
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (double& value : values) {
+    while (p != end && *p == ' ') ++p;
+    const char* start = p;
+    while (p != end && *p != ' ') ++p;
+    bool present = false;
+    value = StatisticValue(std::string_view(start, static_cast<size_t>(p - start)), present);
+  }
+  series.Add(values[0], values[1], values[2], values[3]);
 }
 
 // Converts the checked data lines of one block straight into a caller's rows, to the
@@ -918,7 +924,7 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
   long yearCount = 0;
   bool headerFound = false;
   while (in.Next(line)) {
-    if (Contains(line, "Pop.")) {
+    if (HasBlockMarker(line)) {
       headerFound = true;
       break;
     }
