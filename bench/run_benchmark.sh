@@ -51,6 +51,13 @@ awk -v t="$t_wc" 'BEGIN { printf "wc -l               %6.2f s\n", t }'
 awk -v t="$t_lean" -v r="$t_tern" 'BEGIN { printf "lean reference      %6.2f s  (Ternwick takes %.2f x its time)\n", t, r / t }'
 awk -v t="$t_naive" -v r="$t_tern" 'BEGIN { printf "naive reference     %6.2f s  (Ternwick is %.1f x faster; one run)\n", t, t / r }'
 awk -v s="$t_small" -v l="$t_large" 'BEGIN { printf "growth 1000x1000 -> 2000x2000: %.2f s -> %.2f s (%.2f x for 4 x the data)\n", s, l, l / s }'
+# The shape of the series: ten million values over 1,000 patches against a million
+# values of one patch, whose cost is all per line (a total line and a data line a year).
+generate 1 1000000 "$data/1x1000000.mp"
+generate 1000 10000 "$data/1000x10000.mp"
+read -r t_long _ <<<"$(median_run "$bin/Ternwick" "$data/1x1000000.mp" 2000 ,)"
+read -r t_wide _ <<<"$(median_run "$bin/Ternwick" "$data/1000x10000.mp" 2000 ,)"
+awk -v a="$t_long" -v b="$t_wide" 'BEGIN { printf "1 x 1000000: %.2f s (%.3f us a value); 1000 x 10000: %.2f s (%.3f us a value)\n", a, a, b, b / 10 }'
 if [ -x "$bin/TernwickRange" ]; then
   read -r t_range peak_range <<<"$(median_run "$bin/TernwickRange" "$data/standard.mp" 2000)"
   awk -v t="$t_range" -v r="$t_tern" -v kb="$peak_range" 'BEGIN {
