@@ -11,9 +11,10 @@ Coordinates are map units as the model file gives them (scaled by ``cell_size`` 
 :func:`range_metrics`). Populations are the means over the model's replications, as the
 file stores them; ``sd``, ``min`` and ``max`` are their spread across replications.
 
-A file that cannot be opened or read raises :class:`OSError`; one that is not a sound
-model file, or a faulty argument, raises :class:`ValueError`; the message is the
-library's. With ``on_error="warn"`` the files that fail are left out with a
+Paths may be ``str``, ``bytes`` or :class:`os.PathLike`, any that :func:`open` takes. A
+file that cannot be opened or read (or is a pipe or device, which is never waited on)
+raises :class:`OSError`; one that is not a sound model file, or a faulty argument,
+raises :class:`ValueError`; the message is the library's. With ``on_error="warn"`` the files that fail are left out with a
 :class:`TernwickWarning` each. Notes (a model saved before it was run, a smoothing
 window longer than the years) are :class:`TernwickNote` warnings. Ctrl-C stops a long
 read with :class:`KeyboardInterrupt`.

@@ -10,8 +10,10 @@
 #' [range_metrics()]). Populations are the means over the model's replications, as the
 #' file stores them; `sd`, `min` and `max` are their spread across replications.
 #'
-#' Failures of a file (it cannot be opened, it is not a model file, it is cut short)
-#' are R errors with the message of the library. With `on_error = "warn"` the files
+#' Failures of a file (it cannot be opened, it is a pipe or device and not a regular
+#' file, it is not a model file, it is cut short) are R errors with the message of the
+#' library. Any path that `file.exists()` finds opens, whatever the encoding of its
+#' name. With `on_error = "warn"` the files
 #' that fail are left out with a warning each, and the others are read. Notes (a model
 #' saved before it was run, a smoothing window longer than the years) are messages.
 #'

@@ -17,8 +17,10 @@ Coordinates are map units as the model file gives them (scaled by \code{cell_siz
 \code{\link[=range_metrics]{range_metrics()}}). Populations are the means over the model's replications, as the
 file stores them; \code{sd}, \code{min} and \code{max} are their spread across replications.
 
-Failures of a file (it cannot be opened, it is not a model file, it is cut short)
-are R errors with the message of the library. With \code{on_error = "warn"} the files
+Failures of a file (it cannot be opened, it is a pipe or device and not a regular
+file, it is not a model file, it is cut short) are R errors with the message of the
+library. Any path that \code{file.exists()} finds opens, whatever the encoding of its
+name. With \code{on_error = "warn"} the files
 that fail are left out with a warning each, and the others are read. Notes (a model
 saved before it was run, a smoothing window longer than the years) are messages.
 
