@@ -45,13 +45,11 @@ class TConsole {
   // `threads` above 1 the reader may use that many threads (TMPParser::LoadMP). With
   // `columns`, which needs `results`, the patch blocks' numbers go there instead of
   // into the patches. `kinds` says which files may be opened (TMPParser::TFileKinds).
-  static std::unique_ptr<TPatches> LoadModel(const std::string& file, long startYear,
-                                             std::ostream& err, TModelResults* results = nullptr,
-                                             const std::atomic<bool>* cancel = nullptr,
-                                             size_t threads = 1,
-                                             TMPParser::TBlockColumns* columns = nullptr,
-                                             TMPParser::TFileKinds kinds =
-                                                 TMPParser::TFileKinds::kAnyFile);
+  static std::unique_ptr<TPatches> LoadModel(
+      const std::string& file, long startYear, std::ostream& err, TModelResults* results = nullptr,
+      const std::atomic<bool>* cancel = nullptr, size_t threads = 1,
+      TMPParser::TBlockColumns* columns = nullptr,
+      TMPParser::TFileKinds kinds = TMPParser::TFileKinds::kAnyFile);
 
   // Appends `text` as a quoted JSON string of UTF-8 (ToUtf8): quotes, backslashes and
   // control characters escaped. With `inScript`, '<', '>' and '&' are escaped as well,

@@ -1,11 +1,11 @@
 #include "reader/TMPParser.h"
 
-#include <algorithm>
-#include <array>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
@@ -289,8 +289,8 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
   const size_t third = line.find(',', second + 1);
   const std::string_view name = line.substr(0, first);
   std::string_view x = line.substr(first + 1, second - first - 1);
-  std::string_view y = line.substr(second + 1, third == std::string_view::npos ? third
-                                                                               : third - second - 1);
+  std::string_view y =
+      line.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
   if (name.empty()) {
     error = "Patch " + where + " has an empty name: its first field is empty";
     return nullptr;
@@ -299,8 +299,8 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
   for (std::string_view* field : coordinates) {
     while (!field->empty() && field->back() == ' ') field->remove_suffix(1);
     if (!TNumberTools::IsWholeNumber(*field)) {
-      error = NotANumber("Patch " + where + std::string(field == &x ? " (its x)" : " (its y)"),
-                         *field);
+      error =
+          NotANumber("Patch " + where + std::string(field == &x ? " (its x)" : " (its y)"), *field);
       return nullptr;
     }
   }
@@ -747,7 +747,8 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
     where[0] = 'L';
     if (IsBlank(numbers)) throw std::runtime_error(where + " is blank, " + what);
     std::string_view junk;
-    if (FindJunkWord(numbers, junk)) throw std::runtime_error(NotANumber(where + ", " + what + ",", junk));
+    if (FindJunkWord(numbers, junk))
+      throw std::runtime_error(NotANumber(where + ", " + what + ",", junk));
   };
 
   // A file of the program's layout must end with its closing line; one that does not
@@ -1157,8 +1158,8 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
 }
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
-                            const std::atomic<bool>* cancel, size_t threads,
-                            TBlockColumns* columns, TFileKinds kinds) {
+                            const std::atomic<bool>* cancel, size_t threads, TBlockColumns* columns,
+                            TFileKinds kinds) {
   TArgumentTools::RequireNotNull(columns, "TMPParser::LoadMP", "columns");
   return LoadFile(fileName, startYear, results, cancel, threads, columns, kinds);
 }

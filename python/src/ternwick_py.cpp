@@ -37,8 +37,8 @@ py::array_t<typename Vector::value_type> Owning(Vector&& values) {
 // A message that may quote a path as the system's bytes, decoded as os.fsdecode does, so
 // that any path shows (undecodable bytes as surrogate escapes).
 py::str FromSystem(const std::string& text) {
-  PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(text.data(),
-                                                       static_cast<Py_ssize_t>(text.size()));
+  PyObject* decoded =
+      PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   if (decoded == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(decoded);
 }

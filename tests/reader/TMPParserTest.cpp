@@ -407,8 +407,7 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
        "comma? model files write numbers with a decimal point)"},
       {"junk in Pop. ALL", "9 1\n", "9 1x\n",
        "Line 51, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
-      {"blank line in Pop. ALL", "9 1\n", "9 1\n\n",
-       "Line 52 is blank, inside \"Pop. ALL\""},
+      {"blank line in Pop. ALL", "9 1\n", "9 1\n\n", "Line 52 is blank, inside \"Pop. ALL\""},
       {"blank line in a block", "4 0.5\n", "4 0.5\n \n",
        "Line 55 is blank, inside the block of patch 1"},
       {"junk in Occupancy", "1 0 1 1\n", "1 0 1 1%\n",
@@ -419,7 +418,8 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
        "Patch line 46 (its x) holds \"\" where a number belongs"},
       {"empty name", "A,1,2", ",1,2", "Patch line 45 has an empty name: its first field is empty"},
       {"occupancy line lost", "1 0 1 1\nLocal", "Local",
-       "The lines in \"Occupancy\" end before line 61: 1 line for the 2 time steps of \"Pop. ALL\""},
+       "The lines in \"Occupancy\" end before line 61: 1 line for the 2 time steps of \"Pop. "
+       "ALL\""},
       {"local occupancy line doubled", "0.5 0 0 1\n", "0.5 0 0 1\n0.5 0 0 1\n",
        "The lines in \"Local Occupancy\" end before line 66: 3 lines for the 2 patches"},
       {"results line lost", "Simulation results\n", "",
@@ -438,9 +438,11 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
     EXPECT_THAT([&] { Load(Layout(kFreeDescription, rest)); },
                 ThrowsMessage<std::runtime_error>(c.message));
   }
-  EXPECT_EQ(Load(Layout(kFreeDescription, sound)), "r=0 | A(1,2) 2000:4 2001:5 | B(3,4) 2000:5 2001:6");
+  EXPECT_EQ(Load(Layout(kFreeDescription, sound)),
+            "r=0 | A(1,2) 2000:4 2001:5 | B(3,4) 2000:5 2001:6");
   // Outside the layout the same damage keeps the lenient reading of numbers.
-  EXPECT_EQ(Load("A,1,2,x.KCH\nMigration\nPop. ALL\n9\nPop. 1\n54x.8 0,5\n"), "r=1 | A(1,2) 2000:54");
+  EXPECT_EQ(Load("A,1,2,x.KCH\nMigration\nPop. ALL\n9\nPop. 1\n54x.8 0,5\n"),
+            "r=1 | A(1,2) 2000:54");
 
   // Line ends of a carriage return alone make one line; that is said, whatever the layout.
   std::string crOnly = Layout(kFreeDescription, sound);
