@@ -81,7 +81,7 @@ std::string Text(SEXP list, const char* name) {
   if (!Rf_isString(value) || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING) {
     throw std::invalid_argument(std::string(name) + " must be one text");
   }
-  return Rf_translateCharUTF8(STRING_ELT(value, 0));
+  return cpp11::safe[Rf_translateCharUTF8](STRING_ELT(value, 0));
 }
 
 long Whole(SEXP list, const char* name) {
@@ -237,14 +237,14 @@ void RegisterColumns(DllInfo* dll) {
 // An R vector holding `held` (which it takes) as a column of `kind`; `levels` are a
 // text column's texts.
 SEXP HeldVector(R_altrep_class_t kind, std::unique_ptr<Held> held, SEXP levels) {
+  // Each call may fail in R (out of memory); cpp11::safe turns that into a C++
+  // exception, so `held` is freed by its owner until the finalizer owns it.
   const size_t bytes = held->Bytes();
-  SEXP pointer = PROTECT(R_MakeExternalPtr(held.get(), R_NilValue, levels));
+  cpp11::sexp pointer = cpp11::safe[R_MakeExternalPtr](held.get(), R_NilValue, levels);
+  cpp11::safe[R_RegisterCFinalizerEx](pointer, FreeHeld, TRUE);
   held.release();
-  R_RegisterCFinalizerEx(pointer, FreeHeld, TRUE);
   gHeldBytes += bytes;
-  SEXP vector = R_new_altrep(kind, pointer, R_NilValue);
-  UNPROTECT(1);
-  return vector;
+  return cpp11::safe[R_new_altrep](kind, pointer, R_NilValue);
 }
 
 // Whether a column of whole numbers fits R's integers (NA aside).
@@ -289,7 +289,10 @@ std::unique_ptr<Held> Prepare(TTable::Column& column) {
 
 // The table as a data frame, its memory moved into the columns: whole numbers as
 // integers when they all fit, numbers as doubles, texts as strings. A helper thread
-// makes the number columns ready while this thread makes the texts.
+// makes the number columns ready while this thread makes the texts. Every R call here
+// goes through cpp11's unwind protection: an R error (a name holding a NUL byte, memory
+// running out) becomes a C++ exception that joins the helper and frees the table on its
+// way out, and R's own jump resumes only after that (ternwick_read).
 SEXP DataFrame(TTable& table) {
   const size_t width = table.columns.size();
   cpp11::writable::list columns(static_cast<R_xlen_t>(width));
@@ -299,7 +302,7 @@ SEXP DataFrame(TTable& table) {
     bytes += column.values.size() * sizeof(double) + column.wholes.size() * sizeof(int64_t) +
              column.codes.size() * sizeof(int32_t);
   }
-  if (gHeldBytes + bytes > kCollectAbove) R_gc();
+  if (gHeldBytes + bytes > kCollectAbove) cpp11::safe[R_gc]();
 
   std::vector<std::unique_ptr<Held>> prepared(width);
   auto prepareAll = [&] {
@@ -330,7 +333,8 @@ SEXP DataFrame(TTable& table) {
     for (size_t k = 0; k < column.levels.size(); ++k) {
       const std::string& level = column.levels[k];
       SET_STRING_ELT(texts, static_cast<R_xlen_t>(k),
-                     Rf_mkCharLenCE(level.data(), static_cast<int>(level.size()), CE_UTF8));
+                     cpp11::safe[Rf_mkCharLenCE](level.data(), static_cast<int>(level.size()),
+                                                 CE_UTF8));
     }
     columns[static_cast<R_xlen_t>(c)] = texts;  // kept by the list until replaced
     levels[c] = texts;
@@ -344,10 +348,10 @@ SEXP DataFrame(TTable& table) {
     TTable::Column& column = table.columns[c];
     const R_xlen_t at = static_cast<R_xlen_t>(c);
     if (table.rows == 0) {
-      columns[at] = Rf_allocVector(column.kind == TCell::kText ? STRSXP
-                                   : FitsIntegers(column)      ? INTSXP
-                                                               : REALSXP,
-                                   0);
+      columns[at] = cpp11::safe[Rf_allocVector](column.kind == TCell::kText ? STRSXP
+                                                : FitsIntegers(column)      ? INTSXP
+                                                                            : REALSXP,
+                                                0);
     } else if (column.kind == TCell::kText) {
       std::unique_ptr<Held> held(new Held);
       held->codes = std::move(column.codes);

@@ -56,6 +56,23 @@ if (.Platform$OS.type == "unix" && nzchar(Sys.which("mkfifo"))) {
   expect_warning(patches <- read_mp(c(fifo, heathland), on_error = "warn"), "not a regular file")
   expect_identical(nrow(patches), 750L)
 }
+
+# An R error while the data frame is made (a patch name holding a NUL byte, which R
+# strings cannot hold) unwinds the C++ side first: its helper thread is joined and its
+# memory freed, every time, and the session still reads.
+years <- 1000L
+lines <- c(sprintf("P%d,%d,%d,p.KCH", 1:100, 1:100, 100:1), "Migration", "Pop. ALL",
+           rep("9", years), unlist(lapply(1:100, function(i) c(sprintf("Pop. %d", i),
+                                                              rep("5 1 2 3", years)))))
+bytes <- charToRaw(paste0(paste(lines, collapse = "\n"), "\n"))
+bytes[2] <- as.raw(0)  # "P1" becomes "P\0"
+nul <- file.path(dir, "nul.mp")
+writeBin(bytes, nul)
+tasks <- function() length(list.files("/proc/self/task"))
+before <- tasks()
+for (i in 1:20) expect_error(read_mp(nul, threads = 2), "nul", info = i)
+if (dir.exists("/proc/self/task")) expect_identical(tasks(), before)
+expect_identical(nrow(read_mp(heathland)), 750L)
 unlink(dir, recursive = TRUE)
 
 # An interrupt (Ctrl-C) during a long read of many files stops it, and R goes on.
