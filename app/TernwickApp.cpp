@@ -12,6 +12,7 @@
 #include "app/TConsole.h"
 #include "model/TNumberTools.h"
 #include "model/TPatches.h"
+#include "tables/TModelLoader.h"
 
 namespace ternwick {
 
@@ -27,9 +28,9 @@ void WritePopulationTable(TPatches* patches, const std::string& delimiter, std::
   prefixEnds.reserve(row.capacity());
   patches->ForEachPatch([&](const TPatch* patch) {
     row.push_back(patch);
-    TConsole::AppendNumber(prefixes, patch->GetX());
+    TNumberTools::AppendDouble(prefixes, patch->GetX());
     prefixes += ':';
-    TConsole::AppendNumber(prefixes, patch->GetY());
+    TNumberTools::AppendDouble(prefixes, patch->GetY());
     prefixes += ':';
     prefixEnds.push_back(prefixes.size());
   });
@@ -102,7 +103,7 @@ int RunTernwick(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   try {
     const long startYear = TConsole::ParseStartYear(args[1]);
-    const std::unique_ptr<TPatches> patches = TConsole::LoadModel(args[0], startYear, err);
+    const std::unique_ptr<TPatches> patches = TModelLoader::Load(args[0], startYear, err);
     WritePopulationTable(patches.get(), args[2], out);
     return 0;
   } catch (const std::exception& failure) {

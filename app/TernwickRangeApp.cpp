@@ -28,13 +28,14 @@
 
 #include "analysis/TCentroidTools.h"
 #include "app/TConsole.h"
-#include "app/TRangeHtml.h"
-#include "app/TRangeSvg.h"
-#include "app/TRangeTables.h"
 #include "geometry/TPointTools.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
+#include "model/TTextTools.h"
 #include "model/TThreadTools.h"
+#include "pictures/TRangeHtml.h"
+#include "pictures/TRangeSvg.h"
+#include "tables/TRangeTables.h"
 
 namespace ternwick {
 
@@ -262,7 +263,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
 
 std::string JsonString(std::string_view text) {
   std::string quoted;
-  TConsole::AppendJsonString(quoted, text);
+  TTextTools::AppendJsonString(quoted, text);
   return quoted;
 }
 
@@ -287,17 +288,17 @@ class TableFormat {
       if (!options_.batch) text += "  \"file\": " + JsonString(options_.file) + ",\n";
       text += "  \"start_year\": " + std::to_string(options_.settings.startYear) +
               ",\n  \"table\": " + JsonString(table_) + ",\n  \"settings\": {\"proportion\": ";
-      TConsole::AppendShortest(text, options_.settings.proportion);
+      TNumberTools::AppendShortest(text, options_.settings.proportion);
       text += std::string(", \"axis\": \"") + (options_.settings.axis == Axis::X ? "X" : "Y") +
               "\", \"smooth\": " + JsonString(options_.settings.smooth) + ", \"clean\": " +
               (options_.settings.clean ? std::to_string(options_.settings.cleanRun) : "null") +
               ", \"occupied_above\": ";
-      TConsole::AppendShortest(text, options_.settings.occupiedAbove);
+      TNumberTools::AppendShortest(text, options_.settings.occupiedAbove);
       text += ", \"unit\": " +
               JsonString(options_.settings.scaled ? options_.settings.unit : "map units") +
               ", \"cell_size\": ";
       if (options_.settings.scaled) {
-        TConsole::AppendShortest(text, options_.settings.cellSize);
+        TNumberTools::AppendShortest(text, options_.settings.cellSize);
       } else {
         text += "null";
       }
@@ -359,7 +360,7 @@ class TableFormat {
         break;
       case TCell::kNumber:
         if (std::isfinite(cell.number)) {
-          TConsole::AppendShortest(text, cell.number);
+          TNumberTools::AppendShortest(text, cell.number);
         } else {
           text += "null";
         }
@@ -382,14 +383,14 @@ class TableFormat {
         if (std::isnan(cell.number)) {
           text += "NA";
         } else {
-          TConsole::AppendShortest(text, cell.number);
+          TNumberTools::AppendShortest(text, cell.number);
         }
         break;
       case TCell::kMissing:
         text += "NA";
         break;
       case TCell::kText: {
-        const std::string utf8 = TConsole::ToUtf8(cell.text);
+        const std::string utf8 = TTextTools::ToUtf8(cell.text);
         if (utf8.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
           text += utf8;
         } else {
@@ -699,7 +700,7 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
         for (size_t i = 0; i < 3; ++i) {
           outcome.settings += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
           if (std::isfinite(speeds[i])) {
-            TConsole::AppendShortest(outcome.settings, speeds[i]);
+            TNumberTools::AppendShortest(outcome.settings, speeds[i]);
           } else {
             outcome.settings += "null";
           }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "FuzzTempDir.h"
-#include "app/TTableReader.h"
+#include "tables/TTableReader.h"
 
 using namespace ternwick;
 

@@ -382,4 +382,14 @@ std::string TNumberTools::DoubleToString(double value) {
   return std::string(buffer, FormatDouble(value, buffer));
 }
 
+void TNumberTools::AppendDouble(std::string& text, double value) {
+  char buffer[kMaxDoubleChars];
+  text.append(buffer, FormatDouble(value, buffer, buffer + sizeof buffer));
+}
+
+void TNumberTools::AppendShortest(std::string& text, double value) {
+  char buffer[kMaxDoubleChars];
+  text.append(buffer, FormatShortest(value, buffer));
+}
+
 }  // namespace ternwick

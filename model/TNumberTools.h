@@ -86,6 +86,12 @@ class TNumberTools {
   // Appends `value` in decimal.
   static char* FormatLong(long value, char* out);
 
+  // Appends `value` to `text` as FormatDouble writes it (Ternwick's year table).
+  static void AppendDouble(std::string& text, double value);
+
+  // Appends `value` to `text` as FormatShortest writes it (the range tables).
+  static void AppendShortest(std::string& text, double value);
+
  private:
   static char* FormatIntoSmallBuffer(double value, char* out, char* end);
 };

@@ -17,11 +17,12 @@ root = os.path.dirname(here)
 if not os.path.exists(os.path.join(root, "reader", "TMPParser.cpp")):
     raise SystemExit("ternwick: build from a Ternwick checkout (its C++ sources are in ..)")
 
+# The library's layers, whole, as the C++ library is built from them.
+with open(os.path.join(root, "cmake", "TernwickLayers.txt")) as f:
+    layers = [line.strip() for line in f if line[:1].isalpha()]
 sources = [os.path.join(here, "src", "ternwick_py.cpp")]
-for layer in ("model", "reader", "analysis", "geometry"):
+for layer in layers:
     sources += sorted(glob.glob(os.path.join(root, layer, "*.cpp")))
-sources += [os.path.join(root, "app", name + ".cpp")
-            for name in ("TConsole", "TRangeTables", "TTable", "TTableReader")]
 
 setup(
     name="ternwick",

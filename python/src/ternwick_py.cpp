@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/TTableReader.h"
+#include "tables/TTableReader.h"
 
 namespace py = pybind11;
 using namespace ternwick;

@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/TConsole.h"
-#include "app/TTableReader.h"
+#include "model/TTextTools.h"
+#include "tables/TTableReader.h"
 
 // Jumps to R's handling of a user interrupt, as if it had come during R's own work.
 extern "C" void Rf_onintr(void);
@@ -332,9 +332,9 @@ SEXP DataFrame(TTable& table) {
     cpp11::writable::strings texts(static_cast<R_xlen_t>(column.levels.size()));
     for (size_t k = 0; k < column.levels.size(); ++k) {
       const std::string& level = column.levels[k];
-      SET_STRING_ELT(texts, static_cast<R_xlen_t>(k),
-                     cpp11::safe[Rf_mkCharLenCE](level.data(), static_cast<int>(level.size()),
-                                                 CE_UTF8));
+      SET_STRING_ELT(
+          texts, static_cast<R_xlen_t>(k),
+          cpp11::safe[Rf_mkCharLenCE](level.data(), static_cast<int>(level.size()), CE_UTF8));
     }
     columns[static_cast<R_xlen_t>(c)] = texts;  // kept by the list until replaced
     levels[c] = texts;
@@ -398,14 +398,14 @@ SEXP Read(SEXP paths, SEXP tableCode, SEXP settingsList, SEXP threadCount, SEXP 
   }
   cpp11::writable::strings notes(static_cast<R_xlen_t>(result.notes.size()));
   for (size_t i = 0; i < result.notes.size(); ++i) {
-    notes[static_cast<R_xlen_t>(i)] = TConsole::ToUtf8(result.notes[i]);
+    notes[static_cast<R_xlen_t>(i)] = TTextTools::ToUtf8(result.notes[i]);
   }
   cpp11::writable::strings failed(static_cast<R_xlen_t>(result.failures.size()));
   cpp11::writable::strings messages(static_cast<R_xlen_t>(result.failures.size()));
   for (size_t i = 0; i < result.failures.size(); ++i) {
     // Messages may quote a path's bytes: as UTF-8, R shows them whatever they are.
-    failed[static_cast<R_xlen_t>(i)] = TConsole::ToUtf8(result.failures[i].file);
-    messages[static_cast<R_xlen_t>(i)] = TConsole::ToUtf8(result.failures[i].message);
+    failed[static_cast<R_xlen_t>(i)] = TTextTools::ToUtf8(result.failures[i].file);
+    messages[static_cast<R_xlen_t>(i)] = TTextTools::ToUtf8(result.failures[i].message);
   }
   cpp11::writable::list out({DataFrame(result.table), notes, failed, messages});
   out.names() = {"table", "notes", "failed", "messages"};

@@ -16,3 +16,8 @@ cmake -S "$src/tests/install/consumer" -B "$work/build" -G Ninja \
   -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/build" >/dev/null
 "$work/build/consumer"
+# The metrics table made through the installed interface is TernwickRange's, byte for byte.
+"$work/build/consumer" "$src/examples/heathland.mp" 2000 >"$work/consumer.csv"
+"$work/prefix/bin/TernwickRange" "$src/examples/heathland.mp" 2000 >"$work/tool.csv"
+cmp "$work/consumer.csv" "$work/tool.csv"
+echo "consumer ok: the metrics table equals TernwickRange's"

@@ -25,3 +25,10 @@ if [ "$status" -ne 0 ] || grep -q -E '^Status: .*(ERROR|WARNING)' check.log; the
   cat ternwick.Rcheck/tests/*.Rout.fail 2>/dev/null || true
   exit 1
 fi
+# A package must not write to the console from compiled code: the shared object names
+# no stdout, stderr, std::cout or std::cerr (the tools' console code is not in it).
+so=ternwick.Rcheck/ternwick/libs/ternwick.so
+if nm -D --undefined-only "$so" | grep -E '\b(stdout|stderr)\b|cout|cerr'; then
+  echo "ternwick.so refers to the console (above)"
+  exit 1
+fi

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/TRangeSvg.h"
+#include "pictures/TRangeSvg.h"
 
 using namespace ternwick;
 using ::testing::HasSubstr;

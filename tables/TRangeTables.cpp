@@ -1,4 +1,4 @@
-#include "app/TRangeTables.h"
+#include "tables/TRangeTables.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "app/TConsole.h"
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
 #include "model/TNumberTools.h"
+#include "tables/TModelLoader.h"
 
 namespace ternwick {
 
@@ -323,7 +323,7 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
   if (columns != nullptr && settings.clean) {
     throw std::invalid_argument("TRangeTables::Load: cleaning needs the patches' years");
   }
-  std::unique_ptr<TPatches> patches = TConsole::LoadModel(
+  std::unique_ptr<TPatches> patches = TModelLoader::Load(
       file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads, columns,
       settings.regularFilesOnly ? TMPParser::TFileKinds::kRegularFile
                                 : TMPParser::TFileKinds::kAnyFile);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/TRangeTables.h"
-#include "app/TTable.h"
+#include "tables/TRangeTables.h"
+#include "tables/TTable.h"
 
 namespace ternwick {
 

@@ -1,8 +1,9 @@
-#include "app/TRangeHtml.h"
+#include "pictures/TRangeHtml.h"
 
 #include <cmath>
 
-#include "app/TConsole.h"
+#include "model/TNumberTools.h"
+#include "model/TTextTools.h"
 
 namespace ternwick {
 
@@ -10,12 +11,12 @@ namespace {
 
 // A JSON string that is safe inside an HTML script element: no text can close it.
 void AppendString(std::string& out, const std::string& text) {
-  TConsole::AppendJsonString(out, text, true);
+  TTextTools::AppendJsonString(out, text, true);
 }
 
 void AppendNumber(std::string& out, double value) {
   if (std::isfinite(value)) {
-    TConsole::AppendShortest(out, value);
+    TNumberTools::AppendShortest(out, value);
   } else {
     out += "null";
   }

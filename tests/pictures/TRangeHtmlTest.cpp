@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/TRangeHtml.h"
+#include "pictures/TRangeHtml.h"
 
 using namespace ternwick;
 

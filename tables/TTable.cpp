@@ -1,4 +1,4 @@
-#include "app/TTable.h"
+#include "tables/TTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/TConsole.h"
+#include "model/TTextTools.h"
 
 namespace ternwick {
 
@@ -51,7 +51,7 @@ int32_t TTable::Builder::Code(size_t column, std::string_view text) {
         throw std::runtime_error("Too many different texts in column " + target.name);
       }
       code = static_cast<int32_t>(target.levels.size());
-      target.levels.push_back(TConsole::ToUtf8(text));
+      target.levels.push_back(TTextTools::ToUtf8(text));
       d.raw.emplace_back(text);
       d.byText.emplace(std::string(text), code);
     }
@@ -154,7 +154,7 @@ TTable TTable::Join(std::vector<TTable>& parts, const std::vector<std::string>& 
     std::unordered_map<std::string, int32_t> known;  // a file named twice is one text
     for (size_t p = 0; p < parts.size(); ++p) {
       const auto found =
-          known.emplace(TConsole::ToUtf8(files[p]), static_cast<int32_t>(file.levels.size()));
+          known.emplace(TTextTools::ToUtf8(files[p]), static_cast<int32_t>(file.levels.size()));
       if (found.second) file.levels.push_back(found.first->first);
       file.codes.insert(file.codes.end(), parts[p].rows, found.first->second);
     }

@@ -1,12 +1,12 @@
-#include "app/TRangeSvg.h"
+#include "pictures/TRangeSvg.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "app/TConsole.h"
 #include "model/TNumberTools.h"
+#include "model/TTextTools.h"
 
 namespace ternwick {
 
@@ -34,7 +34,7 @@ const char kBlue[] = "#0072B2";
 
 std::string Xml(const std::string& text) {
   std::string escaped;
-  for (const char c : TConsole::ToUtf8(text)) {
+  for (const char c : TTextTools::ToUtf8(text)) {
     switch (c) {
       case '&':
         escaped += "&amp;";
@@ -177,7 +177,7 @@ bool Finite(const TRangeSvg::Point& p) { return std::isfinite(p.X()) && std::isf
 // width, so that real fonts fall inside.
 Box TextBox(double x, double baseline, const std::string& text, double size, bool anchorEnd) {
   size_t glyphs = 0;
-  for (const char c : TConsole::ToUtf8(text))
+  for (const char c : TTextTools::ToUtf8(text))
     glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   const double width = 0.62 * size * static_cast<double>(glyphs);
   // From the ascent above the baseline to the descent below it, as browsers box a text.
@@ -631,14 +631,14 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
 // `text` cut in the middle to at most `most` characters (UTF-8 aware), with an ellipsis.
 std::string ShortenMiddle(const std::string& text, size_t most) {
   std::vector<std::string> glyphs;
-  for (const char c : TConsole::ToUtf8(text)) {
+  for (const char c : TTextTools::ToUtf8(text)) {
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 || glyphs.empty()) {
       glyphs.emplace_back(1, c);
     } else {
       glyphs.back() += c;
     }
   }
-  if (glyphs.size() <= most) return TConsole::ToUtf8(text);
+  if (glyphs.size() <= most) return TTextTools::ToUtf8(text);
   const size_t keep = most - 1;
   std::string shortened;
   for (size_t i = 0; i < keep - keep / 2; ++i) shortened += glyphs[i];

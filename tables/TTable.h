@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/TRangeTables.h"
+#include "tables/TRangeTables.h"
 
 namespace ternwick {
 

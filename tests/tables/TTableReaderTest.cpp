@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/TTableReader.h"
+#include "tables/TTableReader.h"
 #include "app/TernwickRangeApp.h"
 
 using namespace ternwick;

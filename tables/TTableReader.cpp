@@ -1,4 +1,4 @@
-#include "app/TTableReader.h"
+#include "tables/TTableReader.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/TConsole.h"
+#include "model/TTextTools.h"
 #include "model/TThreadTools.h"
 
 namespace ternwick {
@@ -90,7 +90,7 @@ TTable EmptyLongTable() {
 void NamePatches(TTable& table, const std::vector<const TPatch*>& list) {
   std::vector<std::string>& levels = table.columns[0].levels;
   levels.reserve(list.size());
-  for (const TPatch* patch : list) levels.push_back(TConsole::ToUtf8(patch->GetName()));
+  for (const TPatch* patch : list) levels.push_back(TTextTools::ToUtf8(patch->GetName()));
 }
 
 // The patch's cells of `count` rows from `row` in the long table's first four columns:
@@ -402,7 +402,7 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
     }
     TTable::Column* own = result.table.columns.empty() ? nullptr : &result.table.columns[0];
     if (!labels.empty() && own != nullptr && own->name == "file" && own->kind == TCell::kText) {
-      for (std::string& level : own->levels) level = TConsole::ToUtf8(labels[i]);
+      for (std::string& level : own->levels) level = TTextTools::ToUtf8(labels[i]);
     }
     parts.push_back(std::move(result.table));
     partNames.push_back(names[i]);

@@ -1,0 +1,38 @@
+#include "tables/TModelLoader.h"
+
+#include <ostream>
+#include <stdexcept>
+
+#include "analysis/TCentroidTools.h"
+#include "model/TArgumentTools.h"
+
+namespace ternwick {
+
+std::unique_ptr<TPatches> TModelLoader::Load(const std::string& file, long startYear,
+                                             std::ostream& err, TModelResults* results,
+                                             const std::atomic<bool>* cancel, size_t threads,
+                                             TMPParser::TBlockColumns* columns,
+                                             TMPParser::TFileKinds kinds) {
+  std::unique_ptr<TPatches> patches;
+  if (columns != nullptr) {
+    TArgumentTools::RequireNotNull(results, "TModelLoader::Load", "results");
+    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads, columns, kinds));
+  } else {
+    patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads, kinds));
+  }
+  if (patches->GetNumPatches() == 0) {
+    throw std::runtime_error("No patch list found in " + file +
+                             ": it does not look like a model file");
+  }
+  // Taken into columns, the populations are there as soon as the file has time steps.
+  const bool noResults = columns != nullptr ? results->timeSteps == 0
+                                            : TCentroidTools::MakeYearList(patches.get()).empty();
+  if (noResults) {
+    err << "Note: " << file
+        << " holds no simulation results (the model was saved before it was run)\n";
+    err.flush();
+  }
+  return patches;
+}
+
+}  // namespace ternwick
