@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "model/TError.h"
 #include "model/TNumberTools.h"
 
 namespace ternwick {
@@ -25,7 +26,7 @@ void TConsole::WriteAndFlush(std::ostream& out, std::string_view text, std::stri
       const int reason = errno;
       std::clearerr(stdout);
       throw std::runtime_error("Cannot write to " + std::string(target) +
-                               (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
+                               (reason != 0 ? std::string(": ") + TError::SystemMessage(reason) : ""));
     }
     return;
   }

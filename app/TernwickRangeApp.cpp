@@ -30,6 +30,7 @@
 #include "app/TConsole.h"
 #include "geometry/TPointTools.h"
 #include "model/TModelResults.h"
+#include "model/TError.h"
 #include "model/TNumberTools.h"
 #include "model/TTextTools.h"
 #include "model/TThreadTools.h"
@@ -44,8 +45,8 @@ namespace {
 const char kVersion[] = "TernwickRange " TERNWICK_VERSION;
 
 // A faulty command line: reported with the usage.
-struct UsageError : std::invalid_argument {
-  using std::invalid_argument::invalid_argument;
+struct UsageError : TArgumentError {
+  using TArgumentError::TArgumentError;
 };
 
 struct Options {
@@ -82,7 +83,7 @@ std::vector<std::string> ReadFileList(const std::string& source) {
   std::istream* input = &std::cin;
   if (source != "-") {
     file.open(source);
-    if (!file) throw UsageError("--files-from cannot open " + source + ": " + std::strerror(errno));
+    if (!file) throw UsageError("--files-from cannot open " + source + ": " + TError::SystemMessage(errno));
     input = &file;
   }
   std::vector<std::string> paths;
@@ -508,7 +509,7 @@ void WriteWhole(const std::string& picture, const std::string& text) {
   const int descriptor = mkstemp(&pattern[0]);
   auto fail = [&](int reason) {
     throw std::runtime_error("Cannot write picture " + picture +
-                             (reason != 0 ? std::string(": ") + std::strerror(reason) : ""));
+                             (reason != 0 ? std::string(": ") + TError::SystemMessage(reason) : ""));
   };
   if (descriptor < 0) fail(errno);
   size_t done = 0;
@@ -1036,7 +1037,7 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
     if (!options.svgFile.empty()) PictureTarget(options.svgFile);
     if (!options.htmlFile.empty()) PictureTarget(options.htmlFile);
     return RunFiles(options, out, err);
-  } catch (const std::invalid_argument& failure) {
+  } catch (const TArgumentError& failure) {
     // Faulty option values, from the parser or the settings' own checks.
     err << "TernwickRange: " << failure.what() << "\nTry 'TernwickRange --help'.\n";
     err.flush();

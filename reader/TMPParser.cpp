@@ -26,6 +26,7 @@
 
 #include "model/TArgumentTools.h"
 #include "model/TCompactColumn.h"
+#include "model/TError.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
 #include "model/TPatchStatistics.h"
@@ -1086,14 +1087,19 @@ TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t th
   return patches.release();
 }
 
-// Parse, with an allocation failure reported as a message naming the line.
+// Parse, with its failures typed: an allocation failure is a message naming the line,
+// and a model's fault a TFormatError at the line last read.
 TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results, size_t threads = 1,
                          TMPParser::TBlockColumns* columns = nullptr) {
   try {
     return Parse(in, startYear, results, threads, columns);
+  } catch (const TError&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error("Out of memory while reading " +
-                             Where(in.LineNumber() + 1, in.Source()));
+    throw TError("Out of memory while reading " + Where(in.LineNumber() + 1, in.Source()));
+  } catch (const std::runtime_error& failure) {
+    // Every other failure of the reading is a fault of the model, found at this line.
+    throw TFormatError(failure.what(), in.Source(), in.LineNumber());
   }
 }
 
@@ -1171,11 +1177,12 @@ namespace {
 std::unique_ptr<std::FILE, FileCloser> OpenModelFile(const std::string& fileName,
                                                      TMPParser::TFileKinds kinds) {
   auto cannotOpen = [&fileName](int error) {
-    return std::runtime_error("Cannot open model file " + fileName + ": " + std::strerror(error));
+    return TFileError("Cannot open model file " + fileName + ": " + TError::SystemMessage(error), fileName);
   };
   if (fileName.find('\0') != std::string::npos) {
-    throw std::runtime_error("Cannot open model file " + fileName.substr(0, fileName.find('\0')) +
-                             "...: its path holds a NUL character");
+    throw TFileError("Cannot open model file " + fileName.substr(0, fileName.find('\0')) +
+                         "...: its path holds a NUL character",
+                     fileName);
   }
   errno = 0;
   if (kinds == TMPParser::TFileKinds::kAnyFile) {
@@ -1191,7 +1198,7 @@ std::unique_ptr<std::FILE, FileCloser> OpenModelFile(const std::string& fileName
   if (!regular || flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int error = errno;
     ::close(descriptor);
-    if (!regular) throw std::runtime_error(fileName + " is not a regular file");
+    if (!regular) throw TFileError(fileName + " is not a regular file", fileName);
     throw cannotOpen(error);
   }
   std::unique_ptr<std::FILE, FileCloser> file(::fdopen(descriptor, "rb"));
@@ -1212,13 +1219,13 @@ TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* r
   LineReader in(
       [handle, &fileName, cancel](char* data, size_t size) -> size_t {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-          throw std::runtime_error("Reading " + fileName + " was interrupted");
+          throw TCancelledError("Reading " + fileName + " was interrupted");
         }
         errno = 0;
         const size_t got = std::fread(data, 1, size, handle);
         if (got == 0 && std::ferror(handle)) {
-          throw std::runtime_error("Cannot read model file " + fileName + ": " +
-                                   std::strerror(errno));
+          throw TFileError(
+              "Cannot read model file " + fileName + ": " + TError::SystemMessage(errno), fileName);
         }
         return got;
       },

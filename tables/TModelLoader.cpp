@@ -5,6 +5,7 @@
 
 #include "analysis/TCentroidTools.h"
 #include "model/TArgumentTools.h"
+#include "model/TError.h"
 
 namespace ternwick {
 
@@ -21,8 +22,8 @@ std::unique_ptr<TPatches> TModelLoader::Load(const std::string& file, long start
     patches.reset(TMPParser::LoadMP(file, startYear, results, cancel, threads, kinds));
   }
   if (patches->GetNumPatches() == 0) {
-    throw std::runtime_error("No patch list found in " + file +
-                             ": it does not look like a model file");
+    throw TFormatError("No patch list found in " + file + ": it does not look like a model file",
+                       file);
   }
   // Taken into columns, the populations are there as soon as the file has time steps.
   const bool noResults = columns != nullptr ? results->timeSteps == 0

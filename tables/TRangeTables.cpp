@@ -9,6 +9,7 @@
 
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
+#include "model/TError.h"
 #include "model/TNumberTools.h"
 #include "tables/TModelLoader.h"
 
@@ -198,7 +199,7 @@ Number TRangeSettings::ParseNumber(const std::string& label, const std::string& 
   bool finite = true;
   if constexpr (std::is_floating_point_v<Number>) finite = std::isfinite(value);
   if (text.empty() || result.ec != std::errc() || result.ptr != end || !finite) {
-    throw std::invalid_argument(label + " needs a number, not '" + text + "'");
+    throw TArgumentError(label + " needs a number, not '" + text + "'");
   }
   return value;
 }
@@ -208,7 +209,7 @@ template double TRangeSettings::ParseNumber<double>(const std::string&, const st
 
 void TRangeSettings::SetProportion(double value, const std::string& label) {
   if (!(value > 0 && value <= 1)) {
-    throw std::invalid_argument(label + " must be above 0 and at most 1");
+    throw TArgumentError(label + " must be above 0 and at most 1");
   }
   proportion = value;
 }
@@ -216,7 +217,7 @@ void TRangeSettings::SetProportion(double value, const std::string& label) {
 void TRangeSettings::SetAxis(const std::string& text, const std::string& label) {
   const std::string lower = Lower(text);
   if (lower != "x" && lower != "y") {
-    throw std::invalid_argument(label + " takes X or Y, not '" + text + "'");
+    throw TArgumentError(label + " takes X or Y, not '" + text + "'");
   }
   axis = lower == "x" ? Axis::X : Axis::Y;
 }
@@ -234,30 +235,30 @@ void TRangeSettings::SetSmoothing(const std::string& given, const std::string& l
   if (kind == "median" || kind == "mean") {
     const long parsed = ParseNumber<long>(label + " " + kind, value);
     if (parsed < 1)
-      throw std::invalid_argument(label + " " + kind + " needs a window of at least 1");
+      throw TArgumentError(label + " " + kind + " needs a window of at least 1");
     smoothKind = kind == "median" ? 'm' : 'a';
     window = parsed;
   } else if (kind == "exp") {
     const double parsed = ParseNumber<double>(label + " exp", value);
     if (parsed < 0 || parsed > 1)
-      throw std::invalid_argument(label + " exp needs a weight from 0 to 1");
+      throw TArgumentError(label + " exp needs a weight from 0 to 1");
     smoothKind = 'e';
     alpha = parsed;
   } else {
-    throw std::invalid_argument(label + " takes none, median:N, mean:N or exp:A, not '" + given +
+    throw TArgumentError(label + " takes none, median:N, mean:N or exp:A, not '" + given +
                                 "'");
   }
   smooth = text;
 }
 
 void TRangeSettings::SetClean(long run, const std::string& label) {
-  if (run < 0) throw std::invalid_argument(label + " needs a run length of 0 or more");
+  if (run < 0) throw TArgumentError(label + " needs a run length of 0 or more");
   clean = true;
   cleanRun = run;
 }
 
 void TRangeSettings::SetCellSize(double size, const std::string& label) {
-  if (!(size > 0) || !std::isfinite(size)) throw std::invalid_argument(label + " must be above 0");
+  if (!(size > 0) || !std::isfinite(size)) throw TArgumentError(label + " must be above 0");
   cellSize = size;
   scaled = true;
 }
@@ -265,20 +266,20 @@ void TRangeSettings::SetCellSize(double size, const std::string& label) {
 void TRangeSettings::SetUnit(const std::string& text, const std::string& label) {
   const std::string lower = Lower(text);
   if (lower != "m" && lower != "km") {
-    throw std::invalid_argument(label + " takes m or km, not '" + text + "'");
+    throw TArgumentError(label + " takes m or km, not '" + text + "'");
   }
   unit = lower;
 }
 
 void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
-  if (!std::isfinite(value)) throw std::invalid_argument(label + " needs a finite number");
+  if (!std::isfinite(value)) throw TArgumentError(label + " needs a finite number");
   occupiedAbove = value;
 }
 
 void TRangeSettings::SetOrder(const std::string& text, const std::string& label) {
   const std::string lower = Lower(text);
   if (lower != "index" && lower != "name") {
-    throw std::invalid_argument(label + " takes index or name, not '" + text + "'");
+    throw TArgumentError(label + " takes index or name, not '" + text + "'");
   }
   order = lower == "index" ? TPatchOrder::kIndex : TPatchOrder::kName;
 }

@@ -10,6 +10,7 @@
 
 #include "analysis/TCentroidTools.h"
 #include "analysis/TCentroids.h"
+#include "model/TError.h"
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
 #include "reader/TMPParser.h"
@@ -21,7 +22,7 @@ namespace ternwick {
 enum class TPatchOrder { kName, kIndex };
 
 // What shapes the range tables, shared by TernwickRange and the R and Python packages.
-// Each setter checks its value and throws std::invalid_argument naming `label` (the
+// Each setter checks its value and throws TArgumentError naming `label` (the
 // command-line option or the function argument that gave it).
 struct TRangeSettings {
   long startYear = 1;
@@ -60,7 +61,7 @@ struct TRangeSettings {
   void SetOrder(const std::string& text, const std::string& label);
 
   // `text` as a whole number (Number = long) or a finite number (Number = double): the
-  // whole text, an optional leading '+'. Throws std::invalid_argument("<label> needs a
+  // whole text, an optional leading '+'. Throws TArgumentError("<label> needs a
   // number, not '<text>'").
   template <typename Number>
   static Number ParseNumber(const std::string& label, const std::string& text);

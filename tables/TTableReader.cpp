@@ -25,6 +25,8 @@ struct FileResult {
   TTable table;
   std::string notes;
   std::string error;
+  TError::Kind kind = TError::Kind::kOther;
+  long line = 0;
   bool done = false;
   bool cancelled = false;  // failed because the reading was stopped
 };
@@ -290,6 +292,10 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
       TRangeTables::Produce(file, table, settings, builder, notes, &cancel);
       result.table = builder.Take();
     }
+  } catch (const TError& failure) {
+    result.error = failure.what();
+    result.kind = failure.GetKind();
+    result.line = failure.GetLine();
   } catch (const std::bad_alloc&) {
     result.error = "Out of memory while reading " + file;
   } catch (const std::exception& failure) {
@@ -308,7 +314,7 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
                                         const TRangeSettings& given, size_t threads,
                                         bool stopAtFailure, const std::function<bool()>& poll,
                                         const std::vector<std::string>& labels) {
-  if (files.empty()) throw std::invalid_argument("No model file given");
+  if (files.empty()) throw TArgumentError("No model file given");
   if (!labels.empty() && labels.size() != files.size()) {
     throw std::invalid_argument("TTableReader::Read: " + std::to_string(labels.size()) +
                                 " labels for " + std::to_string(files.size()) + " files");
@@ -397,7 +403,9 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
     if (!result.done) continue;
     if (!result.notes.empty()) outcome.notes.push_back(std::move(result.notes));
     if (!result.error.empty()) {
-      if (!result.cancelled) outcome.failures.push_back({names[i], std::move(result.error)});
+      if (!result.cancelled) {
+        outcome.failures.push_back({names[i], std::move(result.error), result.kind, result.line});
+      }
       continue;
     }
     TTable::Column* own = result.table.columns.empty() ? nullptr : &result.table.columns[0];

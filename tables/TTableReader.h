@@ -19,6 +19,8 @@ class TTableReader {
   struct Failure {
     std::string file;
     std::string message;
+    TError::Kind kind = TError::Kind::kOther;  // what failed (TError)
+    long line = 0;                             // where in the file, 0 when not known
   };
 
   struct Result {
@@ -38,8 +40,8 @@ class TTableReader {
   // files are read: a pipe or device fails at once ("F is not a regular file") rather
   // than wait for a writer. `labels`, when not empty, name the files in the "file"
   // column and in the failures (one a file: a path that is not text, say), in place of
-  // the paths opened. Throws std::invalid_argument for no files or a label count that
-  // is not the file count.
+  // the paths opened. Throws TArgumentError for no files and std::invalid_argument
+  // for a label count that is not the file count.
   static Result Read(const std::vector<std::string>& files, TRangeTable table,
                      const TRangeSettings& settings, size_t threads, bool stopAtFailure,
                      const std::function<bool()>& poll = nullptr,

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/TError.h"
 #include "tables/TTableReader.h"
 
 namespace py = pybind11;
@@ -41,6 +42,25 @@ py::str FromSystem(const std::string& text) {
       PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
   if (decoded == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(decoded);
+}
+
+// The package's exception classes by kind, set once at import (set_errors): the C++
+// failures are raised as these, by their type. Held for the life of the process.
+py::object* gErrors[5] = {};
+
+// Raises `failure` as the package's exception of its kind, with its file and line.
+void RaiseTyped(const TError& failure) {
+  const size_t kind = static_cast<size_t>(failure.GetKind());
+  if (gErrors[kind] == nullptr) {
+    PyErr_SetString(PyExc_ValueError, failure.what());
+    return;
+  }
+  py::object error = (*gErrors[kind])(py::str(failure.what()));
+  error.attr("file") = failure.GetFile().empty() ? py::object(py::none())
+                                                 : py::object(FromSystem(failure.GetFile()));
+  error.attr("line") =
+      failure.GetLine() > 0 ? py::object(py::int_(failure.GetLine())) : py::object(py::none());
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
 TRangeSettings MakeSettings(const py::dict& given) {
@@ -112,9 +132,9 @@ py::tuple ForPython(Ready& ready) {
 py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::dict& given,
               long threads, bool stopAtFailure, const std::vector<std::string>& labels) {
   if (tableCode < 0 || tableCode >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
-    throw std::invalid_argument("unknown table");
+    throw TArgumentError("unknown table");
   }
-  if (threads < 1 || threads > 4096) throw std::invalid_argument("threads must be from 1 to 4096");
+  if (threads < 1 || threads > 4096) throw TArgumentError("threads must be from 1 to 4096");
   const TRangeSettings settings = MakeSettings(given);
   PyObject* type = nullptr;
   PyObject* value = nullptr;
@@ -145,7 +165,8 @@ py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::di
   for (Ready& column : ready) columns.append(ForPython(column));
   py::list failures;
   for (const TTableReader::Failure& failure : result.failures) {
-    failures.append(py::make_tuple(failure.file, FromSystem(failure.message)));
+    failures.append(py::make_tuple(failure.file, FromSystem(failure.message),
+                                   TError::KindName(failure.kind), failure.line));
   }
   py::list notes;
   for (const std::string& note : result.notes) notes.append(FromSystem(note));
@@ -161,13 +182,31 @@ py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::di
 
 PYBIND11_MODULE(_ternwick, module) {
   module.doc() = "Ternwick's C++ reader; use the functions of the ternwick package.";
+  module.def(
+      "set_errors",
+      [](py::object other, py::object file, py::object format, py::object argument,
+         py::object cancelled) {
+        py::object* given[5] = {new py::object(std::move(other)), new py::object(std::move(file)),
+                                new py::object(std::move(format)),
+                                new py::object(std::move(argument)),
+                                new py::object(std::move(cancelled))};
+        for (size_t k = 0; k < 5; ++k) gErrors[k] = given[k];
+      },
+      "The exception classes of Error, FileError, FormatError, ArgumentError and a stop.");
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) std::rethrow_exception(thrown);
+    } catch (const TError& failure) {
+      RaiseTyped(failure);
+    }
+  });
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
              py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"));
   module.def(
       "columns",
       [](int tableCode) {
         if (tableCode < 0 || tableCode >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
-          throw std::invalid_argument("unknown table");
+          throw TArgumentError("unknown table");
         }
         py::list columns;
         for (const TRangeTables::Column& column : TRangeTables::Columns(kTables[tableCode])) {

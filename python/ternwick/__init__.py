@@ -11,13 +11,15 @@ Coordinates are map units as the model file gives them (scaled by ``cell_size`` 
 :func:`range_metrics`). Populations are the means over the model's replications, as the
 file stores them; ``sd``, ``min`` and ``max`` are their spread across replications.
 
-Paths may be ``str``, ``bytes`` or :class:`os.PathLike`, any that :func:`open` takes. A
-file that cannot be opened or read (or is a pipe or device, which is never waited on)
-raises :class:`OSError`; one that is not a sound model file, or a faulty argument,
-raises :class:`ValueError`; the message is the library's. With ``on_error="warn"`` the files that fail are left out with a
-:class:`TernwickWarning` each. Notes (a model saved before it was run, a smoothing
-window longer than the years) are :class:`TernwickNote` warnings. Ctrl-C stops a long
-read with :class:`KeyboardInterrupt`.
+Paths may be ``str``, ``bytes`` or :class:`os.PathLike`, any that :func:`open` takes.
+Failures are typed, each with the library's message and ``file`` and ``line`` where
+known: a file that cannot be opened or read (or is a pipe or device, which is never
+waited on) raises :class:`FileError`, an :class:`OSError`; a malformed or damaged model
+:class:`FormatError`, a :class:`ValueError`; a faulty argument :class:`ArgumentError`,
+a :class:`ValueError` too; all three are :class:`Error`. With ``on_error="warn"`` the
+files that fail are left out with a :class:`TernwickWarning` each. Notes (a model saved
+before it was run, a smoothing window longer than the years) are :class:`TernwickNote`
+warnings. Ctrl-C stops a long read with :class:`KeyboardInterrupt`.
 
 Text columns of the row tables (``patch``, ``file``) are pandas categoricals: each name
 is held once. A ``groupby`` on a categorical column gives a group for every category,
@@ -36,8 +38,42 @@ import pandas as pd
 from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics",
-           "TernwickNote", "TernwickWarning"]
+           "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
+           "TernwickWarning"]
 __version__ = "0.2.0"
+
+
+class Error(Exception):
+    """A failure of Ternwick. ``file`` names the model file it is about and ``line`` the
+    line where it was found, each None when not known."""
+
+    file = None
+    line = None
+
+
+class FileError(Error, OSError):
+    """A model file cannot be opened or read, or is a pipe or device (never waited on)."""
+
+
+class FormatError(Error, ValueError):
+    """A model file is malformed or damaged."""
+
+
+class ArgumentError(Error, ValueError):
+    """A value given to a function is outside what it takes."""
+
+
+_ternwick.set_errors(Error, FileError, FormatError, ArgumentError, KeyboardInterrupt)
+_ERRORS = {"file": FileError, "format": FormatError, "argument": ArgumentError,
+           "cancelled": KeyboardInterrupt}
+
+
+def _failure(message, kind, line, path):
+    """The exception of a failed file, by its kind."""
+    error = _ERRORS.get(kind, Error)(message)
+    if isinstance(error, Error):
+        error.file, error.line = path, line or None
+    return error
 
 
 class TernwickNote(UserWarning):
@@ -62,20 +98,20 @@ def _shown(value):
 
 
 def _whole(name, value, low, high, allowed):
-    """`value` as an int from `low` to `high`, or ValueError naming `name` and `allowed`."""
+    """`value` as an int from `low` to `high`, or ArgumentError naming `name` and `allowed`."""
     if (isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer))
             or not low <= value <= high):
-        raise ValueError(f"{name} must be {allowed}, not {_shown(value)}")
+        raise ArgumentError(f"{name} must be {allowed}, not {_shown(value)}")
     return int(value)
 
 
 def _number(name, value, allowed):
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, float, np.number)):
-        raise ValueError(f"{name} must be {allowed}, not {_shown(value)}")
+        raise ArgumentError(f"{name} must be {allowed}, not {_shown(value)}")
     try:
         return float(value)
     except OverflowError:
-        raise ValueError(f"{name} must be {allowed}, not {_shown(value)}") from None
+        raise ArgumentError(f"{name} must be {allowed}, not {_shown(value)}") from None
 
 
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
@@ -86,10 +122,10 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
         clean = _whole("clean", clean, 0, _LONG_MAX,
                        f"None or a whole number from 0 to {_LONG_MAX}")
     if not isinstance(y_up, (bool, np.bool_)):
-        raise ValueError(f"y_up must be True or False, not {y_up!r}")
+        raise ArgumentError(f"y_up must be True or False, not {y_up!r}")
     for name, value in (("axis", axis), ("smooth", smooth), ("unit", unit), ("order", order)):
         if not isinstance(value, str):
-            raise ValueError(f"{name} must be a text, not {value!r}")
+            raise ArgumentError(f"{name} must be a text, not {value!r}")
     proportion = _number("proportion", proportion, "a number above 0 and at most 1")
     occupied_above = _number("occupied_above", occupied_above, "a finite number")
     if cell_size is not None:
@@ -103,10 +139,10 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
 
 def _path(path):
     """One path as the bytes the system opens, as open() takes it: str, bytes or
-    os.PathLike; a NUL in it is a ValueError, as in open()."""
+    os.PathLike; a NUL in it is an ArgumentError (a ValueError, as in open())."""
     encoded = os.fsencode(os.path.expanduser(path))
     if b"\0" in encoded:
-        raise ValueError("embedded null byte")
+        raise ArgumentError("embedded null byte")
     return encoded
 
 
@@ -119,13 +155,13 @@ def _paths(path):
         try:
             path = list(path)
         except TypeError:
-            raise ValueError("path must be a path or a list of paths") from None
+            raise ArgumentError("path must be a path or a list of paths") from None
         if not path:
-            raise ValueError("path must be a path or a list of paths, not an empty list")
+            raise ArgumentError("path must be a path or a list of paths, not an empty list")
     try:
         encoded = [_path(p) for p in path]
     except TypeError:
-        raise ValueError("path must be a path or a list of paths") from None
+        raise ArgumentError("path must be a path or a list of paths") from None
     return encoded, [os.fsdecode(p) for p in encoded], listed
 
 
@@ -157,7 +193,7 @@ def _empty(table, with_file=False):
 
 def _read(path, table, settings, threads, on_error):
     if on_error not in ("raise", "warn"):
-        raise ValueError(f"on_error must be 'raise' or 'warn', not {on_error!r}")
+        raise ArgumentError(f"on_error must be 'raise' or 'warn', not {on_error!r}")
     paths, shown, listed = _paths(path)
     if threads is None:
         threads = os.cpu_count() or 1
@@ -170,12 +206,9 @@ def _read(path, table, settings, threads, on_error):
                             on_error == "raise", labels)
     for note in result["notes"]:
         warnings.warn(note.rstrip("\n"), TernwickNote, stacklevel=3)
-    for _, message in result["failures"]:
+    for label, message, kind, line in result["failures"]:
         if on_error == "raise":
-            cannot_read = message.startswith(("Cannot open model file", "Cannot read model file",
-                                              "Cannot start")) or \
-                message.endswith(" is not a regular file")
-            raise (OSError if cannot_read else ValueError)(message)
+            raise _failure(message, kind, line, shown[int(label)])
         warnings.warn(message, TernwickWarning, stacklevel=3)
     columns = {name: _column(name, kind, data) for name, kind, data in result["columns"]}
     if "file" in columns:

@@ -20,52 +20,59 @@ def test_every_error_path(heathland, tmp_path):
     cut = tmp_path / "cut.mp"
     cut.write_bytes(b"".join(lines[:-3]))
     cases = [
-        (OSError, "Cannot open model file", lambda: ternwick.read_mp(tmp_path / "none.mp")),
-        (OSError, "test_every_error_path0 is not a regular file", lambda: ternwick.read_mp(tmp_path)),
-        (ValueError, "No patch list found in .*table.csv", lambda: ternwick.read_mp(table)),
-        (ValueError, "cut.mp is cut short", lambda: ternwick.range_metrics(cut)),
-        (ValueError, "not an empty list", lambda: ternwick.read_mp([])),
-        (ValueError, "a path or a list of paths", lambda: ternwick.read_mp(12)),
-        (ValueError, "start_year must be a whole", lambda: ternwick.read_mp(heathland, "1990")),
-        (ValueError, "threads must be a whole number from 1 to 4096, not 0",
+        (ternwick.FileError, "Cannot open model file", lambda: ternwick.read_mp(tmp_path / "none.mp")),
+        (ternwick.FileError, "test_every_error_path0 is not a regular file", lambda: ternwick.read_mp(tmp_path)),
+        (ternwick.FormatError, "No patch list found in .*table.csv", lambda: ternwick.read_mp(table)),
+        (ternwick.FormatError, "cut.mp is cut short", lambda: ternwick.range_metrics(cut)),
+        (ternwick.ArgumentError, "not an empty list", lambda: ternwick.read_mp([])),
+        (ternwick.ArgumentError, "a path or a list of paths", lambda: ternwick.read_mp(12)),
+        (ternwick.ArgumentError, "start_year must be a whole", lambda: ternwick.read_mp(heathland, "1990")),
+        (ternwick.ArgumentError, "threads must be a whole number from 1 to 4096, not 0",
          lambda: ternwick.read_mp(heathland, threads=0)),
-        (ValueError, "threads must be a whole", lambda: ternwick.read_mp(heathland, threads=1.5)),
-        (ValueError, "threads must be a whole number from 1 to 4096, not 1000000000000",
+        (ternwick.ArgumentError, "threads must be a whole", lambda: ternwick.read_mp(heathland, threads=1.5)),
+        (ternwick.ArgumentError, "threads must be a whole number from 1 to 4096, not 1000000000000",
          lambda: ternwick.read_mp(heathland, threads=10**30)),
-        (ValueError, "start_year must be a whole number from -9223372036854775808 to "
+        (ternwick.ArgumentError, "start_year must be a whole number from -9223372036854775808 to "
                      "9223372036854775807, not 9223372036854775808",
          lambda: ternwick.read_mp(heathland, start_year=2**63)),
-        (ValueError, "clean must be None or a whole number from 0 to",
+        (ternwick.ArgumentError, "clean must be None or a whole number from 0 to",
          lambda: ternwick.range_metrics(heathland, clean=10**30)),
-        (ValueError, "proportion must be a number above 0 and at most 1, not None",
+        (ternwick.ArgumentError, "proportion must be a number above 0 and at most 1, not None",
          lambda: ternwick.range_metrics(heathland, proportion=None)),
-        (ValueError, "occupied_above must be a finite number, not 1000",
+        (ternwick.ArgumentError, "occupied_above must be a finite number, not 1000",
          lambda: ternwick.range_metrics(heathland, occupied_above=10**400)),
-        (ValueError, "embedded null byte", lambda: ternwick.read_mp(heathland + "\0.csv")),
-        (ValueError, "on_error must be", lambda: ternwick.read_mp(heathland, on_error="skip")),
-        (ValueError, "proportion must be above 0",
+        (ternwick.ArgumentError, "embedded null byte", lambda: ternwick.read_mp(heathland + "\0.csv")),
+        (ternwick.ArgumentError, "on_error must be", lambda: ternwick.read_mp(heathland, on_error="skip")),
+        (ternwick.ArgumentError, "proportion must be above 0",
          lambda: ternwick.range_metrics(heathland, proportion=0)),
-        (ValueError, "proportion must be a number",
+        (ternwick.ArgumentError, "proportion must be a number",
          lambda: ternwick.range_metrics(heathland, proportion="0.5")),
-        (ValueError, "axis takes X or Y, not 'Z'", lambda: ternwick.range_metrics(heathland, axis="Z")),
-        (ValueError, "smooth median needs a window",
+        (ternwick.ArgumentError, "axis takes X or Y, not 'Z'", lambda: ternwick.range_metrics(heathland, axis="Z")),
+        (ternwick.ArgumentError, "smooth median needs a window",
          lambda: ternwick.range_metrics(heathland, smooth="median:0")),
-        (ValueError, "smooth takes none", lambda: ternwick.range_metrics(heathland, smooth="loess")),
-        (ValueError, "smooth exp needs a weight",
+        (ternwick.ArgumentError, "smooth takes none", lambda: ternwick.range_metrics(heathland, smooth="loess")),
+        (ternwick.ArgumentError, "smooth exp needs a weight",
          lambda: ternwick.range_metrics(heathland, smooth="exp:2")),
-        (ValueError, "clean must be None or a whole number from 0", lambda: ternwick.range_metrics(heathland, clean=-1)),
-        (ValueError, "cell_size must be above 0",
+        (ternwick.ArgumentError, "clean must be None or a whole number from 0", lambda: ternwick.range_metrics(heathland, clean=-1)),
+        (ternwick.ArgumentError, "cell_size must be above 0",
          lambda: ternwick.range_metrics(heathland, cell_size=0)),
-        (ValueError, "unit takes m or km",
+        (ternwick.ArgumentError, "unit takes m or km",
          lambda: ternwick.range_metrics(heathland, cell_size=1, unit="mi")),
-        (ValueError, "occupied_above needs a finite",
+        (ternwick.ArgumentError, "occupied_above needs a finite",
          lambda: ternwick.range_metrics(heathland, occupied_above=float("inf"))),
-        (ValueError, "y_up must be True or False", lambda: ternwick.range_metrics(heathland, y_up=1)),
+        (ternwick.ArgumentError, "y_up must be True or False", lambda: ternwick.range_metrics(heathland, y_up=1)),
     ]
     for error, message, call in cases:
         with pytest.raises(error, match=message):
             call()
     assert len(ternwick.read_mp(heathland)) == 750
+    # The kinds are the standard ones too, and a damaged model says where.
+    assert issubclass(ternwick.FileError, OSError) and issubclass(ternwick.FormatError, ValueError)
+    assert issubclass(ternwick.ArgumentError, ValueError)
+    with pytest.raises(ternwick.FormatError) as damaged:
+        ternwick.read_mp([heathland, str(cut)])
+    assert damaged.value.file == str(cut) and damaged.value.line == len(lines) - 3
+    assert isinstance(damaged.value, ternwick.Error)
 
 
 def test_any_path_open_takes_opens_and_pipes_are_refused_at_once(heathland, tmp_path):
@@ -82,7 +89,7 @@ def test_any_path_open_takes_opens_and_pipes_are_refused_at_once(heathland, tmp_
     fifo = tmp_path / "pipe.mp"
     os.mkfifo(fifo)
     for call in (lambda: ternwick.read_mp(fifo), lambda: ternwick.read_mp([heathland, fifo])):
-        with pytest.raises(OSError, match="pipe.mp is not a regular file"):
+        with pytest.raises(ternwick.FileError, match="pipe.mp is not a regular file"):
             call()
     with pytest.warns(ternwick.TernwickWarning, match="not a regular file"):
         assert len(ternwick.read_mp([fifo, heathland], on_error="warn")) == 750

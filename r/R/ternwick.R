@@ -51,16 +51,33 @@
        unit = unit, y_up = y_up, order = order)
 }
 
+# A failure as an R condition of its kind: class "ternwick_file_error" (cannot open or
+# read), "ternwick_format_error" (a malformed or damaged model) or
+# "ternwick_argument_error", then "ternwick_error", "error", "condition"; with the model
+# file and the line where known (NA otherwise).
+.condition <- function(message, kind, file = NA_character_, line = NA_integer_) {
+  classes <- c(if (nzchar(kind)) paste0("ternwick_", kind, "_error"), "ternwick_error",
+               "error", "condition")
+  structure(class = classes,
+            list(message = message, call = NULL, file = file, line = line))
+}
+
 .read <- function(path, table, settings, threads, on_error, tibble) {
   on_error <- match.arg(on_error, c("stop", "warn"))
   if (!is.character(path) || length(path) == 0L) {
-    stop("path must be one or more file paths", call. = FALSE)
+    stop(.condition("path must be one or more file paths", "argument"))
   }
   result <- .Call(ternwick_read, path, .tables[[table]], settings,
                   as.numeric(.threads(threads)), on_error == "stop")
+  if (!is.null(result$error)) {
+    stop(.condition(result$error, result$kind, result$file, result$line))
+  }
   for (note in result$notes) message(sub("\n$", "", note))
   if (length(result$messages) > 0L) {
-    if (on_error == "stop") stop(result$messages[[1L]], call. = FALSE)
+    if (on_error == "stop") {
+      stop(.condition(result$messages[[1L]], result$kinds[[1L]], result$failed[[1L]],
+                      result$lines[[1L]]))
+    }
     for (failure in result$messages) warning(failure, call. = FALSE)
   }
   table <- result$table

@@ -71,7 +71,7 @@ double Number(SEXP list, const char* name) {
   SEXP value = Element(list, name);
   if (Rf_xlength(value) != 1 || !(Rf_isReal(value) || Rf_isInteger(value)) ||
       ISNAN(Rf_asReal(value))) {
-    throw std::invalid_argument(std::string(name) + " must be one number");
+    throw TArgumentError(std::string(name) + " must be one number");
   }
   return Rf_asReal(value);
 }
@@ -79,7 +79,7 @@ double Number(SEXP list, const char* name) {
 std::string Text(SEXP list, const char* name) {
   SEXP value = Element(list, name);
   if (!Rf_isString(value) || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING) {
-    throw std::invalid_argument(std::string(name) + " must be one text");
+    throw TArgumentError(std::string(name) + " must be one text");
   }
   return cpp11::safe[Rf_translateCharUTF8](STRING_ELT(value, 0));
 }
@@ -87,7 +87,7 @@ std::string Text(SEXP list, const char* name) {
 long Whole(SEXP list, const char* name) {
   const double value = Number(list, name);
   if (value != std::floor(value) || std::fabs(value) > 9.007199254740992e15) {
-    throw std::invalid_argument(std::string(name) + " must be a whole number");
+    throw TArgumentError(std::string(name) + " must be a whole number");
   }
   return static_cast<long>(value);
 }
@@ -107,7 +107,7 @@ TRangeSettings MakeSettings(SEXP list) {
   if (Element(list, "order") != R_NilValue) settings.SetOrder(Text(list, "order"), "order");
   SEXP yUp = Element(list, "y_up");
   if (!Rf_isLogical(yUp) || Rf_xlength(yUp) != 1 || LOGICAL(yUp)[0] == NA_LOGICAL) {
-    throw std::invalid_argument("y_up must be TRUE or FALSE");
+    throw TArgumentError("y_up must be TRUE or FALSE");
   }
   settings.yUp = LOGICAL(yUp)[0] != 0;
   return settings;
@@ -374,20 +374,20 @@ const TRangeTable kTables[] = {TRangeTable::kLong, TRangeTable::kTotals, TRangeT
 
 SEXP Read(SEXP paths, SEXP tableCode, SEXP settingsList, SEXP threadCount, SEXP stopAtFailure,
           bool& interrupted) {
-  if (!Rf_isString(paths)) throw std::invalid_argument("path must be a character vector");
+  if (!Rf_isString(paths)) throw TArgumentError("path must be a character vector");
   std::vector<std::string> files;
   for (R_xlen_t i = 0; i < Rf_xlength(paths); ++i) {
-    if (STRING_ELT(paths, i) == NA_STRING) throw std::invalid_argument("path holds NA");
+    if (STRING_ELT(paths, i) == NA_STRING) throw TArgumentError("path holds NA");
     files.emplace_back(R_ExpandFileName(NativePath(STRING_ELT(paths, i)).c_str()));
   }
   const int code = Rf_asInteger(tableCode);
   if (code < 0 || code >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
-    throw std::invalid_argument("unknown table");
+    throw TArgumentError("unknown table");
   }
   const TRangeSettings settings = MakeSettings(settingsList);
   const double threads = Rf_asReal(threadCount);
   if (ISNAN(threads) || threads < 1 || threads > 4096) {
-    throw std::invalid_argument("threads must be a number from 1 to 4096");
+    throw TArgumentError("threads must be a number from 1 to 4096");
   }
   TTableReader::Result result =
       TTableReader::Read(files, kTables[code], settings, static_cast<size_t>(threads),
@@ -400,33 +400,51 @@ SEXP Read(SEXP paths, SEXP tableCode, SEXP settingsList, SEXP threadCount, SEXP 
   for (size_t i = 0; i < result.notes.size(); ++i) {
     notes[static_cast<R_xlen_t>(i)] = TTextTools::ToUtf8(result.notes[i]);
   }
-  cpp11::writable::strings failed(static_cast<R_xlen_t>(result.failures.size()));
-  cpp11::writable::strings messages(static_cast<R_xlen_t>(result.failures.size()));
-  for (size_t i = 0; i < result.failures.size(); ++i) {
+  const R_xlen_t count = static_cast<R_xlen_t>(result.failures.size());
+  cpp11::writable::strings failed(count);
+  cpp11::writable::strings messages(count);
+  cpp11::writable::strings kinds(count);
+  cpp11::writable::integers lines(count);
+  for (R_xlen_t i = 0; i < count; ++i) {
+    const TTableReader::Failure& failure = result.failures[static_cast<size_t>(i)];
     // Messages may quote a path's bytes: as UTF-8, R shows them whatever they are.
-    failed[static_cast<R_xlen_t>(i)] = TTextTools::ToUtf8(result.failures[i].file);
-    messages[static_cast<R_xlen_t>(i)] = TTextTools::ToUtf8(result.failures[i].message);
+    failed[i] = TTextTools::ToUtf8(failure.file);
+    messages[i] = TTextTools::ToUtf8(failure.message);
+    kinds[i] = TError::KindName(failure.kind);
+    lines[i] = failure.line > 0 && failure.line <= std::numeric_limits<int>::max()
+                   ? static_cast<int>(failure.line)
+                   : NA_INTEGER;
   }
-  cpp11::writable::list out({DataFrame(result.table), notes, failed, messages});
-  out.names() = {"table", "notes", "failed", "messages"};
+  cpp11::writable::list out({DataFrame(result.table), notes, failed, messages, kinds, lines});
+  out.names() = {"table", "notes", "failed", "messages", "kinds", "lines"};
   return out;
 }
 
 }  // namespace
 
-// .Call entry: list(table, notes, failed, messages). Library failures become R errors
-// with the library's message; an interrupt during the reading stops the reading and
-// then reaches R as an interrupt.
+// .Call entry: list(table, notes, failed, messages, kinds, lines), each failure's kind
+// and line beside its message; or, for a failure of the call itself, list(error, kind,
+// file, line), which the R side raises as a typed condition. Other failures become R
+// errors with the library's message; an interrupt during the reading stops the reading
+// and then reaches R as an interrupt.
 extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP threads,
                               SEXP stopAtFailure) {
   SEXP result = R_NilValue;
   bool interrupted = false;
   SEXP unwind = R_NilValue;
   char message[8192] = "";
+  char file[4096] = "";
+  const char* kind = nullptr;
+  long line = 0;
   try {
     result = Read(paths, table, settings, threads, stopAtFailure, interrupted);
   } catch (cpp11::unwind_exception& e) {
     unwind = e.token;
+  } catch (const TError& e) {
+    std::snprintf(message, sizeof message, "%s", e.what());
+    std::snprintf(file, sizeof file, "%s", e.GetFile().c_str());
+    kind = TError::KindName(e.GetKind());
+    line = e.GetLine();
   } catch (const std::bad_alloc&) {
     std::snprintf(message, sizeof message, "Out of memory");
   } catch (const std::exception& e) {
@@ -435,6 +453,19 @@ extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP thread
     std::snprintf(message, sizeof message, "Unknown failure");
   }
   // Every C++ object of the call is gone before R may jump.
+  if (kind != nullptr) {
+    const char* names[] = {"error", "kind", "file", "line", ""};
+    SEXP error = PROTECT(Rf_mkNamed(VECSXP, names));
+    SET_VECTOR_ELT(error, 0, Rf_mkString(message));
+    SET_VECTOR_ELT(error, 1, Rf_mkString(kind));
+    SET_VECTOR_ELT(error, 2, file[0] != '\0' ? Rf_mkString(file) : Rf_ScalarString(NA_STRING));
+    SET_VECTOR_ELT(error, 3,
+                   Rf_ScalarInteger(line > 0 && line <= std::numeric_limits<int>::max()
+                                        ? static_cast<int>(line)
+                                        : NA_INTEGER));
+    UNPROTECT(1);
+    return error;
+  }
   if (message[0] != '\0') Rf_errorcall(R_NilValue, "%s", message);
   if (unwind != R_NilValue) R_ContinueUnwind(unwind);
   if (interrupted) Rf_onintr();

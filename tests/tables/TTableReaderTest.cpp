@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "TestModels.h"
 #include "tables/TTableReader.h"
 #include "app/TernwickRangeApp.h"
 
@@ -151,8 +152,24 @@ TEST(TTableReaderTest, FailuresAreGivenInFileOrderAndOthersGoOn) {
   ASSERT_EQ(none.table.columns.size(), 10u);
   EXPECT_EQ(none.table.columns[0].name, "file");
 
-  EXPECT_THROW(TTableReader::Read({}, TRangeTable::kLong, settings, 1, true),
-               std::invalid_argument);
+  EXPECT_THROW(TTableReader::Read({}, TRangeTable::kLong, settings, 1, true), TArgumentError);
+}
+
+TEST(TTableReaderTest, FailuresKeepTheirKindFileAndLine) {
+  const std::string damaged = testmodels::TempPath("_damaged.mp");
+  std::ofstream(damaged, std::ios::binary)
+      << "A,1,2,a.KCH\nMigration\nPop. ALL\n1\nPop. 7\n5\n";
+  const TTableReader::Result result = TTableReader::Read(
+      {kMissing, damaged}, TRangeTable::kLong, TRangeSettings(), 1, false, nullptr,
+      {"first", "second"});
+  ASSERT_EQ(result.failures.size(), 2u);
+  EXPECT_EQ(result.failures[0].file, "first");
+  EXPECT_EQ(result.failures[0].kind, TError::Kind::kFile);
+  EXPECT_EQ(result.failures[1].file, "second");
+  EXPECT_EQ(result.failures[1].kind, TError::Kind::kFormat);
+  EXPECT_EQ(result.failures[1].line, 5);
+  EXPECT_THAT(result.failures[1].message, HasSubstr("Patch does not exist: block header line 5"));
+  std::remove(damaged.c_str());
 }
 
 TEST(TTableReaderTest, PollStopsTheReading) {

@@ -41,6 +41,19 @@ for (case in cases) {
 # After all of them the session still reads.
 expect_identical(nrow(read_mp(heathland)), 750L)
 
+# Failures are conditions of their kind, with the file and the line where known.
+kind <- function(expr) tryCatch(expr, ternwick_file_error = function(e) "file",
+                                ternwick_format_error = function(e) c("format", e$line),
+                                ternwick_argument_error = function(e) "argument")
+expect_identical(kind(read_mp(file.path(dir, "none.mp"))), "file")
+expect_identical(kind(read_mp(dir)), "file")
+expect_identical(kind(range_metrics(c(heathland, cut))), c("format", length(frog) - 3))
+expect_identical(kind(range_metrics(heathland, axis = "Z")), "argument")
+expect_identical(kind(read_mp(character())), "argument")
+failure <- tryCatch(read_mp(csv), ternwick_error = function(e) e)
+expect_true(inherits(failure, c("ternwick_format_error", "error")))
+expect_identical(failure$file, csv)
+
 # Any path that file.exists() finds opens: here a name of Latin-1 bytes, which is no
 # UTF-8, in a string of unknown encoding, as list.files() gives it.
 latin1 <- rawToChar(c(charToRaw(dir), charToRaw("/"), as.raw(0xe9), charToRaw("tang.mp")))
