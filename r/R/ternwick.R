@@ -12,7 +12,9 @@
 #'
 #' Failures of a file (it cannot be opened, it is a pipe or device and not a regular
 #' file, it is not a model file, it is cut short) are R errors with the message of the
-#' library. Any path that `file.exists()` finds opens, whatever the encoding of its
+#' library, conditions of class `ternwick_file_error` (cannot open or read),
+#' `ternwick_format_error` (a malformed or damaged model) or `ternwick_argument_error`,
+#' each also `ternwick_error`, with fields `file` and `line` (`NA` when not known). Any path that `file.exists()` finds opens, whatever the encoding of its
 #' name. With `on_error = "warn"` the files
 #' that fail are left out with a warning each, and the others are read. Notes (a model
 #' saved before it was run, a smoothing window longer than the years) are messages.

@@ -19,7 +19,9 @@ file stores them; \code{sd}, \code{min} and \code{max} are their spread across r
 
 Failures of a file (it cannot be opened, it is a pipe or device and not a regular
 file, it is not a model file, it is cut short) are R errors with the message of the
-library. Any path that \code{file.exists()} finds opens, whatever the encoding of its
+library, conditions of class \code{ternwick_file_error} (cannot open or read),
+\code{ternwick_format_error} (a malformed or damaged model) or \code{ternwick_argument_error},
+each also \code{ternwick_error}, with fields \code{file} and \code{line} (\code{NA} when not known). Any path that \code{file.exists()} finds opens, whatever the encoding of its
 name. With \code{on_error = "warn"} the files
 that fail are left out with a warning each, and the others are read. Notes (a model
 saved before it was run, a smoothing window longer than the years) are messages.
