@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -542,16 +543,63 @@ class RowWriter {
   std::array<double*, 3> target_{};
 };
 
-// Converts the numbers of whole patch blocks on helper threads while the reading thread
-// reads and checks the lines that follow. The checked lines of several blocks, copied,
-// make one task; a helper converts them exactly as the reading thread would, each into
-// its block's own patch, which nothing else touches meanwhile. A block for a patch that
-// already had one waits until every earlier block is done, so the later one wins as it
-// does when read in order. Destroying the converter stops and joins the helpers.
+// Where the numbers of one patch block go, line by line: the caller's rows
+// (TMPParser::TBlockColumns) or the patch itself. The one path from a checked data line
+// to its values, on whichever thread converts the block.
+class BlockTarget {
+ public:
+  using Rows = TMPParser::TBlockColumns::Rows;
+
+  // The block of `patch`, of `lines` data lines, into `rows` when not null; `again`:
+  // the patch had a block before.
+  BlockTarget(TPatch* patch, const Rows* rows, bool again, bool keepStatistics, long startYear,
+              size_t lines)
+      : patch_(patch), keep_(keepStatistics), startYear_(startYear), lines_(lines) {
+    if (rows != nullptr) {
+      writer_.emplace(*rows, keepStatistics, again, lines);
+    } else {
+      patch_->ReserveYears(static_cast<long>(lines));
+    }
+  }
+
+  // Data line `k` of the block, whose first word is `word`.
+  void Line(size_t k, std::string_view line, std::string_view word) {
+    if (writer_) {
+      writer_->Line(k, line, word);
+    } else {
+      ConvertDataLine(patch_, startYear_ + static_cast<long>(k), line, word, keep_, numbers_);
+    }
+  }
+
+  void Finish() {
+    if (writer_) {
+      writer_->Finish(lines_);
+    } else {
+      FinishBlock(patch_, startYear_, numbers_);
+    }
+  }
+
+ private:
+  TPatch* patch_;
+  bool keep_;
+  long startYear_;
+  size_t lines_;
+  std::optional<RowWriter> writer_;
+  BlockNumbers numbers_;
+};
+
+// Converts the numbers of the patch blocks. Without helpers each line is converted at
+// once on the reading thread. With helpers, the reading thread reads and checks the
+// lines that follow while they convert: the checked lines of several blocks, copied,
+// make one task, and a helper converts them exactly as the reading thread would, each
+// into its block's own target, which nothing else touches meanwhile. A block for a
+// patch that already had one waits until every earlier block is done, so the later one
+// wins as it does when read in order. Destroying the converter stops and joins the
+// helpers.
 class BlockConverter {
  public:
-  BlockConverter(size_t helpers, long startYear, bool keepStatistics)
-      : startYear_(startYear), keepStatistics_(keepStatistics), limit_(2 * helpers) {
+  BlockConverter(size_t helpers, long startYear, bool keepStatistics, size_t lines)
+      : startYear_(startYear), keepStatistics_(keepStatistics), lines_(lines), limit_(2 * helpers) {
     try {
       for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
     } catch (const std::system_error& failure) {
@@ -566,29 +614,41 @@ class BlockConverter {
   BlockConverter& operator=(const BlockConverter&) = delete;
   ~BlockConverter() { Stop(); }
 
-  // The block of `patch`, number `slot` of `slots` in the patch list, whose lines follow;
-  // its numbers go into `rows` when not null, else into the patch.
-  void Begin(TPatch* patch, size_t slot, size_t slots, const RowWriter::Rows* rows = nullptr) {
-    if (seen_.empty()) seen_.assign(slots, 0);
-    const bool again = seen_[slot] != 0;
+  // The block of `patch` begins; its numbers go into `rows` when not null, else into the
+  // patch. `again`: the patch had a block before.
+  void Begin(TPatch* patch, const BlockTarget::Rows* rows, bool again) {
+    if (threads_.empty()) {
+      inline_.emplace(patch, rows, again, keepStatistics_, startYear_, lines_);
+      line_ = 0;
+      return;
+    }
     if (again) WaitForAll();
-    seen_[slot] = 1;
-    current_.blocks.push_back({patch, 0, rows != nullptr, rows ? *rows : RowWriter::Rows{}, again});
+    current_.blocks.push_back({patch, rows != nullptr, rows ? *rows : BlockTarget::Rows{}, again});
   }
 
-  void AddLine(std::string_view line) {
+  // The next checked data line of the block, whose first word is `word`.
+  void AddLine(std::string_view line, std::string_view word) {
+    if (inline_) {
+      inline_->Line(line_++, line, word);
+      return;
+    }
     current_.text.append(line.data(), line.size());
     current_.ends.push_back(current_.text.size());
-    ++current_.blocks.back().lines;
   }
 
   // The block is complete; a task full enough goes to the helpers.
   void End() {
-    if (current_.text.size() >= kTaskBytes) Hand();
+    if (inline_) {
+      inline_->Finish();
+      inline_.reset();
+    } else if (current_.text.size() >= kTaskBytes) {
+      Hand();
+    }
   }
 
   // Waits until every block is converted; passes on a helper's failure.
   void WaitForAll() {
+    if (threads_.empty()) return;
     Hand();
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return pending_ == 0 || failure_; });
@@ -600,9 +660,8 @@ class BlockConverter {
 
   struct Block {
     TPatch* patch;
-    size_t lines;
     bool direct;  // into `rows`, not the patch
-    RowWriter::Rows rows;
+    BlockTarget::Rows rows;
     bool again;  // the patch had a block before
   };
   struct Task {
@@ -635,25 +694,14 @@ class BlockConverter {
     size_t line = 0;
     size_t begin = 0;
     for (const Block& block : task.blocks) {
-      if (block.direct) {
-        RowWriter writer(block.rows, keepStatistics_, block.again, block.lines);
-        for (size_t k = 0; k < block.lines; ++k, ++line) {
-          const std::string_view text(task.text.data() + begin, task.ends[line] - begin);
-          begin = task.ends[line];
-          writer.Line(k, text, FirstWord(text));
-        }
-        writer.Finish(block.lines);
-        continue;
-      }
-      block.patch->ReserveYears(static_cast<long>(block.lines));
-      BlockNumbers numbers;
-      for (size_t k = 0; k < block.lines; ++k, ++line) {
+      BlockTarget target(block.patch, block.direct ? &block.rows : nullptr, block.again,
+                         keepStatistics_, startYear_, lines_);
+      for (size_t k = 0; k < lines_; ++k, ++line) {
         const std::string_view text(task.text.data() + begin, task.ends[line] - begin);
+        target.Line(k, text, FirstWord(text));
         begin = task.ends[line];
-        ConvertDataLine(block.patch, startYear_ + static_cast<long>(k), text, FirstWord(text),
-                        keepStatistics_, numbers);
       }
-      FinishBlock(block.patch, startYear_, numbers);
+      target.Finish();
     }
   }
 
@@ -695,6 +743,7 @@ class BlockConverter {
 
   const long startYear_;
   const bool keepStatistics_;
+  const size_t lines_;  // data lines in every block
   const size_t limit_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
@@ -704,395 +753,456 @@ class BlockConverter {
   bool stop_ = false;
   std::exception_ptr failure_;
   Task current_;
-  std::vector<char> seen_;
+  std::optional<BlockTarget> inline_;  // the block converted at once, without helpers
+  size_t line_ = 0;                    // its next data line
 };
 
-// The sections of a layout file after its last patch block that the results keep.
-enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes };
-
-std::string SectionName(Section section) {
-  switch (section) {
-    case Section::kOccupancy:
-      return "in \"Occupancy\"";
-    case Section::kLocalOccupancy:
-      return "in \"Local Occupancy\"";
-    default:
-      return "in \"Min.  Max.  Ter.\"";
-  }
-}
-
-TPatches* Parse(LineReader& in, long startYear, TModelResults* wanted, size_t threads,
-                TMPParser::TBlockColumns* columns) {
-  const std::string& source = in.Source();
+// One reading of a model file. The steps follow the file: the layout (its first line),
+// the head (resolution, patch list and results header, line by line), the total block,
+// the patch blocks and, in the program's layout, the sections after them. The state
+// they share lives here; Run gives the collection.
+class ModelReading {
+ public:
   // The model's results are always read, for their checks; the patches' statistics only
-  // when the caller asks for the results.
-  TModelResults scratch;
-  TModelResults* const results = wanted != nullptr ? wanted : &scratch;
-  const bool keepStatistics = wanted != nullptr;
-  auto patches = std::make_unique<TPatches>();
-  bool layout = false;  // the program's own layout: patch list by position
-  bool resolutionSeen = false;
-  bool inPatchList = false;
-  bool patchListClosed = false;
-  std::vector<std::unique_ptr<TPatch>> list;  // the patch lines in order, until added
-  std::vector<TPatch*> patchByIndex;          // borrowed; index 1 is entry 0
-  long firstPatchLine = 0;
-  bool populationSection = false;
-  bool endLineLast = false;    // the last non-empty line read is "-End of file-"
-  long resultsLine = 0;        // the "Simulation results" line of a layout file, if any
-  std::string patchLineError;  // the message for the first faulty patch line
+  // when the caller asks for the results (`wanted`).
+  ModelReading(LineReader& in, long startYear, TModelResults* wanted, size_t threads,
+               TMPParser::TBlockColumns* columns)
+      : in_(in),
+        source_(in.Source()),
+        startYear_(startYear),
+        results_(wanted != nullptr ? wanted : &scratch_),
+        keepStatistics_(wanted != nullptr),
+        threads_(threads),
+        columns_(columns),
+        patches_(std::make_unique<TPatches>()) {}
+
+  std::unique_ptr<TPatches> Run() {
+    const bool populationSection = ReadHead();
+    if (layout_ && !populationSection) ReadSections();
+    if (resultsLine_ != 0 && !populationSection) {
+      throw std::runtime_error("Simulation results " + Where(resultsLine_, source_) +
+                               " are not followed by a \"Pop. ALL\" section");
+    }
+    if (layout_ && !patchListClosed_) {
+      throw std::runtime_error("Model file " + Named(source_) +
+                               " is not laid out as its first line says: no line " +
+                               std::to_string(kLayoutFirstPatchLine) +
+                               " or later is \"Migration\", which ends the patch list");
+    }
+    if (!patchLineError_.empty()) throw std::runtime_error(patchLineError_);
+    patches_->AddPatches(InNameOrder(std::move(list_), firstPatchLine_, source_));
+    if (!populationSection) return std::move(patches_);
+    ReadTotalBlock();
+    if (patches_->GetNumPatches() < 1) {
+      if (layout_) ReadSections();
+      return std::move(patches_);
+    }
+    ReadBlocks();
+    if (layout_) {
+      ReadAfterLastBlock();
+      ReadSections();
+    }
+    return std::move(patches_);
+  }
+
+ private:
+  // The sections of a layout file after its last patch block that the results keep.
+  enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes };
+
+  // Line 1: line ends of a carriage return alone, and the program's own layout.
+  void DetectLayout(std::string_view line) {
+    if (!in_.SawLineFeed() && Contains(line, "\r")) {
+      throw std::runtime_error(CarriageReturnsOnly(source_));
+    }
+    layout_ = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
+    if (layout_) {
+      const size_t open = line.find('(');
+      const size_t close = line.find(')', open);
+      if (open != std::string_view::npos && close != std::string_view::npos) {
+        results_->version = std::string(line.substr(open + 1, close - open - 1));
+      }
+    }
+  }
+
+  // The lines up to "Pop. ALL": true when it was met, and the population section follows.
+  // A line may be the resolution line, a patch line and the "Pop. ALL" line at once.
+  bool ReadHead() {
+    std::string_view line;
+    while (in_.Next(line)) {
+      if (in_.LineNumber() == 1) DetectLayout(line);
+      if (layout_ && in_.LineNumber() == 2) results_->title = std::string(line);
+      if (!line.empty()) endLineLast_ = line == kEndOfFile;
+      if (!resolutionSeen_ && Contains(line, "km")) TakeResolution(line);
+      if (!TakePatchLine(line)) continue;
+      TakeResultsHeader(line);
+      if ((!layout_ || patchListClosed_) && Contains(line, "Pop. ALL")) {
+        CheckResultsHeader();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void TakeResolution(std::string_view line) {
+    const std::string_view word = LastToken(NthToken(line, "km", 0), " ");
+    // Free comment text may mention km anywhere in a file of the program's layout.
+    if (word.empty() && !layout_) {
+      throw std::runtime_error("Resolution " + Where(in_.LineNumber(), source_) +
+                               " has no value before \"km\"");
+    }
+    patches_->SetResolution(TNumberTools::ParseDouble(word));
+    resolutionSeen_ = true;
+  }
+
+  // The patch list: by position in the program's layout, by markers otherwise. False
+  // when the line is a faulty patch line of a layout file, whose message waits for the
+  // end of the patch list: there it may mean that "Migration" never comes.
+  bool TakePatchLine(std::string_view line) {
+    const bool patchLine =
+        layout_ ? !patchListClosed_ && in_.LineNumber() >= kLayoutFirstPatchLine
+                : inPatchList_ ||
+                      (!patchListClosed_ &&
+                       (Contains(line, ".KCH") || Contains(line, "Pop") || Contains(line, ".DCH")));
+    if (!patchLine) return true;
+    if (layout_ ? line == "Migration" : Contains(line, "Migration")) {
+      patchListClosed_ = true;
+      inPatchList_ = false;
+      return true;
+    }
+    if (!patchLineError_.empty()) return true;
+    std::unique_ptr<TPatch> patch =
+        layout_ ? MakeLayoutPatchOrNull(line, Where(in_.LineNumber(), source_), patchLineError_)
+                : MakePatchOrNull(line);
+    if (!patch) {
+      if (!layout_) throw std::runtime_error(ShortPatchLine(Where(in_.LineNumber(), source_)));
+      return false;
+    }
+    if (list_.empty()) firstPatchLine_ = in_.LineNumber();
+    patch->SetIndex(static_cast<long>(byIndex_.size()) + 1);
+    byIndex_.push_back(patch.get());
+    list_.push_back(std::move(patch));
+    inPatchList_ = true;
+    return true;
+  }
+
+  // The results header of a layout file: "Simulation results" with the run's date and
+  // time, then the replication count.
+  void TakeResultsHeader(std::string_view line) {
+    if (layout_ && patchListClosed_ && resultsLine_ == 0 &&
+        line.substr(0, kResultsMarker.size()) == kResultsMarker) {
+      resultsLine_ = in_.LineNumber();
+      std::string_view when = line.substr(kResultsMarker.size());
+      while (!when.empty() && when.front() == ' ') when.remove_prefix(1);
+      results_->simulatedAt = std::string(when);
+    } else if (resultsLine_ != 0 && results_->replications.empty() &&
+               Contains(line, "replications")) {
+      results_->replications = std::string(NthToken(line, " ", 0));
+      // The count that the replication lines are checked against: digits alone.
+      if (layout_ && (results_->replications.empty() || results_->replications.find_first_not_of(
+                                                            "0123456789") != std::string::npos)) {
+        throw std::runtime_error(NotANumber(
+            "The replication count " + Where(in_.LineNumber(), source_), results_->replications));
+      }
+    }
+  }
+
+  // At "Pop. ALL" of a layout file: the program writes its results after the two header
+  // lines; without them the run's texts and the count of replication lines are missing.
+  void CheckResultsHeader() const {
+    if (layout_ && resultsLine_ == 0) {
+      throw std::runtime_error("\"Pop. ALL\" " + Where(in_.LineNumber(), source_) +
+                               " comes without a \"Simulation results\" line before it");
+    }
+    if (layout_ && results_->replications.empty()) {
+      throw std::runtime_error("The simulation results at " + Where(resultsLine_, source_) +
+                               " give no replication count (\"10 replications\") before "
+                               "\"Pop. ALL\"");
+    }
+  }
+
+  // The total block: its line count is the number of years in every patch block. Leaves
+  // the first block header in `line_`.
+  void ReadTotalBlock() {
+    bool headerFound = false;
+    while (in_.Next(line_)) {
+      if (HasBlockMarker(line_)) {
+        headerFound = true;
+        break;
+      }
+      if (layout_) CheckNumbers(line_, "inside \"Pop. ALL\"");
+      ++yearCount_;
+      AddStatisticsLine(line_, results_->total);
+    }
+    results_->timeSteps = yearCount_;
+    if (!headerFound) {
+      ThrowUnexpectedEnd(in_, source_, "the population section has no patch block");
+    }
+    if (yearCount_ > 0 && startYear_ > std::numeric_limits<long>::max() - (yearCount_ - 1)) {
+      throw std::runtime_error("The " + std::to_string(yearCount_) + " years from start year " +
+                               std::to_string(startYear_) + " pass the largest year " +
+                               std::to_string(std::numeric_limits<long>::max()));
+    }
+  }
+
+  // The patch blocks, one a patch, checked line by line on this thread in the order of
+  // the file; the converter writes their numbers (on helper threads for a large section).
+  void ReadBlocks() {
+    const long numPatches = patches_->GetNumPatches();
+    const size_t lines = static_cast<size_t>(yearCount_);
+    if (columns_ != nullptr) {
+      columns_->Start(std::vector<const TPatch*>(byIndex_.begin(), byIndex_.end()), yearCount_);
+    }
+    headerLines_.assign(byIndex_.size(), 0);
+    const size_t helpers = threads_ > 1 && numPatches * yearCount_ >= 100000 ? threads_ - 1 : 0;
+    BlockConverter converter(helpers, startYear_, keepStatistics_, lines);
+    for (long block = 0; block < numPatches; ++block) {
+      const size_t slot = ReadBlockHeader();
+      const bool again = headerLines_[slot] != 0;
+      headerLines_[slot] = in_.LineNumber();
+      BlockTarget::Rows rows{};
+      if (columns_ != nullptr) rows = columns_->RowsOf(slot);
+      converter.Begin(byIndex_[slot], columns_ != nullptr ? &rows : nullptr, again);
+      for (long k = 0; k < yearCount_;) {
+        if (!in_.Next(line_)) {
+          ThrowUnexpectedEnd(in_, source_,
+                             "the block of patch " + std::to_string(index_) + " has " +
+                                 std::to_string(k) + " of " + std::to_string(yearCount_) +
+                                 " data lines");
+        }
+        std::string_view word;
+        if (CheckDataLine(k, word)) {
+          converter.AddLine(line_, word);
+          ++k;
+        }
+      }
+      converter.End();
+      if (block + 1 < numPatches && !in_.Next(line_)) {
+        ThrowUnexpectedEnd(in_, source_,
+                           "read " + std::to_string(block + 1) + " of " +
+                               std::to_string(numPatches) + " patch blocks");
+      }
+    }
+    converter.WaitForAll();
+  }
+
+  // The block header in `line_`: the slot of the patch it names. In the program's layout
+  // each patch has exactly one block, and a repeated index leaves another without one.
+  size_t ReadBlockHeader() {
+    // A block one line long or short shows as a data line where a header belongs, or
+    // as a header among the data lines: never as shifted years.
+    if (!Contains(line_, "Pop.")) {
+      throw std::runtime_error("Line " + std::to_string(in_.LineNumber()) +
+                               (source_.empty() ? "" : " of " + source_) +
+                               " should be a block header \"Pop. <index>\", not " + Quote(line_) +
+                               ": the block of patch " + std::to_string(index_) +
+                               " before it has more lines than the " + Years());
+    }
+    const std::string_view indexWord = NthToken(line_, ". ", 1);
+    if (!StartsWithInteger(indexWord)) {
+      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+                               " has no patch index");
+    }
+    index_ = TNumberTools::ParseLong(indexWord);
+    if (index_ < 1 || index_ > static_cast<long>(byIndex_.size())) {
+      throw std::runtime_error("Patch does not exist: block header " +
+                               Where(in_.LineNumber(), source_) + " names patch " +
+                               std::to_string(index_) + "; the patch list has " +
+                               std::to_string(byIndex_.size()) + " patches");
+    }
+    const size_t slot = static_cast<size_t>(index_ - 1);
+    if (layout_ && headerLines_[slot] != 0) {
+      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+                               " names patch " + std::to_string(index_) +
+                               " again: its block began at line " +
+                               std::to_string(headerLines_[slot]) +
+                               "; each patch has one block, so a patch is left without one");
+    }
+    return slot;
+  }
+
+  // Checks the line in `line_` of the current block, which has `k` data lines so far:
+  // true for a data line, whose first word it sets in `word`; false for a line skipped
+  // (one character at most, outside the program's layout). Throws for anything else.
+  bool CheckDataLine(long k, std::string_view& word) const {
+    if (layout_ ? IsBlank(line_) : line_.size() <= 1) {
+      if (layout_) CheckNumbers(line_, "inside the block of patch " + std::to_string(index_));
+      return false;
+    }
+    if (HasBlockMarker(line_)) {
+      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+                               " comes inside the block of patch " + std::to_string(index_) +
+                               ", which has " + std::to_string(k) + " of the " + Years());
+    }
+    word = FirstWord(line_);
+    if (word.empty()) {
+      throw std::runtime_error("Data " + Where(in_.LineNumber(), source_) +
+                               " holds no population value");
+    }
+    if (!(word[0] >= '0' && word[0] <= '9') && !TNumberTools::StartsWithNumber(word)) {
+      throw std::runtime_error("Data " + Where(in_.LineNumber(), source_) +
+                               " of the block of patch " + std::to_string(index_) +
+                               " does not begin with a number: " + Quote(line_));
+    }
+    std::string_view junk;
+    if (layout_ && FindJunkWord(line_, junk)) {
+      CheckNumbers(line_, "in the block of patch " + std::to_string(index_));
+    }
+    return true;
+  }
+
+  // In the program's layout the section after the last block is no data line and no
+  // further block.
+  void ReadAfterLastBlock() {
+    if (!in_.Next(line_)) return;
+    if (!line_.empty()) endLineLast_ = line_ == kEndOfFile;
+    if (line_.size() > 1 && TNumberTools::StartsWithNumber(NthToken(line_, " ", 0))) {
+      throw std::runtime_error("Data " + Where(in_.LineNumber(), source_) +
+                               " follows the last block, of patch " + std::to_string(index_) +
+                               ", which has more lines than the " + Years());
+    }
+    if (Contains(line_, "Pop.")) {
+      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+                               " follows the last of the " +
+                               std::to_string(patches_->GetNumPatches()) +
+                               " patch blocks: there are more \"Pop. N\" blocks than patches");
+    }
+    ReadSectionLine(line_);
+  }
+
+  // The rest of a layout file, which must end with its closing line; one that does not
+  // was cut short, for example by an interrupted copy. The lines hold the occupancy,
+  // local occupancy and the replications' extremes.
+  void ReadSections() {
+    std::string_view rest;
+    while (in_.Next(rest)) {
+      if (!rest.empty()) endLineLast_ = rest == kEndOfFile;
+      ReadSectionLine(rest);
+    }
+    if (!endLineLast_) {
+      throw std::runtime_error(Named(source_) + " is cut short: it does not end with the \"" +
+                               std::string(kEndOfFile) + "\" line");
+    }
+    EndSection(in_.LineNumber() + 1);
+  }
+
+  void ReadSectionLine(std::string_view line) {
+    if (line.rfind("Occupancy", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kOccupancy;
+    } else if (line.rfind("Local Occupancy", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kLocalOccupancy;
+    } else if (line.rfind("Min.", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kExtremes;
+    } else if (!TNumberTools::StartsWithNumber(NthToken(line, " ", 0))) {
+      EndSection(in_.LineNumber());
+    } else if (section_ != Section::kNone) {
+      CheckNumbers(line, SectionName());
+      ++sectionLines_;
+      if (section_ == Section::kOccupancy) {
+        AddStatisticsLine(line, results_->occupancy);
+      } else if (section_ == Section::kLocalOccupancy) {
+        AddStatisticsLine(line, results_->localOccupancy);
+      } else {
+        TModelResults::Series extremes;
+        AddStatisticsLine(line, extremes);
+        results_->minimum.push_back(extremes.mean[0]);
+        results_->maximum.push_back(extremes.sd[0]);
+        results_->terminal.push_back(extremes.min[0]);
+      }
+    }
+  }
+
+  // The section ends before `lineNumber`. Each has a line a time step, a patch or a
+  // replication: one lost or doubled shows in the count.
+  void EndSection(long lineNumber) {
+    const long replicationCount = TNumberTools::ParseLong(results_->replications);
+    if (section_ == Section::kExtremes && sectionLines_ < replicationCount) {
+      throw std::runtime_error("The replication lines of \"Min.  Max.  Ter.\" end before " +
+                               Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
+                               " of " + std::to_string(replicationCount) + " replications");
+    }
+    const long want = section_ == Section::kOccupancy        ? results_->timeSteps
+                      : section_ == Section::kLocalOccupancy ? static_cast<long>(byIndex_.size())
+                                                             : replicationCount;
+    if (section_ != Section::kNone && sectionLines_ != want) {
+      const char* unit = section_ == Section::kOccupancy        ? " time steps of \"Pop. ALL\""
+                         : section_ == Section::kLocalOccupancy ? " patches"
+                                                                : " replications";
+      throw std::runtime_error("The lines " + SectionName() + " end before " +
+                               Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
+                               (sectionLines_ == 1 ? " line" : " lines") + " for the " +
+                               std::to_string(want) + unit);
+    }
+    section_ = Section::kNone;
+    sectionLines_ = 0;
+  }
+
+  std::string SectionName() const {
+    switch (section_) {
+      case Section::kOccupancy:
+        return "in \"Occupancy\"";
+      case Section::kLocalOccupancy:
+        return "in \"Local Occupancy\"";
+      default:
+        return "in \"Min.  Max.  Ter.\"";
+    }
+  }
+
   // In the program's layout every word of a line of numbers is one whole number, and a
   // blank line where numbers belong is damage; `what` says where the line stands.
-  auto checkNumbers = [&](std::string_view numbers, const std::string& what) {
-    std::string where = Where(in.LineNumber(), source);
+  void CheckNumbers(std::string_view numbers, const std::string& what) const {
+    std::string where = Where(in_.LineNumber(), source_);
     where[0] = 'L';
     if (IsBlank(numbers)) throw std::runtime_error(where + " is blank, " + what);
     std::string_view junk;
-    if (FindJunkWord(numbers, junk))
+    if (FindJunkWord(numbers, junk)) {
       throw std::runtime_error(NotANumber(where + ", " + what + ",", junk));
-  };
+    }
+  }
 
-  // A file of the program's layout must end with its closing line; one that does not
-  // was cut short, for example by an interrupted copy. After the patch blocks the lines
-  // read here hold the occupancy, local occupancy and the replications' extremes.
-  // Each section has a line a time step, a patch or a replication: one lost or doubled
-  // shows in the count.
-  Section section = Section::kNone;
-  long sectionLines = 0;
-  auto endSection = [&](long lineNumber) {
-    const long replicationCount = TNumberTools::ParseLong(results->replications);
-    if (section == Section::kExtremes && sectionLines < replicationCount) {
-      throw std::runtime_error("The replication lines of \"Min.  Max.  Ter.\" end before " +
-                               Where(lineNumber, source) + ": " + std::to_string(sectionLines) +
-                               " of " + std::to_string(replicationCount) + " replications");
-    }
-    const long want = section == Section::kOccupancy        ? results->timeSteps
-                      : section == Section::kLocalOccupancy ? static_cast<long>(patchByIndex.size())
-                                                            : replicationCount;
-    if (section != Section::kNone && sectionLines != want) {
-      const char* unit = section == Section::kOccupancy        ? " time steps of \"Pop. ALL\""
-                         : section == Section::kLocalOccupancy ? " patches"
-                                                               : " replications";
-      throw std::runtime_error("The lines " + SectionName(section) + " end before " +
-                               Where(lineNumber, source) + ": " + std::to_string(sectionLines) +
-                               (sectionLines == 1 ? " line" : " lines") + " for the " +
-                               std::to_string(want) + unit);
-    }
-    section = Section::kNone;
-    sectionLines = 0;
-  };
-  auto readSection = [&](std::string_view rest) {
-    if (rest.rfind("Occupancy", 0) == 0) {
-      endSection(in.LineNumber());
-      section = Section::kOccupancy;
-    } else if (rest.rfind("Local Occupancy", 0) == 0) {
-      endSection(in.LineNumber());
-      section = Section::kLocalOccupancy;
-    } else if (rest.rfind("Min.", 0) == 0) {
-      endSection(in.LineNumber());
-      section = Section::kExtremes;
-    } else if (!TNumberTools::StartsWithNumber(NthToken(rest, " ", 0))) {
-      endSection(in.LineNumber());
-    } else if (section != Section::kNone) {
-      checkNumbers(rest, SectionName(section));
-      ++sectionLines;
-      if (section == Section::kOccupancy) {
-        AddStatisticsLine(rest, results->occupancy);
-      } else if (section == Section::kLocalOccupancy) {
-        AddStatisticsLine(rest, results->localOccupancy);
-      } else {
-        TModelResults::Series extremes;
-        AddStatisticsLine(rest, extremes);
-        results->minimum.push_back(extremes.mean[0]);
-        results->maximum.push_back(extremes.sd[0]);
-        results->terminal.push_back(extremes.min[0]);
-      }
-    }
-  };
-  auto requireEndLine = [&] {
-    std::string_view rest;
-    while (in.Next(rest)) {
-      if (!rest.empty()) endLineLast = rest == kEndOfFile;
-      readSection(rest);
-    }
-    if (!endLineLast) {
-      throw std::runtime_error(Named(source) + " is cut short: it does not end with the \"" +
-                               std::string(kEndOfFile) + "\" line");
-    }
-    endSection(in.LineNumber() + 1);
-  };
+  std::string Years() const { return std::to_string(yearCount_) + " years of \"Pop. ALL\""; }
 
-  std::string_view line;
-  while (in.Next(line)) {
-    if (in.LineNumber() == 1) {
-      if (!in.SawLineFeed() && Contains(line, "\r")) {
-        throw std::runtime_error(CarriageReturnsOnly(source));
-      }
-      layout = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
-      if (layout) {
-        const size_t open = line.find('(');
-        const size_t close = line.find(')', open);
-        if (open != std::string_view::npos && close != std::string_view::npos) {
-          results->version = std::string(line.substr(open + 1, close - open - 1));
-        }
-      }
-    }
-    if (layout && in.LineNumber() == 2) results->title = std::string(line);
-    if (!line.empty()) endLineLast = line == kEndOfFile;
-    if (!resolutionSeen && Contains(line, "km")) {
-      const std::string_view word = LastToken(NthToken(line, "km", 0), " ");
-      // Free comment text may mention km anywhere in a file of the program's layout.
-      if (word.empty() && !layout) {
-        throw std::runtime_error("Resolution " + Where(in.LineNumber(), source) +
-                                 " has no value before \"km\"");
-      }
-      patches->SetResolution(TNumberTools::ParseDouble(word));
-      resolutionSeen = true;
-    }
-    const bool patchLine =
-        layout ? !patchListClosed && in.LineNumber() >= kLayoutFirstPatchLine
-               : inPatchList ||
-                     (!patchListClosed &&
-                      (Contains(line, ".KCH") || Contains(line, "Pop") || Contains(line, ".DCH")));
-    if (patchLine) {
-      if (layout ? line == "Migration" : Contains(line, "Migration")) {
-        patchListClosed = true;
-        inPatchList = false;
-      } else if (patchLineError.empty()) {
-        // In the program's layout a faulty line may mean that "Migration" never comes;
-        // which of the two to report is known at the end of the patch list.
-        std::unique_ptr<TPatch> patch =
-            layout ? MakeLayoutPatchOrNull(line, Where(in.LineNumber(), source), patchLineError)
-                   : MakePatchOrNull(line);
-        if (!patch) {
-          if (!layout) throw std::runtime_error(ShortPatchLine(Where(in.LineNumber(), source)));
-          continue;
-        }
-        if (list.empty()) firstPatchLine = in.LineNumber();
-        patch->SetIndex(static_cast<long>(patchByIndex.size()) + 1);
-        patchByIndex.push_back(patch.get());
-        list.push_back(std::move(patch));
-        inPatchList = true;
-      }
-    }
-    if (layout && patchListClosed && resultsLine == 0 &&
-        line.substr(0, kResultsMarker.size()) == kResultsMarker) {
-      resultsLine = in.LineNumber();
-      std::string_view when = line.substr(kResultsMarker.size());
-      while (!when.empty() && when.front() == ' ') when.remove_prefix(1);
-      results->simulatedAt = std::string(when);
-    } else if (resultsLine != 0 && results->replications.empty() &&
-               Contains(line, "replications")) {
-      results->replications = std::string(NthToken(line, " ", 0));
-      // The count that the replication lines are checked against: digits alone.
-      if (layout && (results->replications.empty() ||
-                     results->replications.find_first_not_of("0123456789") != std::string::npos)) {
-        throw std::runtime_error(NotANumber(
-            "The replication count " + Where(in.LineNumber(), source), results->replications));
-      }
-    }
-    if ((!layout || patchListClosed) && Contains(line, "Pop. ALL")) {
-      // The program writes its results after these two lines; without them the run's
-      // texts and the count of replication lines would be missing.
-      if (layout && resultsLine == 0) {
-        throw std::runtime_error("\"Pop. ALL\" " + Where(in.LineNumber(), source) +
-                                 " comes without a \"Simulation results\" line before it");
-      }
-      if (layout && results->replications.empty()) {
-        throw std::runtime_error("The simulation results at " + Where(resultsLine, source) +
-                                 " give no replication count (\"10 replications\") before "
-                                 "\"Pop. ALL\"");
-      }
-      populationSection = true;
-      break;
-    }
-  }
-  if (layout && !populationSection) requireEndLine();
-  if (resultsLine != 0 && !populationSection) {
-    throw std::runtime_error("Simulation results " + Where(resultsLine, source) +
-                             " are not followed by a \"Pop. ALL\" section");
-  }
-  if (layout && !patchListClosed) {
-    throw std::runtime_error("Model file " + Named(source) +
-                             " is not laid out as its first line says: no line " +
-                             std::to_string(kLayoutFirstPatchLine) +
-                             " or later is \"Migration\", which ends the patch list");
-  }
-  if (!patchLineError.empty()) throw std::runtime_error(patchLineError);
-  patches->AddPatches(InNameOrder(std::move(list), firstPatchLine, source));
-  if (!populationSection) return patches.release();
+  LineReader& in_;
+  const std::string& source_;
+  const long startYear_;
+  TModelResults scratch_;
+  TModelResults* const results_;
+  const bool keepStatistics_;
+  const size_t threads_;
+  TMPParser::TBlockColumns* const columns_;
+  std::unique_ptr<TPatches> patches_;
 
-  // The total block: its line count is the number of years in every patch block.
-  long yearCount = 0;
-  bool headerFound = false;
-  while (in.Next(line)) {
-    if (HasBlockMarker(line)) {
-      headerFound = true;
-      break;
-    }
-    if (layout) checkNumbers(line, "inside \"Pop. ALL\"");
-    ++yearCount;
-    AddStatisticsLine(line, results->total);
-  }
-  results->timeSteps = yearCount;
-  if (!headerFound) ThrowUnexpectedEnd(in, source, "the population section has no patch block");
-  const long numPatches = patches->GetNumPatches();
-  if (numPatches < 1) {
-    if (layout) requireEndLine();
-    return patches.release();
-  }
-  if (yearCount > 0 && startYear > std::numeric_limits<long>::max() - (yearCount - 1)) {
-    throw std::runtime_error("The " + std::to_string(yearCount) + " years from start year " +
-                             std::to_string(startYear) + " pass the largest year " +
-                             std::to_string(std::numeric_limits<long>::max()));
-  }
-  const std::string years = std::to_string(yearCount) + " years of \"Pop. ALL\"";
+  // The head.
+  bool layout_ = false;  // the program's own layout: patch list by position
+  bool resolutionSeen_ = false;
+  bool inPatchList_ = false;
+  bool patchListClosed_ = false;
+  std::vector<std::unique_ptr<TPatch>> list_;  // the patch lines in order, until added
+  std::vector<TPatch*> byIndex_;               // borrowed; index 1 is entry 0
+  long firstPatchLine_ = 0;
+  long resultsLine_ = 0;        // the "Simulation results" line of a layout file, if any
+  std::string patchLineError_;  // the message for the first faulty patch line
+  bool endLineLast_ = false;    // the last non-empty line read is "-End of file-"
 
-  long index = 0;
-  std::vector<long> headerLines;  // layout: the header line of each patch's block, 0 before
-  BlockNumbers numbers;
-  std::unique_ptr<RowWriter> writer;  // the block's rows, when the caller takes them
-  std::vector<char> blockSeen;        // the patches that have had a block, then
-  if (columns != nullptr) {
-    columns->Start(std::vector<const TPatch*>(patchByIndex.begin(), patchByIndex.end()), yearCount);
-    blockSeen.assign(patchByIndex.size(), 0);
-  }
-  // Large population sections are converted on helper threads when the caller offers
-  // them; the checks below stay on this thread, in the order of the lines.
-  std::unique_ptr<BlockConverter> converter;
-  if (threads > 1 && numPatches * yearCount >= 100000) {
-    converter = std::make_unique<BlockConverter>(threads - 1, startYear, keepStatistics);
-  }
-  for (long block = 0; block < numPatches; ++block) {
-    // A block one line long or short shows as a data line where a header belongs, or
-    // as a header among the data lines: never as shifted years.
-    if (!Contains(line, "Pop.")) {
-      throw std::runtime_error("Line " + std::to_string(in.LineNumber()) +
-                               (source.empty() ? "" : " of " + source) +
-                               " should be a block header \"Pop. <index>\", not " + Quote(line) +
-                               ": the block of patch " + std::to_string(index) +
-                               " before it has more lines than the " + years);
-    }
-    const std::string_view indexWord = NthToken(line, ". ", 1);
-    if (!StartsWithInteger(indexWord)) {
-      throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
-                               " has no patch index");
-    }
-    index = TNumberTools::ParseLong(indexWord);
-    if (index < 1 || index > static_cast<long>(patchByIndex.size())) {
-      throw std::runtime_error("Patch does not exist: block header " +
-                               Where(in.LineNumber(), source) + " names patch " +
-                               std::to_string(index) + "; the patch list has " +
-                               std::to_string(patchByIndex.size()) + " patches");
-    }
-    const size_t slot = static_cast<size_t>(index - 1);
-    if (layout) {
-      // Each patch has exactly one block; a repeated index leaves another without one.
-      if (headerLines.empty()) headerLines.assign(patchByIndex.size(), 0);
-      if (headerLines[slot] != 0) {
-        throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
-                                 " names patch " + std::to_string(index) +
-                                 " again: its block began at line " +
-                                 std::to_string(headerLines[slot]) +
-                                 "; each patch has one block, so a patch is left without one");
-      }
-      headerLines[slot] = in.LineNumber();
-    }
-    TPatch* patch = patchByIndex[slot];
-    RowWriter::Rows rows{};
-    if (columns != nullptr) rows = columns->RowsOf(slot);
-    if (converter) {
-      converter->Begin(patch, slot, patchByIndex.size(), columns != nullptr ? &rows : nullptr);
-    } else if (columns != nullptr) {
-      writer = std::make_unique<RowWriter>(rows, keepStatistics, blockSeen[slot] != 0,
-                                           static_cast<size_t>(yearCount));
-    } else {
-      patch->ReserveYears(yearCount);
-      numbers = BlockNumbers();
-    }
-    if (columns != nullptr) blockSeen[slot] = 1;
-    for (long k = 0; k < yearCount;) {
-      if (!in.Next(line)) {
-        ThrowUnexpectedEnd(in, source,
-                           "the block of patch " + std::to_string(index) + " has " +
-                               std::to_string(k) + " of " + std::to_string(yearCount) +
-                               " data lines");
-      }
-      if (layout ? IsBlank(line) : line.size() <= 1) {
-        if (layout) checkNumbers(line, "inside the block of patch " + std::to_string(index));
-        continue;
-      }
-      if (HasBlockMarker(line)) {
-        throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
-                                 " comes inside the block of patch " + std::to_string(index) +
-                                 ", which has " + std::to_string(k) + " of the " + years);
-      }
-      const std::string_view word = FirstWord(line);
-      if (word.empty()) {
-        throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
-                                 " holds no population value");
-      }
-      if (!(word[0] >= '0' && word[0] <= '9') && !TNumberTools::StartsWithNumber(word)) {
-        throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
-                                 " of the block of patch " + std::to_string(index) +
-                                 " does not begin with a number: " + Quote(line));
-      }
-      if (layout) {
-        std::string_view junk;
-        if (FindJunkWord(line, junk)) {
-          checkNumbers(line, "in the block of patch " + std::to_string(index));
-        }
-      }
-      if (converter) {
-        converter->AddLine(line);
-      } else if (writer) {
-        writer->Line(static_cast<size_t>(k), line, word);
-      } else {
-        ConvertDataLine(patch, startYear + k, line, word, keepStatistics, numbers);
-      }
-      ++k;
-    }
-    if (converter) {
-      converter->End();
-    } else if (writer) {
-      writer->Finish(static_cast<size_t>(yearCount));
-    } else {
-      FinishBlock(patch, startYear, numbers);
-    }
-    if (block + 1 < numPatches && !in.Next(line)) {
-      ThrowUnexpectedEnd(in, source,
-                         "read " + std::to_string(block + 1) + " of " + std::to_string(numPatches) +
-                             " patch blocks");
-    }
-  }
-  if (converter) converter->WaitForAll();
-  if (layout) {
-    // In the program's layout the section after the last block is no data line.
-    if (in.Next(line)) {
-      if (!line.empty()) endLineLast = line == kEndOfFile;
-      if (line.size() > 1 && TNumberTools::StartsWithNumber(NthToken(line, " ", 0))) {
-        throw std::runtime_error("Data " + Where(in.LineNumber(), source) +
-                                 " follows the last block, of patch " + std::to_string(index) +
-                                 ", which has more lines than the " + years);
-      }
-      if (Contains(line, "Pop.")) {
-        throw std::runtime_error("Block header " + Where(in.LineNumber(), source) +
-                                 " follows the last of the " + std::to_string(numPatches) +
-                                 " patch blocks: there are more \"Pop. N\" blocks than patches");
-      }
-      readSection(line);
-    }
-    requireEndLine();
-  }
-  return patches.release();
-}
+  // The population section.
+  std::string_view line_;          // the line last read
+  long yearCount_ = 0;             // lines of the total block: years in every block
+  long index_ = 0;                 // the patch index of the current block
+  std::vector<long> headerLines_;  // each patch's block header line, 0 before its block
 
-// Parse, with its failures typed: an allocation failure is a message naming the line,
+  // The sections after the blocks.
+  Section section_ = Section::kNone;
+  long sectionLines_ = 0;
+};
+
+// The reading, with its failures typed: an allocation failure is a message naming the line,
 // and a model's fault a TFormatError at the line last read.
-TPatches* ParseReporting(LineReader& in, long startYear, TModelResults* results, size_t threads = 1,
-                         TMPParser::TBlockColumns* columns = nullptr) {
+TPatches* ReadTyped(LineReader& in, long startYear, TModelResults* results, size_t threads = 1,
+                    TMPParser::TBlockColumns* columns = nullptr) {
   try {
-    return Parse(in, startYear, results, threads, columns);
+    return ModelReading(in, startYear, results, threads, columns).Run().release();
   } catch (const TError&) {
     throw;
   } catch (const std::bad_alloc&) {
@@ -1151,7 +1261,7 @@ TPatches* TMPParser::LoadMP(std::istream& input, long startYear, TModelResults* 
         return got > 0 ? static_cast<size_t>(got) : 0;
       },
       std::string());
-  return ParseReporting(in, startYear, results);
+  return ReadTyped(in, startYear, results);
 }
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results) {
@@ -1177,7 +1287,8 @@ namespace {
 std::unique_ptr<std::FILE, FileCloser> OpenModelFile(const std::string& fileName,
                                                      TMPParser::TFileKinds kinds) {
   auto cannotOpen = [&fileName](int error) {
-    return TFileError("Cannot open model file " + fileName + ": " + TError::SystemMessage(error), fileName);
+    return TFileError("Cannot open model file " + fileName + ": " + TError::SystemMessage(error),
+                      fileName);
   };
   if (fileName.find('\0') != std::string::npos) {
     throw TFileError("Cannot open model file " + fileName.substr(0, fileName.find('\0')) +
@@ -1230,7 +1341,7 @@ TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* r
         return got;
       },
       fileName);
-  return ParseReporting(in, startYear, results, threads, columns);
+  return ReadTyped(in, startYear, results, threads, columns);
 }
 
 }  // namespace
