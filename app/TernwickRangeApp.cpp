@@ -1,5 +1,6 @@
 #include "app/TernwickRangeApp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -29,9 +31,10 @@
 #include "analysis/TCentroidTools.h"
 #include "app/TConsole.h"
 #include "geometry/TPointTools.h"
-#include "model/TModelResults.h"
 #include "model/TError.h"
+#include "model/TModelResults.h"
 #include "model/TNumberTools.h"
+#include "model/TSummaryTools.h"
 #include "model/TTextTools.h"
 #include "model/TThreadTools.h"
 #include "pictures/TRangeHtml.h"
@@ -71,11 +74,6 @@ Number ParseWhole(const std::string& option, const std::string& text) {
   return TRangeSettings::ParseNumber<Number>(option, text);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
-
 // The paths of a file list, one a line ("-" reads standard input); empty lines are
 // passed over and a trailing carriage return dropped.
 std::vector<std::string> ReadFileList(const std::string& source) {
@@ -83,7 +81,8 @@ std::vector<std::string> ReadFileList(const std::string& source) {
   std::istream* input = &std::cin;
   if (source != "-") {
     file.open(source);
-    if (!file) throw UsageError("--files-from cannot open " + source + ": " + TError::SystemMessage(errno));
+    if (!file)
+      throw UsageError("--files-from cannot open " + source + ": " + TError::SystemMessage(errno));
     input = &file;
   }
   std::vector<std::string> paths;
@@ -149,7 +148,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       options.settings.SetClean(ParseWhole<long>(name, value()), name);
     } else if (name == "--format") {
       const std::string format = value();
-      options.format = Lower(format);
+      options.format = TTextTools::Lower(format);
       if (options.format != "csv" && options.format != "tsv" && options.format != "json") {
         throw UsageError("--format takes csv, tsv or json, not '" + format + "'");
       }
@@ -504,12 +503,21 @@ std::string PictureTarget(const std::string& path) {
 // in the same folder, renamed into place: a failed run never leaves half a file.
 void WriteWhole(const std::string& picture, const std::string& text) {
   const std::string path = PictureTarget(picture);
-  std::string pattern = path + ".tmp-XXXXXX";
-  errno = 0;
-  const int descriptor = mkstemp(&pattern[0]);
+  // A new file of a name no other has, with the permissions of any new file (the
+  // process's umask applies), beside the picture so that the rename stays on its disk.
+  std::string pattern;
+  int descriptor = -1;
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    pattern = path + ".tmp-" + std::to_string(seed()) + "-" + std::to_string(attempt);
+    errno = 0;
+    descriptor = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
   auto fail = [&](int reason) {
-    throw std::runtime_error("Cannot write picture " + picture +
-                             (reason != 0 ? std::string(": ") + TError::SystemMessage(reason) : ""));
+    throw std::runtime_error(
+        "Cannot write picture " + picture +
+        (reason != 0 ? std::string(": ") + TError::SystemMessage(reason) : ""));
   };
   if (descriptor < 0) fail(errno);
   size_t done = 0;
@@ -524,10 +532,6 @@ void WriteWhole(const std::string& picture, const std::string& text) {
     }
     done += static_cast<size_t>(wrote);
   }
-  // mkstemp makes the file private; a picture is for reading like any other file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
   if (::close(descriptor) != 0 || std::rename(pattern.c_str(), path.c_str()) != 0) {
     const int reason = errno;
     std::remove(pattern.c_str());
@@ -723,15 +727,6 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
   return outcome;
 }
 
-// The value at probability `p` of `sorted` (ascending, not empty) by R's type 7: the
-// points (k / (n - 1), x[k]) joined by straight lines.
-double Quantile(const std::vector<double>& sorted, double p) {
-  const double h = static_cast<double>(sorted.size() - 1) * p;
-  const size_t low = static_cast<size_t>(std::floor(h));
-  const size_t high = std::min(low + 1, sorted.size() - 1);
-  return sorted[low] + (h - static_cast<double>(low)) * (sorted[high] - sorted[low]);
-}
-
 // The rows of --across-files: for every year and column, the files' values summarised.
 std::string AcrossFiles(const std::map<long, std::vector<std::vector<double>>>& values,
                         const std::vector<std::string>& columns, const Options& options,
@@ -749,21 +744,11 @@ std::string AcrossFiles(const std::map<long, std::vector<std::vector<double>>>& 
     for (size_t c = 0; c < year.second.size(); ++c) {
       std::vector<double> sorted = year.second[c];
       std::sort(sorted.begin(), sorted.end());
-      const double n = static_cast<double>(sorted.size());
-      double mean = std::nan("");
-      double sd = std::nan("");
-      if (!sorted.empty()) {
-        double sum = 0;
-        for (const double v : sorted) sum += v;
-        mean = sum / n;
-      }
-      if (sorted.size() > 1) {
-        double squares = 0;
-        for (const double v : sorted) squares += (v - mean) * (v - mean);
-        sd = std::sqrt(squares / (n - 1));
-      }
+      const double mean = TSummaryTools::Mean(sorted);
+      const double sd = TSummaryTools::SampleSd(sorted);
       auto q = [&](double p) {
-        return sorted.empty() ? TCell::Missing() : TCell::Number(Quantile(sorted, p));
+        return sorted.empty() ? TCell::Missing()
+                              : TCell::Number(TSummaryTools::Quantile(sorted, p));
       };
       cells = {TCell::Whole(year.first),
                TCell::Text(columns[c + 1]),

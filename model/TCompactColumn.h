@@ -27,13 +27,6 @@ class TCompactColumn {
       digits_.push_back(0);
       scales_.push_back(kMissing);
     }
-    void Clear() {
-      digits_.clear();
-      scales_.clear();
-      present_ = 0;
-      doubles_ = false;
-      scale_ = 0;
-    }
     // True when some entry is present.
     bool HasAny() const { return present_ > 0; }
     TCompactColumn Build() const;

@@ -14,20 +14,7 @@ void TModelResults::Series::Add(double meanValue, double sdValue, double minValu
   max.push_back(maxValue);
 }
 
-double TModelResults::Mean(const std::vector<double>& values) {
-  if (values.empty()) return std::nan("");
-  double sum = 0.0;
-  for (const double value : values) sum += value;
-  return sum / static_cast<double>(values.size());
-}
-
-double TModelResults::SdOfMinimumAbundance() const {
-  if (minimum.size() < 2) return std::nan("");
-  const double mean = Mean(minimum);
-  double squares = 0.0;
-  for (const double value : minimum) squares += (value - mean) * (value - mean);
-  return std::sqrt(squares / static_cast<double>(minimum.size() - 1));
-}
+double TModelResults::SdOfMinimumAbundance() const { return TSummaryTools::SampleSd(minimum); }
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "model/TSummaryTools.h"
+
 namespace ternwick {
 
 // What a model file's results hold besides each patch's yearly statistics: the run as
@@ -44,22 +46,17 @@ class TModelResults {
   std::vector<double> terminal;
 
   // The expected minimum abundance: the mean of `minimum`; NaN when it is empty.
-  double ExpectedMinimumAbundance() const { return Mean(minimum); }
+  double ExpectedMinimumAbundance() const { return TSummaryTools::Mean(minimum); }
   // Its sample standard deviation (n - 1); NaN for fewer than two replications.
   double SdOfMinimumAbundance() const;
-  double MeanMaximumAbundance() const { return Mean(maximum); }
-  double MeanTerminalAbundance() const { return Mean(terminal); }
+  double MeanMaximumAbundance() const { return TSummaryTools::Mean(maximum); }
+  double MeanTerminalAbundance() const { return TSummaryTools::Mean(terminal); }
 
   // The date and time of the run in ISO 8601 without a zone ("2013-06-19T08:44:31"),
   // read from `simulatedAt` as the modelling program writes it: month/day/year, then
   // hours, minutes and optional seconds, optionally on a 12-hour clock with AM or PM.
   // Empty when the text is not a valid date and time in that form.
   std::string SimulatedAtIso() const;
-
-  // True when the file held simulation results at all.
-  bool HasResults() const { return timeSteps > 0 || !simulatedAt.empty(); }
-
-  static double Mean(const std::vector<double>& values);
 };
 
 }  // namespace ternwick

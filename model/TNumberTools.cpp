@@ -77,24 +77,12 @@ double ParseHex(const char* p, const char* end, bool negative) {
 
 constexpr const double* kPowersOfTen = TNumberTools::kPowersOfTen;
 
-// Plain decimals of at most 15 digits without an exponent ("523.4", ".5", "12") at p:
-// sets their digits and the number of those after the point. Returns false for
-// anything else.
-inline __attribute__((always_inline)) bool ReadDecimalDigits(const char* p, const char* end,
-                                                             unsigned long& digits, int& fraction) {
-  digits = 0;
-  fraction = 0;
-  int count = 0;
-  for (; p != end && IsDigit(*p); ++p, ++count) {
-    digits = digits * 10 + static_cast<unsigned long>(*p - '0');
-  }
-  if (p != end && *p == '.') {
-    for (++p; p != end && IsDigit(*p); ++p, ++count, ++fraction) {
-      digits = digits * 10 + static_cast<unsigned long>(*p - '0');
-    }
-  }
-  if (count == 0 || count > 15) return false;
-  return p == end || ((*p | 0x20) != 'e' && (*p | 0x20) != 'x');
+// A plain decimal at p (ScanPlainDecimal) that ends the number: nothing after it, or
+// anything but an exponent or a hexadecimal mark. Returns false for anything else.
+inline bool ReadDecimalDigits(const char* p, const char* end, unsigned long& digits,
+                              int& fraction) {
+  const char* stop = TNumberTools::ScanPlainDecimal(p, end, digits, fraction);
+  return stop != nullptr && (stop == end || ((*stop | 0x20) != 'e' && (*stop | 0x20) != 'x'));
 }
 
 // The same as a double: digits / 10^k is a correctly rounded quotient of two exact

@@ -35,6 +35,27 @@ class TNumberTools {
     return digits < 0 ? -value : value;
   }
 
+  // The plain decimal at [p, end): digits with at most one point between or after them,
+  // at most 15 digits, no sign and no exponent ("523.4", ".5", "12", "7."). Sets its
+  // digits and how many of them follow the point, and returns where it stops (`end` when
+  // the whole text is one); null when it has no digit or more than 15. The one reader of
+  // the common number of model files, inline for the readers' inner loops.
+  static const char* ScanPlainDecimal(const char* p, const char* end, unsigned long& digits,
+                                      int& fraction) {
+    digits = 0;
+    fraction = 0;
+    int count = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count) {
+      digits = digits * 10 + static_cast<unsigned long>(*p - '0');
+    }
+    if (p != end && *p == '.') {
+      for (++p; p != end && *p >= '0' && *p <= '9'; ++p, ++count, ++fraction) {
+        digits = digits * 10 + static_cast<unsigned long>(*p - '0');
+      }
+    }
+    return count == 0 || count > 15 ? nullptr : p;
+  }
+
   // 10^0 to 10^15, each exact.
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};

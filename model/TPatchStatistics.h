@@ -26,9 +26,6 @@ class TPatchStatistics {
   // Get gives them.
   void CopyTo(long firstYear, size_t count, double* sd, double* min, double* max) const;
 
-  long GetFirstYear() const { return firstYear_; }
-  long GetNumYears() const { return static_cast<long>(sd_.Size()); }
-
  private:
   long firstYear_;
   TCompactColumn sd_;

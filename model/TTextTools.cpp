@@ -76,4 +76,9 @@ std::string TTextTools::ToUtf8(std::string_view text) {
   return decoded;
 }
 
+std::string TTextTools::Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
 }  // namespace ternwick

@@ -17,6 +17,9 @@ class TTextTools {
   // control characters escaped. With `inScript`, '<', '>' and '&' are escaped as well,
   // so that the string can stand inside an HTML script element.
   static void AppendJsonString(std::string& out, std::string_view text, bool inScript = false);
+
+  // `text` with the ASCII letters A to Z in lower case, for options given in any case.
+  static std::string Lower(std::string text);
 };
 
 }  // namespace ternwick

@@ -251,20 +251,13 @@ bool FindJunkWord(std::string_view line, std::string_view& junk) {
     while (p != end && *p == ' ') ++p;
     if (p == end) break;
     const char* start = p;
+    while (p != end && *p != ' ') ++p;
     // Plain decimals, the words of nearly every line, are checked here at once.
-    int digits = 0;
-    int points = 0;
-    for (; p != end && *p != ' '; ++p) {
-      if (*p >= '0' && *p <= '9') {
-        ++digits;
-      } else if (*p == '.') {
-        ++points;
-      } else {
-        digits = -1000000;
-      }
-    }
+    unsigned long digits = 0;
+    int fraction = 0;
     const std::string_view word(start, static_cast<size_t>(p - start));
-    if ((digits <= 0 || points > 1) && !TNumberTools::IsWholeNumber(word)) {
+    if (TNumberTools::ScanPlainDecimal(start, p, digits, fraction) != p &&
+        !TNumberTools::IsWholeNumber(word)) {
       junk = word;
       return true;
     }
@@ -374,27 +367,13 @@ std::vector<std::unique_ptr<TPatch>> InNameOrder(std::vector<std::unique_ptr<TPa
   return sorted;
 }
 
-// The common word of a data line, plain digits with at most one point and at most 15
-// characters, read at once and inline: its digits and how many follow the point. Such
-// a word is a short decimal (TNumberTools::ParseShortDecimal). False for any other word.
+// The common word of a data line, a plain decimal (TNumberTools::ScanPlainDecimal) and
+// nothing else: its digits and how many follow the point. False for any other word.
 inline bool ReadPlainDecimal(std::string_view word, long& digits, int& scale) {
-  long value = 0;
-  int point = -1;
-  size_t i = 0;
-  for (; i < word.size() && i < 15; ++i) {
-    const char c = word[i];
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      point += point >= 0;
-    } else if (c == '.' && point < 0) {
-      point = 0;
-    } else {
-      break;
-    }
-  }
-  if (i != word.size() || word.empty() || word == ".") return false;
-  digits = value;
-  scale = point < 0 ? 0 : point;
+  unsigned long value = 0;
+  const char* end = word.data() + word.size();
+  if (TNumberTools::ScanPlainDecimal(word.data(), end, value, scale) != end) return false;
+  digits = static_cast<long>(value);
   return true;
 }
 

@@ -11,16 +11,12 @@
 #include "model/TArgumentTools.h"
 #include "model/TError.h"
 #include "model/TNumberTools.h"
+#include "model/TTextTools.h"
 #include "tables/TModelLoader.h"
 
 namespace ternwick {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
 
 using Series = std::unique_ptr<TCentroids>;
 
@@ -215,7 +211,7 @@ void TRangeSettings::SetProportion(double value, const std::string& label) {
 }
 
 void TRangeSettings::SetAxis(const std::string& text, const std::string& label) {
-  const std::string lower = Lower(text);
+  const std::string lower = TTextTools::Lower(text);
   if (lower != "x" && lower != "y") {
     throw TArgumentError(label + " takes X or Y, not '" + text + "'");
   }
@@ -223,7 +219,7 @@ void TRangeSettings::SetAxis(const std::string& text, const std::string& label) 
 }
 
 void TRangeSettings::SetSmoothing(const std::string& given, const std::string& label) {
-  const std::string text = Lower(given);
+  const std::string text = TTextTools::Lower(given);
   if (text == "none") {
     smooth = text;
     smoothKind = 'n';
@@ -234,19 +230,16 @@ void TRangeSettings::SetSmoothing(const std::string& given, const std::string& l
   const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
   if (kind == "median" || kind == "mean") {
     const long parsed = ParseNumber<long>(label + " " + kind, value);
-    if (parsed < 1)
-      throw TArgumentError(label + " " + kind + " needs a window of at least 1");
+    if (parsed < 1) throw TArgumentError(label + " " + kind + " needs a window of at least 1");
     smoothKind = kind == "median" ? 'm' : 'a';
     window = parsed;
   } else if (kind == "exp") {
     const double parsed = ParseNumber<double>(label + " exp", value);
-    if (parsed < 0 || parsed > 1)
-      throw TArgumentError(label + " exp needs a weight from 0 to 1");
+    if (parsed < 0 || parsed > 1) throw TArgumentError(label + " exp needs a weight from 0 to 1");
     smoothKind = 'e';
     alpha = parsed;
   } else {
-    throw TArgumentError(label + " takes none, median:N, mean:N or exp:A, not '" + given +
-                                "'");
+    throw TArgumentError(label + " takes none, median:N, mean:N or exp:A, not '" + given + "'");
   }
   smooth = text;
 }
@@ -264,7 +257,7 @@ void TRangeSettings::SetCellSize(double size, const std::string& label) {
 }
 
 void TRangeSettings::SetUnit(const std::string& text, const std::string& label) {
-  const std::string lower = Lower(text);
+  const std::string lower = TTextTools::Lower(text);
   if (lower != "m" && lower != "km") {
     throw TArgumentError(label + " takes m or km, not '" + text + "'");
   }
@@ -277,7 +270,7 @@ void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
 }
 
 void TRangeSettings::SetOrder(const std::string& text, const std::string& label) {
-  const std::string lower = Lower(text);
+  const std::string lower = TTextTools::Lower(text);
   if (lower != "index" && lower != "name") {
     throw TArgumentError(label + " takes index or name, not '" + text + "'");
   }

@@ -35,4 +35,18 @@ TEST(TTextToolsTest, ToUtf8KeepsValidUtf8AndReadsAnythingElseAsWindows1252) {
   }
 }
 
+// Every byte of 0x80 to 0x9F, which is where Windows-1252 differs from Latin-1, and the
+// five it leaves unassigned keep their C1 code points.
+TEST(TTextToolsTest, EveryWindows1252ByteFrom0x80To0x9F) {
+  std::string bytes;
+  for (int b = 0x80; b < 0xA0; ++b) bytes += static_cast<char>(b);
+  EXPECT_EQ(
+      TTextTools::ToUtf8(bytes),
+      "\xE2\x82\xAC\xC2\x81\xE2\x80\x9A\xC6\x92\xE2\x80\x9E\xE2\x80\xA6\xE2\x80\xA0\xE2\x80\xA1"
+      "\xCB\x86\xE2\x80\xB0\xC5\xA0\xE2\x80\xB9\xC5\x92\xC2\x8D\xC5\xBD\xC2\x8F"
+      "\xC2\x90\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\xA2\xE2\x80\x93\xE2\x80\x94"
+      "\xCB\x9C\xE2\x84\xA2\xC5\xA1\xE2\x80\xBA\xC5\x93\xC2\x9D\xC5\xBE\xC5\xB8");
+  EXPECT_EQ(TTextTools::Lower("Median:3 CSV"), "median:3 csv");
+}
+
 }  // namespace
