@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "../model/TPatches.h"
-#include "../model/TPoint.h"
-#include "TCentroids.h"
+#include "analysis/TCentroids.h"
+#include "model/TPatches.h"
+#include "model/TPoint.h"
 
 namespace ternwick {
 

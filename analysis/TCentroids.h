@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../model/TPoint.h"
+#include "model/TPoint.h"
 
 namespace ternwick {
 

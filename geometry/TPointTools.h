@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "../model/TPoint.h"
+#include "model/TPoint.h"
 
 namespace ternwick {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "TPatchStatistics.h"
-#include "TPoint.h"
+#include "model/TPatchStatistics.h"
+#include "model/TPoint.h"
 
 namespace ternwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TCompactColumn.h"
+#include "model/TCompactColumn.h"
 
 namespace ternwick {
 

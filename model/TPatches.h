@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "TPatch.h"
-#include "TPoint.h"
+#include "model/TPatch.h"
+#include "model/TPoint.h"
 
 namespace ternwick {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../model/TModelResults.h"
-#include "../model/TPatch.h"
-#include "../model/TPatches.h"
+#include "model/TModelResults.h"
+#include "model/TPatch.h"
+#include "model/TPatches.h"
 
 namespace ternwick {
 
