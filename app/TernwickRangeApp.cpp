@@ -52,9 +52,12 @@ struct UsageError : TArgumentError {
   using TArgumentError::TArgumentError;
 };
 
+// The text form of a table on standard output.
+enum class TFormat { kCsv, kTsv, kJson };
+
 struct Options {
   TRangeSettings settings;
-  std::string format = "csv";
+  TFormat format = TFormat::kCsv;
   TRangeTable table = TRangeTable::kMetrics;
   std::string svgFile;
   std::string htmlFile;
@@ -148,10 +151,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       options.settings.SetClean(ParseWhole<long>(name, value()), name);
     } else if (name == "--format") {
       const std::string format = value();
-      options.format = TTextTools::Lower(format);
-      if (options.format != "csv" && options.format != "tsv" && options.format != "json") {
+      const std::string lower = TTextTools::Lower(format);
+      if (lower != "csv" && lower != "tsv" && lower != "json") {
         throw UsageError("--format takes csv, tsv or json, not '" + format + "'");
       }
+      options.format = lower == "json"  ? TFormat::kJson
+                       : lower == "tsv" ? TFormat::kTsv
+                                        : TFormat::kCsv;
     } else if (name == "--patches" || name == "--totals" || name == "--about") {
       flag();
       if (options.table != TRangeTable::kMetrics) {
@@ -277,7 +283,7 @@ class TableFormat {
     if (options.batch && table_ != "about") columns_.insert(columns_.begin(), "file");
   }
 
-  bool Json() const { return options_.format == "json"; }
+  bool Json() const { return options_.format == TFormat::kJson; }
   // --about is one record a file: one object in JSON, several in a JSON list.
   bool Records() const { return table_ == "about"; }
 
@@ -295,7 +301,7 @@ class TableFormat {
               ", \"occupied_above\": ";
       TNumberTools::AppendShortest(text, options_.settings.occupiedAbove);
       text += ", \"unit\": " +
-              JsonString(options_.settings.scaled ? options_.settings.unit : "map units") +
+              JsonString(options_.settings.scaled ? options_.settings.UnitName() : "map units") +
               ", \"cell_size\": ";
       if (options_.settings.scaled) {
         TNumberTools::AppendShortest(text, options_.settings.cellSize);
@@ -307,7 +313,7 @@ class TableFormat {
       return text;
     }
     std::string text;
-    const char separator = options_.format == "tsv" ? '\t' : ',';
+    const char separator = options_.format == TFormat::kTsv ? '\t' : ',';
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (i > 0) text += separator;
       text += columns_[i];
@@ -338,7 +344,7 @@ class TableFormat {
       text += Records() && !options_.batch ? "}\n" : "}";
       return;
     }
-    const char separator = options_.format == "tsv" ? '\t' : ',';
+    const char separator = options_.format == TFormat::kTsv ? '\t' : ',';
     if (withFile) {
       AppendDelimited(text, TCell::Text(file), separator);
       text += separator;
@@ -552,8 +558,8 @@ std::string PictureSettings(const Options& options) {
                      TNumberTools::ShortestToString(s.occupiedAbove);
   if (s.clean) text += " \u00b7 cleaned: runs of " + std::to_string(s.cleanRun) + " years";
   text += " \u00b7 units: " +
-          (s.scaled ? s.unit + " (a map unit is " + TNumberTools::ShortestToString(s.cellSize) +
-                          " " + s.unit + ")"
+          (s.scaled ? std::string(s.UnitName()) + " (a map unit is " +
+                          TNumberTools::ShortestToString(s.cellSize) + " " + s.UnitName() + ")"
                     : std::string("map units")) +
           " \u00b7 y " + (s.yUp ? "up" : "down");
   return text;
@@ -591,7 +597,7 @@ void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options
   picture.title = RangeTitle(options);
   picture.yUp = options.settings.yUp;
   picture.settings = PictureSettings(options);
-  picture.unit = options.settings.scaled ? options.settings.unit : "map units";
+  picture.unit = options.settings.scaled ? options.settings.UnitName() : "map units";
   for (const TPatch* patch : patches->GetPatchList()) {
     picture.patches.emplace_back(patch->GetX(), patch->GetY());
   }
@@ -630,7 +636,7 @@ void WriteView(const TPatches* patches, const TRangeMetrics& m, const Options& o
   view.title = RangeTitle(options);
   view.file = options.file;
   view.settings = PictureSettings(options);
-  view.unit = options.settings.scaled ? options.settings.unit : "map units";
+  view.unit = options.settings.scaled ? options.settings.UnitName() : "map units";
   view.yUp = options.settings.yUp;
   view.occupiedAbove = options.settings.occupiedAbove;
   view.years = TCentroidTools::MakeYearList(patches);

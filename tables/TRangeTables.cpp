@@ -21,12 +21,12 @@ namespace {
 using Series = std::unique_ptr<TCentroids>;
 
 Series Smooth(Series series, const TRangeSettings& settings) {
-  switch (settings.smoothKind) {
-    case 'm':
+  switch (settings.smoothing) {
+    case TSmoothing::kMedian:
       return Series(TCentroidTools::MedianSmoothing(series.get(), settings.window));
-    case 'a':
+    case TSmoothing::kMean:
       return Series(TCentroidTools::MovingAverage(series.get(), settings.window));
-    case 'e':
+    case TSmoothing::kExponential:
       return Series(TCentroidTools::ExponentialSmoothing(series.get(), settings.alpha));
     default:
       return series;
@@ -222,7 +222,7 @@ void TRangeSettings::SetSmoothing(const std::string& given, const std::string& l
   const std::string text = TTextTools::Lower(given);
   if (text == "none") {
     smooth = text;
-    smoothKind = 'n';
+    smoothing = TSmoothing::kNone;
     return;
   }
   const size_t colon = text.find(':');
@@ -231,12 +231,12 @@ void TRangeSettings::SetSmoothing(const std::string& given, const std::string& l
   if (kind == "median" || kind == "mean") {
     const long parsed = ParseNumber<long>(label + " " + kind, value);
     if (parsed < 1) throw TArgumentError(label + " " + kind + " needs a window of at least 1");
-    smoothKind = kind == "median" ? 'm' : 'a';
+    smoothing = kind == "median" ? TSmoothing::kMedian : TSmoothing::kMean;
     window = parsed;
   } else if (kind == "exp") {
     const double parsed = ParseNumber<double>(label + " exp", value);
     if (parsed < 0 || parsed > 1) throw TArgumentError(label + " exp needs a weight from 0 to 1");
-    smoothKind = 'e';
+    smoothing = TSmoothing::kExponential;
     alpha = parsed;
   } else {
     throw TArgumentError(label + " takes none, median:N, mean:N or exp:A, not '" + given + "'");
@@ -261,7 +261,7 @@ void TRangeSettings::SetUnit(const std::string& text, const std::string& label) 
   if (lower != "m" && lower != "km") {
     throw TArgumentError(label + " takes m or km, not '" + text + "'");
   }
-  unit = lower;
+  unit = lower == "m" ? TUnit::kMetre : TUnit::kKilometre;
 }
 
 void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
@@ -350,8 +350,8 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
                   settings);
   m.shift = Series(TCentroidTools::GetYearlyRangeCoordShifts(m.weighted.get()));
   const long years = static_cast<long>(TCentroidTools::MakeYearList(patches).size());
-  if ((settings.smoothKind == 'm' || settings.smoothKind == 'a') && years > 0 &&
-      settings.window > years) {
+  if ((settings.smoothing == TSmoothing::kMedian || settings.smoothing == TSmoothing::kMean) &&
+      years > 0 && settings.window > years) {
     notes << "Note: the smoothing window " << settings.window << " is longer than the " << years
           << " years of " << file << ", so every centroid is NA\n";
   }

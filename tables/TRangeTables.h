@@ -24,19 +24,26 @@ enum class TPatchOrder { kName, kIndex };
 // What shapes the range tables, shared by TernwickRange and the R and Python packages.
 // Each setter checks its value and throws TArgumentError naming `label` (the
 // command-line option or the function argument that gave it).
+// How each centroid series is smoothed: not, by a running median or mean over `window`
+// years, or exponentially with weight `alpha`.
+enum class TSmoothing { kNone, kMedian, kMean, kExponential };
+
+// The unit of a cell size: "km" or "m".
+enum class TUnit { kKilometre, kMetre };
+
 struct TRangeSettings {
   long startYear = 1;
   double proportion = 0.1;
   Axis axis = Axis::Y;
-  std::string smooth = "none";  // as given, in lower case
-  char smoothKind = 'n';        // n(one), m(edian), a(verage), e(xponential)
+  std::string smooth = "none";  // as given, in lower case, for the tables' settings
+  TSmoothing smoothing = TSmoothing::kNone;
   long window = 0;
   double alpha = 0;
   bool clean = false;
   long cleanRun = 0;
   bool scaled = false;  // a cell size was given
   double cellSize = 1;  // the size of one map unit in `unit`
-  std::string unit = "km";
+  TUnit unit = TUnit::kKilometre;
   double occupiedAbove = 0;
   bool yUp = false;
   TPatchOrder order = TPatchOrder::kName;
@@ -53,6 +60,8 @@ struct TRangeSettings {
   void SetClean(long run, const std::string& label);
   // Above 0; every coordinate is scaled by it and areas by its square.
   void SetCellSize(double size, const std::string& label);
+  // "km" or "m" for `unit`, as the tables and pictures write it.
+  const char* UnitName() const { return unit == TUnit::kMetre ? "m" : "km"; }
   // "m" or "km", either case.
   void SetUnit(const std::string& text, const std::string& label);
   // Any finite number.
