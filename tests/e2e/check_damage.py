@@ -14,6 +14,7 @@ line ends of a carriage return alone; every number written with a decimal comma.
         DIR/damaged/NNNN.mp, with DIR/labels.txt (one kind a line, in file order),
         for the packages' own tests to read
 """
+import functools
 import os
 import shutil
 import subprocess
@@ -25,7 +26,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, "..", "..", "bench", "generate_mp.py")
 
 
+@functools.lru_cache(maxsize=None)
 def sound_file(crlf=True):
+    """The sound file's bytes, generated once."""
     command = [sys.executable, GENERATOR, "--layout", "--patches", "4", "--years", "5",
                "--names", "mixed", "--seed", "12"]
     return subprocess.run(command + (["--crlf"] if crlf else []), stdout=subprocess.PIPE,
