@@ -359,22 +359,24 @@ TPatches* TCentroidTools::CleanPatches(const TPatches* patches, long n) {
   auto cleaned = std::make_unique<TPatches>();
   cleaned->SetResolution(patches->GetResolution());
   for (const TPatch* patch : patches->GetPatchList()) {
-    // A window of n adjacent nonzero entries exists exactly when some run of nonzero
-    // entries is at least n long.
-    bool qualifies = n == 0;
-    if (n > 0 && n <= patch->GetNumYears()) {
-      long run = 0;
-      for (const long year : patch->GetYearList()) {
-        run = *patch->FindYear(year) != 0 ? run + 1 : 0;
-        if (run >= n) {
-          qualifies = true;
-          break;
-        }
-      }
-    }
+    const bool qualifies =
+        HasNonzeroRun(patch->GetPopulations(), static_cast<size_t>(patch->GetNumYears()), n);
     if (qualifies) cleaned->AddPatch(patch->Clone());
   }
   return cleaned.release();
+}
+
+bool TCentroidTools::HasNonzeroRun(const double* populations, size_t count, long n) {
+  if (n == 0) return true;
+  if (n < 0 || static_cast<unsigned long>(n) > count) return false;
+  // A window of n adjacent nonzero entries exists exactly when some run of nonzero
+  // entries is at least n long.
+  long run = 0;
+  for (size_t k = 0; k < count; ++k) {
+    run = populations[k] != 0 ? run + 1 : 0;
+    if (run >= n) return true;
+  }
+  return false;
 }
 
 TPoint* TCentroidTools::Means(const TPatches* patches, long year) {

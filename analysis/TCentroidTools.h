@@ -54,6 +54,10 @@ class TCentroidTools {
   // as nonzero). n = 0 keeps every patch, a negative n none, and an n above a patch's
   // number of recorded years drops that patch. Caller owns the collection.
   static TPatches* CleanPatches(const TPatches* patches, long n);
+  // The rule of CleanPatches for one patch's `count` populations in year order: true
+  // when `n` adjacent ones are all not equal to 0; always for n = 0, never for a negative
+  // n or one above `count`.
+  static bool HasNonzeroRun(const double* populations, size_t count, long n);
 
   // --- Centroids ------------------------------------------------------------------
 

@@ -69,7 +69,8 @@ struct Options {
   bool failFast = false;
   bool quiet = false;
   bool acrossFiles = false;
-  std::string file;  // the single file of the single-file form
+  bool listColumns = false;  // --columns: the tables' columns, not a table of a file
+  std::string file;          // the single file of the single-file form
 };
 
 template <typename Number>
@@ -96,7 +97,9 @@ std::vector<std::string> ReadFileList(const std::string& source) {
   return paths;
 }
 
-// Returns false when --help or --version has been answered.
+std::string Catalog(TFormat format);
+
+// Returns false when --help, --version or --columns has been answered.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::ostream& out) {
   std::vector<std::string> positional;
   std::vector<std::string> given;  // the options used, for the checks of what applies
@@ -204,9 +207,22 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     } else if (name == "--across-files") {
       flag();
       options.acrossFiles = true;
+    } else if (name == "--columns") {
+      flag();
+      options.listColumns = true;
     } else {
       throw UsageError("unknown option '" + name + "'");
     }
+  }
+  if (options.listColumns) {
+    for (const std::string& name : given) {
+      if (name != "--columns" && name != "--format") {
+        throw UsageError("--columns takes only --format, not " + name);
+      }
+    }
+    if (!positional.empty()) throw UsageError("--columns reads no model file");
+    TConsole::WriteAndFlush(out, Catalog(options.format));
+    return false;
   }
   const bool fromList = !options.files.empty();
   if (startYearGiven || fromList) {
@@ -273,19 +289,109 @@ std::string JsonString(std::string_view text) {
   return quoted;
 }
 
+void AppendJson(std::string& text, const TCell& cell) {
+  switch (cell.kind) {
+    case TCell::kWhole:
+      text += std::to_string(cell.whole);
+      break;
+    case TCell::kNumber:
+      if (std::isfinite(cell.number)) {
+        TNumberTools::AppendShortest(text, cell.number);
+      } else {
+        text += "null";
+      }
+      break;
+    case TCell::kText:
+      text += JsonString(cell.text);
+      break;
+    case TCell::kMissing:
+      text += "null";
+      break;
+  }
+}
+
+void AppendDelimited(std::string& text, const TCell& cell, char separator) {
+  switch (cell.kind) {
+    case TCell::kWhole:
+      text += std::to_string(cell.whole);
+      break;
+    case TCell::kNumber:
+      if (std::isnan(cell.number)) {
+        text += "NA";
+      } else {
+        TNumberTools::AppendShortest(text, cell.number);
+      }
+      break;
+    case TCell::kMissing:
+      text += "NA";
+      break;
+    case TCell::kText: {
+      const std::string utf8 = TTextTools::ToUtf8(cell.text);
+      if (utf8.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
+        text += utf8;
+      } else {
+        text += '"';
+        for (const char c : utf8) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+        text += '"';
+      }
+      break;
+    }
+  }
+}
+
+// The columns of every table, one row a column: table, column, type, unit, meaning.
+std::string Catalog(TFormat format) {
+  const char* names[] = {"table", "column", "type", "unit", "meaning"};
+  std::string text;
+  const char separator = format == TFormat::kTsv ? '\t' : ',';
+  if (format == TFormat::kJson) {
+    text = "[";
+  } else {
+    for (size_t i = 0; i < 5; ++i) (text += i > 0 ? std::string(1, separator) : "") += names[i];
+    text += '\n';
+  }
+  bool first = true;
+  for (const TTableDeclaration& table : TTableCatalog::All()) {
+    for (const TTableColumn& column : table.columns) {
+      const std::string unit = TTableCatalog::UnitName(column.unit);
+      const TCell cells[] = {TCell::Text(table.name), TCell::Text(column.name),
+                             TCell::Text(TTableCatalog::TypeName(column)), TCell::Text(unit),
+                             TCell::Text(column.meaning)};
+      if (format == TFormat::kJson) {
+        text += first ? "\n  {" : ",\n  {";
+        for (size_t i = 0; i < 5; ++i) {
+          text += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
+          AppendJson(text, cells[i]);
+        }
+        text += "}";
+      } else {
+        for (size_t i = 0; i < 5; ++i) {
+          if (i > 0) text += separator;
+          AppendDelimited(text, cells[i], separator);
+        }
+        text += '\n';
+      }
+      first = false;
+    }
+  }
+  if (format == TFormat::kJson) text += "\n]\n";
+  return text;
+}
+
 // Formats the rows of one table as CSV, TSV or JSON. The header and the end are written
 // once for a whole run; the rows of each file are formatted on their own, on any
 // thread. JSON rows each start with ",", which the writer drops before the first row.
 class TableFormat {
  public:
-  TableFormat(const Options& options, std::vector<std::string> columns, std::string table)
-      : options_(options), columns_(std::move(columns)), table_(std::move(table)) {
-    if (options.batch && table_ != "about") columns_.insert(columns_.begin(), "file");
+  TableFormat(const Options& options, const TTableDeclaration& table)
+      : options_(options), table_(table) {
+    if (options.batch && !table.record) columns_.push_back("file");
+    for (const TTableColumn& column : table.columns) columns_.push_back(column.name);
   }
 
   bool Json() const { return options_.format == TFormat::kJson; }
-  // --about is one record a file: one object in JSON, several in a JSON list.
-  bool Records() const { return table_ == "about"; }
+  // A record table is one record a file: one object in JSON, several in a JSON list.
+  bool Records() const { return table_.record; }
 
   std::string Header(const std::string& extraSettings) const {
     if (Json()) {
@@ -293,7 +399,7 @@ class TableFormat {
       std::string text = "{\n";
       if (!options_.batch) text += "  \"file\": " + JsonString(options_.file) + ",\n";
       text += "  \"start_year\": " + std::to_string(options_.settings.startYear) +
-              ",\n  \"table\": " + JsonString(table_) + ",\n  \"settings\": {\"proportion\": ";
+              ",\n  \"table\": " + JsonString(table_.name) + ",\n  \"settings\": {\"proportion\": ";
       TNumberTools::AppendShortest(text, options_.settings.proportion);
       text += std::string(", \"axis\": \"") + (options_.settings.axis == Axis::X ? "X" : "Y") +
               "\", \"smooth\": " + JsonString(options_.settings.smooth) + ", \"clean\": " +
@@ -359,71 +465,13 @@ class TableFormat {
   const std::vector<std::string>& Columns() const { return columns_; }
 
  private:
-  static void AppendJson(std::string& text, const TCell& cell) {
-    switch (cell.kind) {
-      case TCell::kWhole:
-        text += std::to_string(cell.whole);
-        break;
-      case TCell::kNumber:
-        if (std::isfinite(cell.number)) {
-          TNumberTools::AppendShortest(text, cell.number);
-        } else {
-          text += "null";
-        }
-        break;
-      case TCell::kText:
-        text += JsonString(cell.text);
-        break;
-      case TCell::kMissing:
-        text += "null";
-        break;
-    }
-  }
-
-  static void AppendDelimited(std::string& text, const TCell& cell, char separator) {
-    switch (cell.kind) {
-      case TCell::kWhole:
-        text += std::to_string(cell.whole);
-        break;
-      case TCell::kNumber:
-        if (std::isnan(cell.number)) {
-          text += "NA";
-        } else {
-          TNumberTools::AppendShortest(text, cell.number);
-        }
-        break;
-      case TCell::kMissing:
-        text += "NA";
-        break;
-      case TCell::kText: {
-        const std::string utf8 = TTextTools::ToUtf8(cell.text);
-        if (utf8.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) {
-          text += utf8;
-        } else {
-          text += '"';
-          for (const char c : utf8) text += c == '"' ? std::string("\"\"") : std::string(1, c);
-          text += '"';
-        }
-        break;
-      }
-    }
-  }
-
   const Options& options_;
+  const TTableDeclaration& table_;
   std::vector<std::string> columns_;
-  std::string table_;
 };
 
 TableFormat MakeFormat(const Options& options) {
-  std::vector<std::string> columns;
-  for (const TRangeTables::Column& column : TRangeTables::Columns(options.table)) {
-    columns.push_back(column.name);
-  }
-  const char* name = options.table == TRangeTable::kPatches  ? "patches"
-                     : options.table == TRangeTable::kTotals ? "totals"
-                     : options.table == TRangeTable::kAbout  ? "about"
-                                                             : "metrics";
-  return TableFormat(options, std::move(columns), name);
+  return TableFormat(options, TTableCatalog::Of(options.table));
 }
 
 // What reading one file gives: its rows, its notes and its failure.
@@ -686,7 +734,7 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
     OutcomeSink sink(outcome, options, format, file);
     switch (options.table) {
       case TRangeTable::kPatches:
-        TRangeTables::PatchRows(patches.get(), false, settings.order, sink);
+        TRangeTables::PatchRows(patches.get(), settings.order, sink);
         break;
       case TRangeTable::kTotals:
         TRangeTables::TotalRows(results, settings, sink);
@@ -740,9 +788,7 @@ std::string AcrossFiles(const std::map<long, std::vector<std::vector<double>>>& 
   Options plain = options;
   plain.batch = false;
   plain.file = std::to_string(options.files.size()) + " files";
-  TableFormat format(plain,
-                     {"year", "metric", "n", "mean", "sd", "min", "q025", "median", "q975", "max"},
-                     "across-files");
+  TableFormat format(plain, TTableCatalog::Of(TRangeTable::kAcrossFiles));
   std::string text = format.Header("");
   std::string rows;
   std::vector<TCell> cells;
@@ -1003,6 +1049,8 @@ std::string TernwickRangeUsage() {
          "                  n, mean, sd, min, q025, median, q975, max (R's type 7)\n"
          "  --quiet         no progress line on a terminal\n"
          "\n"
+         "  --columns       list every table's columns with type, unit and meaning\n"
+         "                  (with --format), and read no file\n"
          "  --help          show this help\n"
          "  --version       show the version\n";
 }

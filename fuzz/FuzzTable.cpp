@@ -1,8 +1,9 @@
 // libFuzzer target: arbitrary bytes as a model file, read as the long table that the R
 // and Python packages get (the reader writing each block straight into the columns,
-// on one thread and on two) and, the usual way, into patches whose rows are then made
-// one by one. Both must fail with the same message or give the same cells, bit for
-// bit (any NaN for a NaN). The first eight bytes, when present, are the start year.
+// on one thread and on two) and, the usual way, into patches whose year-first rows are
+// then regrouped patch by patch. Both must fail with the same message or give the same
+// cells, bit for bit (any NaN for a NaN). The first eight bytes, when present, are the
+// start year.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,39 +14,12 @@
 #include <string>
 
 #include "FuzzTempDir.h"
+#include "TestTables.h"
 #include "tables/TTableReader.h"
 
 using namespace ternwick;
-
-namespace {
-
-bool SameNumber(double a, double b) {
-  return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool SameTables(const TTable& got, const TTable& want) {
-  if (got.rows != want.rows || got.columns.size() != want.columns.size()) return false;
-  for (size_t c = 0; c < got.columns.size(); ++c) {
-    const TTable::Column& g = got.columns[c];
-    const TTable::Column& w = want.columns[c];
-    for (size_t r = 0; r < got.rows; ++r) {
-      bool same = true;
-      if (g.kind == TCell::kText) {
-        same = (g.codes[r] < 0) == (w.codes[r] < 0) &&
-               (g.codes[r] < 0 || g.levels[static_cast<size_t>(g.codes[r])] ==
-                                      w.levels[static_cast<size_t>(w.codes[r])]);
-      } else if (g.kind == TCell::kWhole) {
-        same = g.wholes[r] == w.wholes[r];
-      } else {
-        same = SameNumber(g.values[r], w.values[r]);
-      }
-      if (!same) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
+using testtables::LongFromPatchRows;
+using testtables::SameTables;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzTempDir folder;
@@ -67,16 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string failure;
   std::ostringstream notes;
-  TTable::Builder builder(TRangeTables::Columns(TRangeTable::kLong));
+  TTable expected;
   try {
     TModelResults results;
     const std::unique_ptr<TPatches> patches =
-        TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
-    TRangeTables::PatchRows(patches.get(), true, settings.order, builder);
+        TRangeTables::Load(path, TRangeTable::kPatches, settings, notes, &results);
+    expected = LongFromPatchRows(patches.get(), settings.order);
   } catch (const std::runtime_error& refused) {
     failure = refused.what();
   }
-  const TTable expected = builder.Take();
 
   for (const size_t threads : {1u, 2u}) {
     const TTableReader::Result got =

@@ -80,6 +80,10 @@ class TPatch {
   // The patch's own point, borrowed; it lives as long as the patch.
   const TPoint* GetPoint() const { return &point_; }
 
+  // The populations of the stored years, in the order of GetYearList; valid until the
+  // next SetYear.
+  const double* GetPopulations() const { return pops_.data(); }
+
   // Number of years stored.
   long GetNumYears() const { return static_cast<long>(pops_.size()); }
 

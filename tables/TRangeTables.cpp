@@ -12,6 +12,7 @@
 #include "model/TError.h"
 #include "model/TNumberTools.h"
 #include "model/TTextTools.h"
+#include "tables/TLongTable.h"
 #include "tables/TModelLoader.h"
 
 namespace ternwick {
@@ -105,86 +106,11 @@ void AppendStep(std::vector<TCell>& cells, const Movement::Step& step, bool disp
   if (displacement) cells.push_back(TCell::Maybe(step.displacement));
 }
 
-using Columns = std::vector<TRangeTables::Column>;
-
-const Columns kMetricColumns = {
-    {"year", TCell::kWhole},
-    {"total", TCell::kNumber},
-    {"occupied", TCell::kWhole},
-    {"mean_x", TCell::kNumber},
-    {"mean_y", TCell::kNumber},
-    {"weighted_x", TCell::kNumber},
-    {"weighted_y", TCell::kNumber},
-    {"low_x", TCell::kNumber},
-    {"low_y", TCell::kNumber},
-    {"high_x", TCell::kNumber},
-    {"high_y", TCell::kNumber},
-    {"mcp_area", TCell::kNumber},
-    {"shift_x", TCell::kNumber},
-    {"shift_y", TCell::kNumber},
-    {"weighted_distance", TCell::kNumber},
-    {"weighted_speed", TCell::kNumber},
-    {"weighted_bearing", TCell::kNumber},
-    {"weighted_displacement", TCell::kNumber},
-    {"low_distance", TCell::kNumber},
-    {"low_speed", TCell::kNumber},
-    {"low_bearing", TCell::kNumber},
-    {"high_distance", TCell::kNumber},
-    {"high_speed", TCell::kNumber},
-    {"high_bearing", TCell::kNumber},
-};
-
-const Columns kPatchColumns = {
-    {"year", TCell::kWhole}, {"patch", TCell::kText}, {"index", TCell::kWhole},
-    {"x", TCell::kNumber},   {"y", TCell::kNumber},   {"population", TCell::kNumber},
-    {"sd", TCell::kNumber},  {"min", TCell::kNumber}, {"max", TCell::kNumber},
-};
-
-const Columns kLongColumns = {
-    {"patch", TCell::kText}, {"index", TCell::kWhole}, {"x", TCell::kNumber},
-    {"y", TCell::kNumber},   {"year", TCell::kWhole},  {"population", TCell::kNumber},
-    {"sd", TCell::kNumber},  {"min", TCell::kNumber},  {"max", TCell::kNumber},
-};
-
-const Columns kTotalColumns = {
-    {"year", TCell::kWhole},          {"mean", TCell::kNumber},
-    {"sd", TCell::kNumber},           {"min", TCell::kNumber},
-    {"max", TCell::kNumber},          {"occupied_mean", TCell::kNumber},
-    {"occupied_sd", TCell::kNumber},  {"occupied_min", TCell::kNumber},
-    {"occupied_max", TCell::kNumber},
-};
-
-const Columns kAboutColumns = {
-    {"file", TCell::kText},
-    {"version", TCell::kText},
-    {"title", TCell::kText},
-    {"simulated_at", TCell::kText},
-    {"simulated_at_time", TCell::kText},  // ISO 8601; the packages give a date-time
-    {"replications", TCell::kWhole},
-    {"time_steps", TCell::kWhole},
-    {"patches", TCell::kWhole},
-    {"ema", TCell::kNumber},
-    {"sdma", TCell::kNumber},
-    {"mean_max", TCell::kNumber},
-    {"mean_terminal", TCell::kNumber},
-};
-
-const Columns kPatchListColumns = {{"patch", TCell::kText},
-                                   {"index", TCell::kWhole},
-                                   {"x", TCell::kNumber},
-                                   {"y", TCell::kNumber}};
-
 TCell IndexCell(const TPatch* patch) {
   return patch->GetIndex() > 0 ? TCell::Whole(patch->GetIndex()) : TCell::Missing();
 }
 
 }  // namespace
-
-TCell TCell::Maybe(double value) { return std::isnan(value) ? Missing() : Number(value); }
-
-TCell TCell::TextOrMissing(std::string_view value) {
-  return value.empty() ? Missing() : Text(value);
-}
 
 template <typename Number>
 Number TRangeSettings::ParseNumber(const std::string& label, const std::string& text) {
@@ -290,23 +216,6 @@ std::vector<const TPatch*> TRangeTables::InOrder(const TPatches* patches, TPatch
   return list;
 }
 
-const std::vector<TRangeTables::Column>& TRangeTables::Columns(TRangeTable table) {
-  switch (table) {
-    case TRangeTable::kPatches:
-      return kPatchColumns;
-    case TRangeTable::kLong:
-      return kLongColumns;
-    case TRangeTable::kTotals:
-      return kTotalColumns;
-    case TRangeTable::kAbout:
-      return kAboutColumns;
-    case TRangeTable::kPatchList:
-      return kPatchListColumns;
-    default:
-      return kMetricColumns;
-  }
-}
-
 std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTable table,
                                              const TRangeSettings& settings, std::ostream& notes,
                                              TModelResults* results,
@@ -314,9 +223,6 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
                                              TMPParser::TBlockColumns* columns) {
   const bool statistics = table != TRangeTable::kMetrics && table != TRangeTable::kPatchList;
   if (statistics) TArgumentTools::RequireNotNull(results, "TRangeTables::Load", "results");
-  if (columns != nullptr && settings.clean) {
-    throw std::invalid_argument("TRangeTables::Load: cleaning needs the patches' years");
-  }
   std::unique_ptr<TPatches> patches = TModelLoader::Load(
       file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads, columns,
       settings.regularFilesOnly ? TMPParser::TFileKinds::kRegularFile
@@ -326,15 +232,18 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);
     }
   }
-  if (settings.clean) {
+  if (settings.clean && columns == nullptr) {
     const long before = patches->GetNumPatches();
     patches.reset(TCentroidTools::CleanPatches(patches.get(), settings.cleanRun));
-    if (before > 0 && patches->GetNumPatches() == 0) {
-      notes << "Note: --clean " << settings.cleanRun << " leaves no patch of " << file
-            << ", so its table is empty\n";
-    }
+    if (before > 0 && patches->GetNumPatches() == 0) NoteNothingLeft(notes, settings, file);
   }
   return patches;
+}
+
+void TRangeTables::NoteNothingLeft(std::ostream& notes, const TRangeSettings& settings,
+                                   const std::string& file) {
+  notes << "Note: --clean " << settings.cleanRun << " leaves no patch of " << file
+        << ", so its table is empty\n";
 }
 
 TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSettings& settings,
@@ -400,38 +309,27 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   }
 }
 
-void TRangeTables::PatchRows(const TPatches* patches, bool patchFirst, TPatchOrder order,
-                             TRowSink& sink) {
+void TRangeTables::PatchRows(const TPatches* patches, TPatchOrder order, TRowSink& sink) {
   const std::vector<const TPatch*> list = InOrder(patches, order);
-  std::vector<TCell> cells(9);
-  auto row = [&](const TPatch* patch, long year) {
-    const double* population = patch->FindYear(year);
-    if (population == nullptr) return;
-    const TYearStatistics statistics = patch->GetStatistics(year);
-    const TCell yearCell = TCell::Whole(year);
-    const TCell name = TCell::Text(patch->GetName());
-    cells[0] = patchFirst ? name : yearCell;
-    cells[1] = patchFirst ? IndexCell(patch) : name;
-    cells[2] = patchFirst ? TCell::Number(patch->GetX()) : IndexCell(patch);
-    cells[3] = patchFirst ? TCell::Number(patch->GetY()) : TCell::Number(patch->GetX());
-    cells[4] = patchFirst ? yearCell : TCell::Number(patch->GetY());
-    cells[5] = TCell::Number(*population);
-    cells[6] = TCell::Number(statistics.sd);
-    cells[7] = TCell::Number(statistics.min);
-    cells[8] = TCell::Number(statistics.max);
-    sink.Row(cells);
-  };
-  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
   size_t rows = 0;
   for (const TPatch* patch : list) rows += static_cast<size_t>(patch->GetNumYears());
   sink.Expect(rows);
-  if (patchFirst) {
+  std::vector<TCell> cells(9);
+  for (const long year : TCentroidTools::MakeYearList(patches)) {
     for (const TPatch* patch : list) {
-      for (const long year : years) row(patch, year);
-    }
-  } else {
-    for (const long year : years) {
-      for (const TPatch* patch : list) row(patch, year);
+      const double* population = patch->FindYear(year);
+      if (population == nullptr) continue;
+      const TYearStatistics statistics = patch->GetStatistics(year);
+      cells[0] = TCell::Whole(year);
+      cells[1] = TCell::Text(patch->GetName());
+      cells[2] = IndexCell(patch);
+      cells[3] = TCell::Number(patch->GetX());
+      cells[4] = TCell::Number(patch->GetY());
+      cells[5] = TCell::Number(*population);
+      cells[6] = TCell::Number(statistics.sd);
+      cells[7] = TCell::Number(statistics.min);
+      cells[8] = TCell::Number(statistics.max);
+      sink.Row(cells);
     }
   }
 }
@@ -491,12 +389,20 @@ void TRangeTables::PatchListRows(const TPatches* patches, TPatchOrder order, TRo
 void TRangeTables::Produce(const std::string& file, TRangeTable table,
                            const TRangeSettings& settings, TRowSink& sink, std::ostream& notes,
                            const std::atomic<bool>* cancel) {
+  if (table == TRangeTable::kAcrossFiles) {
+    throw TArgumentError(
+        "The across-files table summarises many files' metrics; it has no "
+        "rows of one file");
+  }
+  if (table == TRangeTable::kLong) {
+    TLongTable::Read(file, settings, notes, cancel).WriteRows(sink);
+    return;
+  }
   TModelResults results;
   const std::unique_ptr<TPatches> patches = Load(file, table, settings, notes, &results, cancel);
   switch (table) {
     case TRangeTable::kPatches:
-    case TRangeTable::kLong:
-      PatchRows(patches.get(), table == TRangeTable::kLong, settings.order, sink);
+      PatchRows(patches.get(), settings.order, sink);
       break;
     case TRangeTable::kTotals:
       TotalRows(results, settings, sink);

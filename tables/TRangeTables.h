@@ -14,6 +14,8 @@
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
 #include "reader/TMPParser.h"
+#include "tables/TRowSink.h"
+#include "tables/TTableCatalog.h"
 
 namespace ternwick {
 
@@ -76,42 +78,6 @@ struct TRangeSettings {
   static Number ParseNumber(const std::string& label, const std::string& text);
 };
 
-// The tables of a model file.
-enum class TRangeTable {
-  kMetrics,    // one row a year: totals, occupancy, centroids, areas and movement
-  kPatches,    // one row a year and patch, year first (TernwickRange --patches)
-  kLong,       // one row a patch and year, patch first, in patch order
-  kTotals,     // one row a time step of the file's own totals and occupancy
-  kAbout,      // one record about the run
-  kPatchList,  // one row a patch: its name, index and coordinates
-};
-
-// One cell of a table row. Texts are views of text that outlives the row's delivery.
-struct TCell {
-  enum Kind { kWhole, kNumber, kText, kMissing } kind;
-  long whole = 0;
-  double number = 0;
-  std::string_view text;
-
-  static TCell Whole(long value) { return {kWhole, value, 0, {}}; }
-  static TCell Number(double value) { return {kNumber, 0, value, {}}; }
-  static TCell Text(std::string_view value) { return {kText, 0, 0, value}; }
-  static TCell Missing() { return {kMissing, 0, 0, {}}; }
-  // NaN is missing.
-  static TCell Maybe(double value);
-  // The empty text is missing.
-  static TCell TextOrMissing(std::string_view value);
-};
-
-// Takes the rows of a table as they are made.
-class TRowSink {
- public:
-  virtual ~TRowSink() = default;
-  virtual void Row(const std::vector<TCell>& cells) = 0;
-  // A hint before the rows: about `rows` rows will follow.
-  virtual void Expect(size_t rows) { (void)rows; }
-};
-
 // The centroid series behind the metrics table, each smoothed as the settings ask
 // (the shifts are those of the weighted series).
 struct TRangeMetrics {
@@ -121,14 +87,6 @@ struct TRangeMetrics {
 // Makes the tables of one model file as rows for a sink. Holds no state.
 class TRangeTables {
  public:
-  struct Column {
-    std::string name;
-    TCell::Kind kind;  // kWhole, kNumber or kText; any cell may also be missing
-  };
-
-  // The columns of `table`, in order.
-  static const std::vector<Column>& Columns(TRangeTable table);
-
   // The patches of `patches` (borrowed) in `order`.
   static std::vector<const TPatch*> InOrder(const TPatches* patches, TPatchOrder order);
 
@@ -137,9 +95,8 @@ class TRangeTables {
   // ask. Notes (no results, nothing left after cleaning) go to `notes`. Throws
   // std::runtime_error for any failure of the file, "Reading F was interrupted" when
   // `cancel` becomes true. The reader may use `threads` threads. With `columns`, the
-  // patch blocks' numbers go there instead of into the patches (TConsole::LoadModel);
-  // cleaning needs the patches' years, so settings that clean throw
-  // std::invalid_argument then.
+  // patch blocks' numbers go there instead of into the patches (TLongTable), and the
+  // owner of the columns does the cleaning.
   static std::unique_ptr<TPatches> Load(const std::string& file, TRangeTable table,
                                         const TRangeSettings& settings, std::ostream& notes,
                                         TModelResults* results,
@@ -158,16 +115,20 @@ class TRangeTables {
   static void MetricRows(const TPatches* patches, const TRangeMetrics& metrics,
                          const TRangeSettings& settings, TRowSink& sink,
                          std::array<double, 3>* meanSpeeds = nullptr);
-  // Patches in `order`: year by year, or with `patchFirst` patch by patch.
-  static void PatchRows(const TPatches* patches, bool patchFirst, TPatchOrder order,
-                        TRowSink& sink);
+  // Year by year, the patches of a year in `order` (the patches table).
+  static void PatchRows(const TPatches* patches, TPatchOrder order, TRowSink& sink);
   static void TotalRows(const TModelResults& results, const TRangeSettings& settings,
                         TRowSink& sink);
   static void AboutRow(const std::string& file, const TPatches* patches,
                        const TModelResults& results, TRowSink& sink);
   static void PatchListRows(const TPatches* patches, TPatchOrder order, TRowSink& sink);
 
-  // Load, then the rows of `table`.
+  // The note that cleaning left no patch of `file`.
+  static void NoteNothingLeft(std::ostream& notes, const TRangeSettings& settings,
+                              const std::string& file);
+
+  // Load, then the rows of `table`. Throws TArgumentError for kAcrossFiles, which is
+  // made from many files' metrics.
   static void Produce(const std::string& file, TRangeTable table, const TRangeSettings& settings,
                       TRowSink& sink, std::ostream& notes,
                       const std::atomic<bool>* cancel = nullptr);

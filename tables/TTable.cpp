@@ -23,9 +23,29 @@ int64_t Whole(double number, const std::string& column) {
 
 }  // namespace
 
-TTable::Builder::Builder(const std::vector<TRangeTables::Column>& columns)
-    : dictionaries_(columns.size()) {
-  for (const TRangeTables::Column& column : columns) {
+void TTable::WriteRows(TRowSink& sink) const {
+  sink.Expect(rows);
+  std::vector<TCell> cells(columns.size());
+  for (size_t row = 0; row < rows; ++row) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const Column& column = columns[c];
+      if (column.kind == TCell::kText) {
+        const int32_t code = column.codes[row];
+        cells[c] =
+            code < 0 ? TCell::Missing() : TCell::Text(column.levels[static_cast<size_t>(code)]);
+      } else if (column.kind == TCell::kWhole) {
+        const int64_t whole = column.wholes[row];
+        cells[c] = whole == kMissingWhole ? TCell::Missing() : TCell::Whole(whole);
+      } else {
+        cells[c] = TCell::Number(column.values[row]);
+      }
+    }
+    sink.Row(cells);
+  }
+}
+
+TTable::Builder::Builder(const std::vector<TTableColumn>& columns) : dictionaries_(columns.size()) {
+  for (const TTableColumn& column : columns) {
     Column made;
     made.name = column.name;
     made.kind = column.kind;

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "tables/TRangeTables.h"
+#include "tables/TRowSink.h"
+#include "tables/TTableCatalog.h"
 
 namespace ternwick {
 
@@ -59,13 +60,16 @@ class TTable {
   std::vector<Column> columns;
   size_t rows = 0;
 
+  // The table's rows, one by one, into `sink`; texts are views of the table's own.
+  void WriteRows(TRowSink& sink) const;
+
   // Takes rows as a sink and appends them to a table of the given columns. Throws
   // std::invalid_argument for a row of another width, a text cell in a number column,
   // a number cell in a text column or a number that is not whole in a whole column
   // (NaN is missing there); a faulty row adds nothing.
   class Builder : public TRowSink {
    public:
-    explicit Builder(const std::vector<TRangeTables::Column>& columns);
+    explicit Builder(const std::vector<TTableColumn>& columns);
 
     void Row(const std::vector<TCell>& cells) override;
     void Expect(size_t rows) override;

@@ -80,9 +80,6 @@ TRangeSettings MakeSettings(const py::dict& given) {
   return settings;
 }
 
-const TRangeTable kTables[] = {TRangeTable::kLong, TRangeTable::kTotals, TRangeTable::kAbout,
-                               TRangeTable::kPatchList, TRangeTable::kMetrics};
-
 // A column made ready for Python without the GIL: numbers as float64 with NaN, whole
 // numbers as int64 with a mask of the missing ones when there are any, texts as int32
 // codes (-1 missing) into the distinct texts.
@@ -125,15 +122,14 @@ py::tuple ForPython(Ready& ready) {
   return py::make_tuple(column.name, "number", Owning(std::move(column.values)));
 }
 
-// Reads `table` (its code) from `paths`: a dict of the columns (a list of tuples),
+// Reads the table named `table` from `paths`: a dict of the columns (a list of tuples),
 // the notes and the failures ((file, message) pairs). Raises ValueError for a faulty
 // setting and the error a signal handler raised (KeyboardInterrupt for Ctrl-C), after
 // stopping the reading, when a signal comes during it.
-py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::dict& given,
-              long threads, bool stopAtFailure, const std::vector<std::string>& labels) {
-  if (tableCode < 0 || tableCode >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
-    throw TArgumentError("unknown table");
-  }
+py::dict Read(const std::vector<std::string>& paths, const std::string& tableName,
+              const py::dict& given, long threads, bool stopAtFailure,
+              const std::vector<std::string>& labels) {
+  const TRangeTable table = TTableCatalog::Named(tableName);
   if (threads < 1 || threads > 4096) throw TArgumentError("threads must be from 1 to 4096");
   const TRangeSettings settings = MakeSettings(given);
   PyObject* type = nullptr;
@@ -150,8 +146,8 @@ py::dict Read(const std::vector<std::string>& paths, int tableCode, const py::di
       PyErr_Fetch(&type, &value, &traceback);
       return true;
     };
-    result = TTableReader::Read(paths, kTables[tableCode], settings, static_cast<size_t>(threads),
-                                stopAtFailure, poll, labels);
+    result = TTableReader::Read(paths, table, settings, static_cast<size_t>(threads), stopAtFailure,
+                                poll, labels);
     for (TTable::Column& column : result.table.columns) ready.push_back(Prepare(column));
   }
   if (result.interrupted) {
@@ -203,20 +199,25 @@ PYBIND11_MODULE(_ternwick, module) {
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
              py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"));
   module.def(
-      "columns",
-      [](int tableCode) {
-        if (tableCode < 0 || tableCode >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
-          throw TArgumentError("unknown table");
+      "catalog",
+      []() {
+        py::list tables;
+        for (const TTableDeclaration& table : TTableCatalog::All()) {
+          py::list columns;
+          for (const TTableColumn& column : table.columns) {
+            columns.append(py::make_tuple(column.name, TTableCatalog::TypeName(column),
+                                          TTableCatalog::UnitName(column.unit), column.meaning,
+                                          column.mayBeMissing));
+          }
+          py::dict declaration;
+          declaration["name"] = table.name;
+          declaration["meaning"] = table.meaning;
+          declaration["record"] = table.record;
+          declaration["columns"] = columns;
+          tables.append(declaration);
         }
-        py::list columns;
-        for (const TRangeTables::Column& column : TRangeTables::Columns(kTables[tableCode])) {
-          columns.append(py::make_tuple(column.name, column.kind == TCell::kText    ? "text"
-                                                     : column.kind == TCell::kWhole ? "whole"
-                                                                                    : "number"));
-        }
-        return columns;
+        return tables;
       },
-      py::arg("table"), "The columns of a table: (name, kind) pairs.");
-  module.attr("tables") = py::dict(py::arg("long") = 0, py::arg("totals") = 1, py::arg("about") = 2,
-                                   py::arg("patches") = 3, py::arg("metrics") = 4);
+      "Every table: its name, meaning, whether it is one record a file, and its columns as "
+      "(name, type, unit, meaning, may_be_missing).");
 }

@@ -37,7 +37,7 @@ import pandas as pd
 
 from . import _ternwick
 
-__all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics",
+__all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "columns",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = "0.2.0"
@@ -84,8 +84,41 @@ class TernwickWarning(UserWarning):
     """A file that failed and was left out (``on_error="warn"``)."""
 
 
-# Whole-number columns that may be missing: pandas' nullable Int64, whatever the file.
-_NULLABLE = {"index", "replications", "time_steps"}
+# Every table's declaration, from the library: its name, meaning, whether it is one
+# record a file, and its columns as (name, type, unit, meaning, may_be_missing).
+_CATALOG = {table["name"]: table for table in _ternwick.catalog()}
+
+
+def _declared(table):
+    """The columns of `table` by name: (type, unit, meaning, may_be_missing)."""
+    return {column[0]: column[1:] for column in _CATALOG[table]["columns"]}
+
+
+def columns(table=None):
+    """The columns of every table, or of the one named, as the library declares them.
+
+    Returns a DataFrame with one row per column: ``table`` (``"long"`` for
+    :func:`read_mp`, ``"totals"``, ``"about"``, ``"patch-list"`` for :func:`mp_patches`,
+    ``"metrics"`` for :func:`range_metrics`, and the command line's own tables),
+    ``column``, ``type`` (whole, number, text or date-time), ``unit`` (lengths are map
+    units, or the ``unit`` of ``cell_size``) and ``meaning``.
+    """
+    if table is not None and table not in _CATALOG:
+        raise ArgumentError(f"No table is called {table!r}; the tables are "
+                            + ", ".join(_CATALOG))
+    rows = [(name, *column[:4]) for name, declared in _CATALOG.items()
+            if table in (None, name) for column in declared["columns"]]
+    return pd.DataFrame(rows, columns=["table", "column", "type", "unit", "meaning"])
+
+
+def _document(function, table):
+    """Appends the columns of `table`, as declared, to the docstring of `function`."""
+    lines = ["", "", "    Columns", "    -------"]
+    for name, kind, unit, meaning, _ in _CATALOG[table]["columns"]:
+        lines.append(f"    {name} : {kind}" + (f", {unit}" if unit else ""))
+        lines.append(f"        {meaning}")
+    function.__doc__ = function.__doc__.rstrip() + "\n".join(lines) + "\n"
+    return function
 
 
 _LONG_MIN, _LONG_MAX = -2 ** 63, 2 ** 63 - 1
@@ -165,7 +198,7 @@ def _paths(path):
     return encoded, [os.fsdecode(p) for p in encoded], listed
 
 
-def _column(name, kind, data):
+def _column(kind, data, nullable):
     if kind == "text":
         codes, levels = data
         dtype = pd.CategoricalDtype(pd.Index(levels, dtype=object))
@@ -173,7 +206,7 @@ def _column(name, kind, data):
     if kind == "whole":
         values, missing = data
         if missing is None:
-            if name not in _NULLABLE:
+            if not nullable:
                 return values
             missing = np.zeros(len(values), dtype=bool)
         return pd.arrays.IntegerArray(values, missing)
@@ -182,13 +215,14 @@ def _column(name, kind, data):
 
 def _empty(table, with_file=False):
     """A table's columns, with their types, and no rows."""
-    columns = {"file": pd.Series([], dtype="category")} if with_file and table != "about" else {}
-    for name, kind in _ternwick.columns(_ternwick.tables[table]):
-        dtype = ("category" if kind == "text" else "Int64" if name in _NULLABLE
+    record = _CATALOG[table]["record"]
+    columns = {"file": pd.Series([], dtype="category")} if with_file and not record else {}
+    for name, kind, _, _, nullable in _CATALOG[table]["columns"]:
+        dtype = ("category" if kind in ("text", "date-time") else "Int64" if nullable
                  else "int64" if kind == "whole" else "float64")
         columns[name] = pd.Series([], dtype=dtype)
     frame = pd.DataFrame(columns)
-    return _about(frame) if table == "about" else frame
+    return _record(frame, table) if record else frame
 
 
 def _read(path, table, settings, threads, on_error):
@@ -202,7 +236,7 @@ def _read(path, table, settings, threads, on_error):
     # which is mapped back to the path as given: any path shows, whatever its bytes.
     first = {}
     labels = [str(first.setdefault(p, i)) for i, p in enumerate(paths)]
-    result = _ternwick.read(paths, _ternwick.tables[table], settings, threads,
+    result = _ternwick.read(paths, table, settings, threads,
                             on_error == "raise", labels)
     for note in result["notes"]:
         warnings.warn(note.rstrip("\n"), TernwickNote, stacklevel=3)
@@ -210,27 +244,29 @@ def _read(path, table, settings, threads, on_error):
         if on_error == "raise":
             raise _failure(message, kind, line, shown[int(label)])
         warnings.warn(message, TernwickWarning, stacklevel=3)
-    columns = {name: _column(name, kind, data) for name, kind, data in result["columns"]}
+    declared = _declared(table)
+    columns = {name: _column(kind, data, name in declared and declared[name][3])
+               for name, kind, data in result["columns"]}
     if "file" in columns:
         columns["file"] = columns["file"].rename_categories(
             [shown[int(label)] for label in columns["file"].categories])
     frame = pd.DataFrame(columns, copy=False)
-    if listed and len(paths) == 1 and table != "about":
+    record = _CATALOG[table]["record"]
+    if listed and len(paths) == 1 and not record:
         frame.insert(0, "file", pd.Categorical([shown[0]] * len(frame)))
-    if table == "about":
-        frame = _about(frame)
-    return frame
+    return _record(frame, table) if record else frame
 
 
-def _about(frame):
-    """The about record's texts as plain strings (an empty title as ""), and the run's
-    date and time as datetime64 (NaT where the file's text does not read as one)."""
+def _record(frame, table):
+    """A record table's texts as plain strings (an empty title as ""), and its dates and
+    times as datetime64 (NaT where the file's text does not read as one)."""
     frame = frame.copy()
-    for name in ("file", "version", "title", "simulated_at"):
-        text = frame[name].astype(object)
-        frame[name] = text.where(text.notna(), "" if name == "title" else None)
-    frame["simulated_at_time"] = pd.to_datetime(frame["simulated_at_time"].astype(object),
-                                                format="%Y-%m-%dT%H:%M:%S")
+    for name, (kind, _, _, _) in _declared(table).items():
+        if kind == "text":
+            text = frame[name].astype(object)
+            frame[name] = text.where(text.notna(), "" if name == "title" else None)
+        elif kind == "date-time":
+            frame[name] = pd.to_datetime(frame[name].astype(object), format="%Y-%m-%dT%H:%M:%S")
     return frame
 
 
@@ -302,7 +338,7 @@ def mp_patches(path, order="index", threads=None, on_error="raise"):
     Rows follow the file's patch list, or the names with ``order="name"``. The
     parameters are those of :func:`read_mp`.
     """
-    return _read(path, "patches", _settings(order=order), threads, on_error)
+    return _read(path, "patch-list", _settings(order=order), threads, on_error)
 
 
 def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
@@ -354,3 +390,8 @@ def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", c
     settings = _settings(start_year, proportion, axis, smooth, clean, occupied_above,
                          cell_size, unit, y_up)
     return _read(path, "metrics", settings, threads, on_error)
+
+
+for _function, _table in ((read_mp, "long"), (mp_totals, "totals"), (mp_about, "about"),
+                          (mp_patches, "patch-list"), (range_metrics, "metrics")):
+    _document(_function, _table)

@@ -101,3 +101,22 @@ def test_columns_are_owned_by_the_frame(heathland):
     assert second.loc[0, "population"] != -1
     restored = pickle.loads(pickle.dumps(second))
     pd.testing.assert_frame_equal(restored, ternwick.read_mp(heathland))
+
+
+@pytest.mark.parametrize("function, table", [
+    (ternwick.read_mp, "long"), (ternwick.mp_totals, "totals"), (ternwick.mp_about, "about"),
+    (ternwick.mp_patches, "patch-list"), (ternwick.range_metrics, "metrics")])
+def test_every_function_follows_its_tables_declaration(heathland, function, table):
+    declared = ternwick.columns(table)
+    frame = function(heathland)
+    assert list(frame.columns) == list(declared["column"])
+    # The dtypes follow the declared types, and the docstring lists the same columns.
+    dtypes = {"whole": ("int64", "Int64"), "number": ("float64",),
+              "text": ("category", "object"), "date-time": ("datetime64[ns]",)}
+    for name, kind in zip(declared["column"], declared["type"]):
+        assert str(frame[name].dtype) in dtypes[kind], name
+    documented = function.__doc__.split("Columns\n    -------\n")[1]
+    assert [line.split(" : ")[0].strip() for line in documented.splitlines()
+            if " : " in line] == list(declared["column"])
+    with pytest.raises(ternwick.ArgumentError, match="No table is called 'metric'"):
+        ternwick.columns("metric")

@@ -25,9 +25,6 @@
 #' @useDynLib ternwick, .registration = TRUE
 "_PACKAGE"
 
-# The tables of the C++ side, by their code.
-.tables <- c(long = 0L, totals = 1L, about = 2L, patches = 3L, metrics = 4L)
-
 # What the package remembers within a session.
 .state <- new.env(parent = emptyenv())
 
@@ -69,7 +66,7 @@
   if (!is.character(path) || length(path) == 0L) {
     stop(.condition("path must be one or more file paths", "argument"))
   }
-  result <- .Call(ternwick_read, path, .tables[[table]], settings,
+  result <- .Call(ternwick_read, path, table, settings,
                   as.numeric(.threads(threads)), on_error == "stop")
   if (!is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
@@ -82,10 +79,10 @@
     }
     for (failure in result$messages) warning(failure, call. = FALSE)
   }
+  declared <- mp_columns(table)
   table <- result$table
-  if (!is.null(table$simulated_at_time)) {
-    table$simulated_at_time <- as.POSIXct(table$simulated_at_time,
-                                          format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
+  for (name in declared$column[declared$type == "date-time"]) {
+    table[[name]] <- as.POSIXct(table[[name]], format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
   }
   if (isTRUE(tibble) || (is.null(tibble) && isTRUE(getOption("ternwick.tibble")))) {
     if (!requireNamespace("tibble", quietly = TRUE)) {
@@ -110,14 +107,11 @@
 #'   `"warn"`: files that fail are left out, with a warning each.
 #' @param tibble `TRUE` for a tibble (needs the tibble package); `NULL` (default)
 #'   follows the option `ternwick.tibble`.
-#' @return A data frame with the columns `patch` (the patch's name, UTF-8), `index`
-#'   (its number in the file's patch list, an integer), `x` and `y` (its coordinates in
-#'   map units), `year` (an integer where every year fits, else a double),
-#'   `population` (the mean population over the replications) and `sd`, `min` and
-#'   `max` (the spread across replications; `NA` when the file does not hold them).
-#'   Rows run patch by patch in the order of the file's patch list (or by name, with
-#'   `order = "name"`), and year by year within a patch. A model saved before it was
-#'   run gives no rows (and a message).
+#' @return A data frame with the columns below. Whole numbers are integers where every
+#'   value fits, else doubles. Rows run patch by patch in the order of the file's patch
+#'   list (or by name, with `order = "name"`), and year by year within a patch. A model
+#'   saved before it was run gives no rows (and a message).
+#' @template columns-long
 #' @examples
 #' file <- system.file("extdata", "heathland.mp", package = "ternwick")
 #' patches <- read_mp(file, start_year = 2000)
@@ -133,10 +127,10 @@ read_mp <- function(path, start_year = 1, order = c("index", "name"), threads = 
 #' The model's own totals and occupancy, year by year
 #'
 #' @inheritParams read_mp
-#' @return A data frame with one row per time step: `year`, then `mean`, `sd`, `min`
-#'   and `max` of the total population across replications (the file's "Pop. ALL"
-#'   section), and `occupied_mean`, `occupied_sd`, `occupied_min` and `occupied_max`
-#'   of the number of occupied patches. `NA` where the file does not hold a value.
+#' @return A data frame with one row per time step, from the file's "Pop. ALL" and
+#'   "Occupancy" sections, with the columns below. `NA` where the file does not hold a
+#'   value.
+#' @template columns-totals
 #' @examples
 #' mp_totals(system.file("extdata", "heathland.mp", package = "ternwick"), 2000)
 #' @export
@@ -148,16 +142,11 @@ mp_totals <- function(path, start_year = 1, threads = NULL,
 #' One record about each model run
 #'
 #' @inheritParams read_mp
-#' @return A data frame with one row per file: `file`, `version` (of the program that
-#'   wrote it), `title`, `simulated_at` (the date and time of the run as the file
-#'   writes it, month/day/year), `simulated_at_time` (the same as a date-time,
-#'   `POSIXct`; the file gives no time zone, so it is the local time of the run, held
-#'   as UTC; `NA` when the text does not read as a date and time), `replications`, `time_steps`, `patches` (the
-#'   number of patches), `ema` (expected minimum abundance: the mean over
-#'   replications of each run's smallest total population), `sdma` (its standard
-#'   deviation), `mean_max` and `mean_terminal` (the mean largest and last total
-#'   population). Texts the file does not hold are `NA`, numbers it cannot give are
-#'   `NA` or `NaN`.
+#' @return A data frame with one row per file and the columns below. `simulated_at` is
+#'   the file's own text (month/day/year); `simulated_at_time` is `POSIXct`: the file
+#'   gives no time zone, so it is the local time of the run, held as UTC. Texts the file
+#'   does not hold are `NA`, numbers it cannot give are `NA` or `NaN`.
+#' @template columns-about
 #' @examples
 #' mp_about(system.file("extdata", "heathland.mp", package = "ternwick"))
 #' @export
@@ -169,16 +158,16 @@ mp_about <- function(path, threads = NULL, on_error = c("stop", "warn"),
 #' The patch list of a model file
 #'
 #' @inheritParams read_mp
-#' @return A data frame with one row per patch: `patch` (its name), `index` (its
-#'   number in the file's patch list) and `x` and `y` (its coordinates in map units),
-#'   in the order of the patch list, or by name with `order = "name"`.
+#' @return A data frame with one row per patch, in the order of the patch list, or by
+#'   name with `order = "name"`, with the columns below.
+#' @template columns-patch-list
 #' @examples
 #' mp_patches(system.file("extdata", "heathland.mp", package = "ternwick"))
 #' @export
 mp_patches <- function(path, order = c("index", "name"), threads = NULL,
                        on_error = c("stop", "warn"), tibble = NULL) {
   order <- match.arg(order)
-  .read(path, "patches", .settings(order = order), threads, on_error, tibble)
+  .read(path, "patch-list", .settings(order = order), threads, on_error, tibble)
 }
 
 #' Yearly range metrics: centroids, edges, area and movement
@@ -200,18 +189,10 @@ mp_patches <- function(path, order = c("index", "name"), threads = NULL,
 #'   coordinate is scaled by it, and areas by its square.
 #' @param unit `"m"` or `"km"`, the unit of `cell_size`.
 #' @param y_up `TRUE` when y grows upward on the map; bearings follow it.
-#' @return A data frame with one row per year: `year`, `total` (population),
-#'   `occupied` (patches), `mean_x`/`mean_y` (centroid of occupied patches),
-#'   `weighted_x`/`weighted_y` (population-weighted centroid), `low_x`/`low_y` and
-#'   `high_x`/`high_y` (centroids of the trailing and leading edge along `axis`),
-#'   `mcp_area` (area of the minimum convex polygon around occupied patches, in
-#'   squared units), `shift_x`/`shift_y` (change of the weighted centroid from the
-#'   year before), and for the weighted, low and high centroids the `distance` moved
-#'   since the last year with a position, the `speed` (distance per year) and the
-#'   `bearing` (degrees clockwise from the top of the map), plus
-#'   `weighted_displacement` (straight distance from its first position). Coordinates
-#'   and distances are in map units, or in `unit` with `cell_size`. `NA` where a value
-#'   does not exist (no population, the first year, a smoothing window not yet full).
+#' @return A data frame with one row per year and the columns below. Coordinates and
+#'   distances are in map units, or in `unit` with `cell_size`. `NA` where a value does
+#'   not exist (no population, the first year, a smoothing window not yet full).
+#' @template columns-metrics
 #' @examples
 #' file <- system.file("extdata", "heathland.mp", package = "ternwick")
 #' metrics <- range_metrics(file, start_year = 2000, smooth = "median:3")
@@ -225,4 +206,31 @@ range_metrics <- function(path, start_year = 1, proportion = 0.1, axis = "Y",
   settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
                         cell_size, unit, y_up)
   .read(path, "metrics", settings, threads, on_error, tibble)
+}
+
+#' The columns of every table, as the library declares them
+#'
+#' @param table `NULL` for every table, or the name of one: `"long"` ([read_mp()]),
+#'   `"totals"` ([mp_totals()]), `"about"` ([mp_about()]), `"patch-list"`
+#'   ([mp_patches()]), `"metrics"` ([range_metrics()]), or one of the command line's
+#'   own tables (`"patches"`, `"across-files"`).
+#' @return A data frame with one row per column: `table`, `column`, `type` (`whole`,
+#'   `number`, `text` or `date-time`), `unit` (lengths are map units, or the `unit` of
+#'   `cell_size`), `meaning`, and `may_be_missing` (whether a whole or text column may
+#'   hold `NA`; number columns may always hold it).
+#' @examples
+#' mp_columns("metrics")[, c("column", "unit", "meaning")]
+#' @export
+mp_columns <- function(table = NULL) {
+  if (is.null(.state$columns)) .state$columns <- .Call(ternwick_columns)
+  columns <- .state$columns
+  if (is.null(table)) return(columns)
+  if (!is.character(table) || length(table) != 1L || !table %in% columns$table) {
+    stop(.condition(paste0("No table is called '", paste(table, collapse = " "),
+                           "'; the tables are ",
+                           paste(unique(columns$table), collapse = ", ")), "argument"))
+  }
+  columns <- columns[columns$table == table, , drop = FALSE]
+  rownames(columns) <- NULL
+  columns
 }

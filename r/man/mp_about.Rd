@@ -20,20 +20,33 @@ result gains a leading \code{file} column (the path as given).}
 follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per file: \code{file}, \code{version} (of the program that
-wrote it), \code{title}, \code{simulated_at} (the date and time of the run as the file
-writes it, month/day/year), \code{simulated_at_time} (the same as a date-time,
-\code{POSIXct}; the file gives no time zone, so it is the local time of the run, held
-as UTC; \code{NA} when the text does not read as a date and time), \code{replications}, \code{time_steps}, \code{patches} (the
-number of patches), \code{ema} (expected minimum abundance: the mean over
-replications of each run's smallest total population), \code{sdma} (its standard
-deviation), \code{mean_max} and \code{mean_terminal} (the mean largest and last total
-population). Texts the file does not hold are \code{NA}, numbers it cannot give are
-\code{NA} or \code{NaN}.
+A data frame with one row per file and the columns below. \code{simulated_at} is
+the file's own text (month/day/year); \code{simulated_at_time} is \code{POSIXct}: the file
+gives no time zone, so it is the local time of the run, held as UTC. Texts the file
+does not hold are \code{NA}, numbers it cannot give are \code{NA} or \code{NaN}.
 }
 \description{
 One record about each model run
 }
+\section{Columns}{
+
+The columns of the \code{about} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
+\describe{
+\item{\code{file}}{text: the model file}
+\item{\code{version}}{text: the version of the program that wrote the file}
+\item{\code{title}}{text: the model's title}
+\item{\code{simulated_at}}{text: the date and time of the run as the file writes it}
+\item{\code{simulated_at_time}}{date-time, ISO 8601: the same as a date and time, local to the run (NA when it does not read as one)}
+\item{\code{replications}}{whole: the number of replications}
+\item{\code{time_steps}}{whole: the number of time steps}
+\item{\code{patches}}{whole, patches: the number of patches}
+\item{\code{ema}}{number, individuals: expected minimum abundance: the mean of each replication's smallest total}
+\item{\code{sdma}}{number, individuals: the sample standard deviation of those minima}
+\item{\code{mean_max}}{number, individuals: the mean of each replication's largest total}
+\item{\code{mean_terminal}}{number, individuals: the mean of each replication's last total}
+}
+}
+
 \examples{
 mp_about(system.file("extdata", "heathland.mp", package = "ternwick"))
 }

@@ -30,13 +30,23 @@ writes them).}
 follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per patch: \code{patch} (its name), \code{index} (its
-number in the file's patch list) and \code{x} and \code{y} (its coordinates in map units),
-in the order of the patch list, or by name with \code{order = "name"}.
+A data frame with one row per patch, in the order of the patch list, or by
+name with \code{order = "name"}, with the columns below.
 }
 \description{
 The patch list of a model file
 }
+\section{Columns}{
+
+The columns of the \code{patch-list} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
+\describe{
+\item{\code{patch}}{text: the patch's name, as UTF-8}
+\item{\code{index}}{whole: the patch's place in the file's patch list, from 1}
+\item{\code{x}}{number, map unit: the patch's x coordinate}
+\item{\code{y}}{number, map unit: the patch's y coordinate}
+}
+}
+
 \examples{
 mp_patches(system.file("extdata", "heathland.mp", package = "ternwick"))
 }

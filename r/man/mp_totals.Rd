@@ -28,14 +28,29 @@ result gains a leading \code{file} column (the path as given).}
 follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per time step: \code{year}, then \code{mean}, \code{sd}, \code{min}
-and \code{max} of the total population across replications (the file's "Pop. ALL"
-section), and \code{occupied_mean}, \code{occupied_sd}, \code{occupied_min} and \code{occupied_max}
-of the number of occupied patches. \code{NA} where the file does not hold a value.
+A data frame with one row per time step, from the file's "Pop. ALL" and
+"Occupancy" sections, with the columns below. \code{NA} where the file does not hold a
+value.
 }
 \description{
 The model's own totals and occupancy, year by year
 }
+\section{Columns}{
+
+The columns of the \code{totals} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
+\describe{
+\item{\code{year}}{whole, year: the year (the start year for the first)}
+\item{\code{mean}}{number, individuals: mean total population over the replications}
+\item{\code{sd}}{number, individuals: its standard deviation across replications}
+\item{\code{min}}{number, individuals: the smallest total population of a replication}
+\item{\code{max}}{number, individuals: the largest total population of a replication}
+\item{\code{occupied_mean}}{number, patches: mean number of occupied patches}
+\item{\code{occupied_sd}}{number, patches: its standard deviation across replications}
+\item{\code{occupied_min}}{number, patches: the smallest number of a replication}
+\item{\code{occupied_max}}{number, patches: the largest number of a replication}
+}
+}
+
 \examples{
 mp_totals(system.file("extdata", "heathland.mp", package = "ternwick"), 2000)
 }

@@ -58,22 +58,44 @@ coordinate is scaled by it, and areas by its square.}
 follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with one row per year: \code{year}, \code{total} (population),
-\code{occupied} (patches), \code{mean_x}/\code{mean_y} (centroid of occupied patches),
-\code{weighted_x}/\code{weighted_y} (population-weighted centroid), \code{low_x}/\code{low_y} and
-\code{high_x}/\code{high_y} (centroids of the trailing and leading edge along \code{axis}),
-\code{mcp_area} (area of the minimum convex polygon around occupied patches, in
-squared units), \code{shift_x}/\code{shift_y} (change of the weighted centroid from the
-year before), and for the weighted, low and high centroids the \code{distance} moved
-since the last year with a position, the \code{speed} (distance per year) and the
-\code{bearing} (degrees clockwise from the top of the map), plus
-\code{weighted_displacement} (straight distance from its first position). Coordinates
-and distances are in map units, or in \code{unit} with \code{cell_size}. \code{NA} where a value
-does not exist (no population, the first year, a smoothing window not yet full).
+A data frame with one row per year and the columns below. Coordinates and
+distances are in map units, or in \code{unit} with \code{cell_size}. \code{NA} where a value does
+not exist (no population, the first year, a smoothing window not yet full).
 }
 \description{
 The same table as \code{TernwickRange}'s CSV, with the same numbers.
 }
+\section{Columns}{
+
+The columns of the \code{metrics} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
+\describe{
+\item{\code{year}}{whole, year: the year (the start year for the first)}
+\item{\code{total}}{number, individuals: total population: the sum of the patches' means}
+\item{\code{occupied}}{whole, patches: patches whose population is above the threshold}
+\item{\code{mean_x}}{number, map unit: x of the centroid of the occupied patches}
+\item{\code{mean_y}}{number, map unit: y of the centroid of the occupied patches}
+\item{\code{weighted_x}}{number, map unit: x of the population-weighted centroid}
+\item{\code{weighted_y}}{number, map unit: y of the population-weighted centroid}
+\item{\code{low_x}}{number, map unit: x of the weighted centroid of the low edge: the share \code{proportion} of the population at the smallest coordinates on the axis}
+\item{\code{low_y}}{number, map unit: y of the weighted centroid of the low edge}
+\item{\code{high_x}}{number, map unit: x of the weighted centroid of the high edge: the share \code{proportion} of the population at the largest coordinates on the axis}
+\item{\code{high_y}}{number, map unit: y of the weighted centroid of the high edge}
+\item{\code{mcp_area}}{number, map unit²: area of the minimum convex polygon around the occupied patches}
+\item{\code{shift_x}}{number, map unit: change of weighted_x from the year before}
+\item{\code{shift_y}}{number, map unit: change of weighted_y from the year before}
+\item{\code{weighted_distance}}{number, map unit: distance the weighted centroid moved since its last earlier position}
+\item{\code{weighted_speed}}{number, map unit/year: weighted_distance per year}
+\item{\code{weighted_bearing}}{number, degree: direction of that move, from 0 to 360 (NA when it did not move)}
+\item{\code{weighted_displacement}}{number, map unit: straight distance of the weighted centroid from its first position}
+\item{\code{low_distance}}{number, map unit: distance the low-edge centroid moved since its last earlier position}
+\item{\code{low_speed}}{number, map unit/year: low_distance per year}
+\item{\code{low_bearing}}{number, degree: direction of that move}
+\item{\code{high_distance}}{number, map unit: distance the high-edge centroid moved since its last earlier position}
+\item{\code{high_speed}}{number, map unit/year: high_distance per year}
+\item{\code{high_bearing}}{number, degree: direction of that move}
+}
+}
+
 \examples{
 file <- system.file("extdata", "heathland.mp", package = "ternwick")
 metrics <- range_metrics(file, start_year = 2000, smooth = "median:3")

@@ -33,18 +33,30 @@ writes them).}
 follows the option \code{ternwick.tibble}.}
 }
 \value{
-A data frame with the columns \code{patch} (the patch's name, UTF-8), \code{index}
-(its number in the file's patch list, an integer), \code{x} and \code{y} (its coordinates in
-map units), \code{year} (an integer where every year fits, else a double),
-\code{population} (the mean population over the replications) and \code{sd}, \code{min} and
-\code{max} (the spread across replications; \code{NA} when the file does not hold them).
-Rows run patch by patch in the order of the file's patch list (or by name, with
-\code{order = "name"}), and year by year within a patch. A model saved before it was
-run gives no rows (and a message).
+A data frame with the columns below. Whole numbers are integers where every
+value fits, else doubles. Rows run patch by patch in the order of the file's patch
+list (or by name, with \code{order = "name"}), and year by year within a patch. A model
+saved before it was run gives no rows (and a message).
 }
 \description{
 Read a model file as a long table: one row per patch and year
 }
+\section{Columns}{
+
+The columns of the \code{long} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
+\describe{
+\item{\code{patch}}{text: the patch's name, as UTF-8}
+\item{\code{index}}{whole: the patch's place in the file's patch list, from 1}
+\item{\code{x}}{number, map unit: the patch's x coordinate}
+\item{\code{y}}{number, map unit: the patch's y coordinate}
+\item{\code{year}}{whole, year: the year (the start year for the first)}
+\item{\code{population}}{number, individuals: the patch's mean population over the replications}
+\item{\code{sd}}{number, individuals: its standard deviation across replications (NA if not given)}
+\item{\code{min}}{number, individuals: its smallest value across replications (NA if not given)}
+\item{\code{max}}{number, individuals: its largest value across replications (NA if not given)}
+}
+}
+
 \examples{
 file <- system.file("extdata", "heathland.mp", package = "ternwick")
 patches <- read_mp(file, start_year = 2000)

@@ -7,6 +7,7 @@
 #include <cpp11/doubles.hpp>
 #include <cpp11/integers.hpp>
 #include <cpp11/list.hpp>
+#include <cpp11/logicals.hpp>
 #include <cpp11/strings.hpp>
 // clang-format off
 #include <R_ext/Altrep.h>
@@ -369,10 +370,7 @@ SEXP DataFrame(TTable& table) {
   return columns;
 }
 
-const TRangeTable kTables[] = {TRangeTable::kLong, TRangeTable::kTotals, TRangeTable::kAbout,
-                               TRangeTable::kPatchList, TRangeTable::kMetrics};
-
-SEXP Read(SEXP paths, SEXP tableCode, SEXP settingsList, SEXP threadCount, SEXP stopAtFailure,
+SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP stopAtFailure,
           bool& interrupted) {
   if (!Rf_isString(paths)) throw TArgumentError("path must be a character vector");
   std::vector<std::string> files;
@@ -380,17 +378,18 @@ SEXP Read(SEXP paths, SEXP tableCode, SEXP settingsList, SEXP threadCount, SEXP 
     if (STRING_ELT(paths, i) == NA_STRING) throw TArgumentError("path holds NA");
     files.emplace_back(R_ExpandFileName(NativePath(STRING_ELT(paths, i)).c_str()));
   }
-  const int code = Rf_asInteger(tableCode);
-  if (code < 0 || code >= static_cast<int>(sizeof kTables / sizeof kTables[0])) {
-    throw TArgumentError("unknown table");
+  if (!Rf_isString(tableName) || Rf_xlength(tableName) != 1 ||
+      STRING_ELT(tableName, 0) == NA_STRING) {
+    throw TArgumentError("table must be one name");
   }
+  const TRangeTable table = TTableCatalog::Named(CHAR(STRING_ELT(tableName, 0)));
   const TRangeSettings settings = MakeSettings(settingsList);
   const double threads = Rf_asReal(threadCount);
   if (ISNAN(threads) || threads < 1 || threads > 4096) {
     throw TArgumentError("threads must be a number from 1 to 4096");
   }
   TTableReader::Result result =
-      TTableReader::Read(files, kTables[code], settings, static_cast<size_t>(threads),
+      TTableReader::Read(files, table, settings, static_cast<size_t>(threads),
                          Rf_asLogical(stopAtFailure) == TRUE, Interrupted);
   if (result.interrupted) {
     interrupted = true;
@@ -472,9 +471,49 @@ extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP thread
   return result;
 }
 
+// .Call entry: every table's columns as declared, as a data frame of table, column,
+// type, unit, meaning and may_be_missing.
+extern "C" SEXP ternwick_columns() {
+  BEGIN_CPP11
+  std::vector<std::string> tables, names, types, units, meanings;
+  std::vector<int> missing;
+  for (const TTableDeclaration& table : TTableCatalog::All()) {
+    for (const TTableColumn& column : table.columns) {
+      tables.push_back(table.name);
+      names.push_back(column.name);
+      types.push_back(TTableCatalog::TypeName(column));
+      units.push_back(TTableCatalog::UnitName(column.unit));
+      meanings.push_back(column.meaning);
+      missing.push_back(column.mayBeMissing ? 1 : 0);
+    }
+  }
+  auto text = [](const std::vector<std::string>& values) {
+    cpp11::writable::strings column(static_cast<R_xlen_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+      column[static_cast<R_xlen_t>(i)] =
+          cpp11::r_string(cpp11::safe[Rf_mkCharCE](values[i].c_str(), CE_UTF8));
+    }
+    return column;
+  };
+  cpp11::writable::logicals mayBeMissing(static_cast<R_xlen_t>(missing.size()));
+  for (size_t i = 0; i < missing.size(); ++i) {
+    mayBeMissing[static_cast<R_xlen_t>(i)] = cpp11::r_bool(missing[i] != 0);
+  }
+  cpp11::writable::list frame(
+      {text(tables), text(names), text(types), text(units), text(meanings), mayBeMissing});
+  frame.names() = {"table", "column", "type", "unit", "meaning", "may_be_missing"};
+  cpp11::writable::integers rowNames({NA_INTEGER, -static_cast<int>(names.size())});
+  frame.attr(R_RowNamesSymbol) = rowNames;
+  frame.attr(R_ClassSymbol) = "data.frame";
+  return frame;
+  END_CPP11
+}
+
 extern "C" void R_init_ternwick(DllInfo* dll) {
   static const R_CallMethodDef methods[] = {
-      {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 5}, {nullptr, nullptr, 0}};
+      {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 5},
+      {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
+      {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);

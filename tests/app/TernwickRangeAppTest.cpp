@@ -8,6 +8,7 @@
 
 #include "TestModels.h"
 #include "app/TernwickRangeApp.h"
+#include "tables/TTableCatalog.h"
 
 using namespace ternwick;
 
@@ -268,6 +269,14 @@ TEST(TernwickRangeAppTest, HelpAndVersion) {
   const Outcome version = Range({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, StartsWith("TernwickRange "));
+  // --columns lists every declared column once, in the table's order, and reads no file.
+  const Outcome columns = Range({"--columns", "--format", "tsv"});
+  EXPECT_EQ(columns.status, 0);
+  size_t lines = 0;
+  for (const TTableDeclaration& table : TTableCatalog::All()) lines += table.columns.size();
+  EXPECT_EQ(std::count(columns.out.begin(), columns.out.end(), '\n'), lines + 1);
+  EXPECT_THAT(columns.out, StartsWith("table\tcolumn\ttype\tunit\tmeaning\nmetrics\tyear\t"));
+  EXPECT_THAT(columns.out, HasSubstr("\nabout\tsimulated_at_time\tdate-time\tISO 8601\t"));
 }
 
 TEST(TernwickRangeAppTest, FaultyCommandLinesPrintOneLineAndWhereHelpIs) {
@@ -283,6 +292,8 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintOneLineAndWhereHelpIs) {
       {{file}, "expected a model file and a start year, got 1 argument"},
       {{file, "2000", "extra"}, "expected a model file and a start year, got 3 arguments"},
       {{"--frobnicate", file, "2000"}, "unknown option '--frobnicate'"},
+      {{"--columns", file, "2000"}, "--columns reads no model file"},
+      {{"--columns", "--patches"}, "--columns takes only --format, not --patches"},
       {{file, "2000", "--proportion"}, "--proportion needs a value"},
       {{"--proportion", "0", file, "2000"}, "--proportion must be above 0 and at most 1"},
       {{"--proportion", "1.5", file, "2000"}, "--proportion must be above 0 and at most 1"},

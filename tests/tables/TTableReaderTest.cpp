@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "TestModels.h"
-#include "tables/TTableReader.h"
+#include "TestTables.h"
 #include "app/TernwickRangeApp.h"
+#include "tables/TTableReader.h"
 
 using namespace ternwick;
 
@@ -157,11 +158,10 @@ TEST(TTableReaderTest, FailuresAreGivenInFileOrderAndOthersGoOn) {
 
 TEST(TTableReaderTest, FailuresKeepTheirKindFileAndLine) {
   const std::string damaged = testmodels::TempPath("_damaged.mp");
-  std::ofstream(damaged, std::ios::binary)
-      << "A,1,2,a.KCH\nMigration\nPop. ALL\n1\nPop. 7\n5\n";
-  const TTableReader::Result result = TTableReader::Read(
-      {kMissing, damaged}, TRangeTable::kLong, TRangeSettings(), 1, false, nullptr,
-      {"first", "second"});
+  std::ofstream(damaged, std::ios::binary) << "A,1,2,a.KCH\nMigration\nPop. ALL\n1\nPop. 7\n5\n";
+  const TTableReader::Result result =
+      TTableReader::Read({kMissing, damaged}, TRangeTable::kLong, TRangeSettings(), 1, false,
+                         nullptr, {"first", "second"});
   ASSERT_EQ(result.failures.size(), 2u);
   EXPECT_EQ(result.failures[0].file, "first");
   EXPECT_EQ(result.failures[0].kind, TError::Kind::kFile);
@@ -190,7 +190,8 @@ TEST(TTableReaderTest, PollStopsTheReading) {
 }
 
 TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
-  TTable::Builder builder({{"name", TCell::kText}, {"n", TCell::kWhole}});
+  TTable::Builder builder({{"name", TCell::kText, TColumnUnit::kNone, "", true},
+                           {"n", TCell::kWhole, TColumnUnit::kNone, "", true}});
   std::string buffer = "alpha";
   builder.Row({TCell::Text(buffer), TCell::Whole(1)});
   buffer = "betaa";  // the same address, another text
@@ -226,9 +227,9 @@ TEST(TTableReaderTest, BuilderKeepsTextsApartThatShareAnAddress) {
 
 namespace {
 
-// The long table of a model large enough to be shared among threads equals the rows
-// that TRangeTables makes one by one, on any number of threads. The model gives patch 7
-// two blocks (the second without statistics, so the first's stand) and patch 8 none,
+// The long table of a model large enough to be shared among threads, cleaned or not,
+// equals the patches table's rows regrouped patch by patch, on any number of threads. The model
+// gives patch 7 two blocks (the second without statistics, so the first's stand) and patch 8 none,
 // patch 9 min and max without sd (no statistics), and patch 10 odd words.
 TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
   const std::string path = std::string(::testing::TempDir()) + "/ternwick_long_table.mp";
@@ -268,33 +269,26 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
   const std::unique_ptr<TPatches> patches =
       TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
   ASSERT_EQ(patches->GetPatch("Site 7")->GetStatistics(1990).sd, 3);
-  for (const TPatchOrder order : {TPatchOrder::kName, TPatchOrder::kIndex}) {
-    settings.order = order;
-    TTable::Builder builder(TRangeTables::Columns(TRangeTable::kLong));
-    TRangeTables::PatchRows(patches.get(), true, order, builder);
-    const TTable expected = builder.Take();
-    ASSERT_EQ(expected.rows, 149000u);
-    for (const size_t threads : {1u, 2u, 3u}) {
-      const TTable table =
-          TTableReader::Read({path}, TRangeTable::kLong, settings, threads, true).table;
-      ASSERT_EQ(table.rows, expected.rows);
-      for (size_t c = 0; c < table.columns.size(); ++c) {
-        const TTable::Column& got = table.columns[c];
-        const TTable::Column& want = expected.columns[c];
-        if (got.kind == TCell::kText) {
-          for (size_t r = 0; r < table.rows; ++r) {
-            ASSERT_EQ(got.levels[static_cast<size_t>(got.codes[r])],
-                      want.levels[static_cast<size_t>(want.codes[r])])
-                << threads << " threads, row " << r;
-          }
-        } else {
-          for (size_t r = 0; r < table.rows; ++r) {
-            const double a = NumberAt(got, r);
-            const double b = NumberAt(want, r);
-            const bool same = a == b || (std::isnan(a) && std::isnan(b));
-            ASSERT_TRUE(same) << got.name << ", " << threads << " threads, row " << r;
-          }
-        }
+  for (const bool clean : {false, true}) {
+    TRangeSettings shaped = settings;
+    if (clean) shaped.SetClean(900, "clean");
+    const std::unique_ptr<TPatches> source(
+        TCentroidTools::CleanPatches(patches.get(), clean ? 900 : 0));
+    for (const TPatchOrder order : {TPatchOrder::kName, TPatchOrder::kIndex}) {
+      shaped.order = order;
+      const TTable expected = testtables::LongFromPatchRows(source.get(), order);
+      // Cleaning drops the patches whose values never run 900 years without a 0.
+      if (clean) {
+        ASSERT_GT(expected.rows, 0u);
+        ASSERT_LT(expected.rows, 149000u);
+      } else {
+        ASSERT_EQ(expected.rows, 149000u);
+      }
+      for (const size_t threads : {1u, 2u, 3u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, clean " + std::to_string(clean));
+        const TTable table =
+            TTableReader::Read({path}, TRangeTable::kLong, shaped, threads, true).table;
+        EXPECT_TRUE(testtables::SameTables(table, expected));
       }
     }
   }

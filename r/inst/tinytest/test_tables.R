@@ -89,3 +89,19 @@ saveRDS(first, saved)
 expect_identical(readRDS(saved), second)
 expect_identical(sort(unique(first$patch), method = "radix"),
                  mp_patches(heathland, order = "name")$patch)
+
+# Every function's columns and their R types follow the tables' declarations.
+types <- list(whole = "integer", number = "numeric", text = "character",
+              `date-time` = "POSIXct")
+for (case in list(list(read_mp, "long"), list(mp_totals, "totals"), list(mp_about, "about"),
+                  list(mp_patches, "patch-list"), list(range_metrics, "metrics"))) {
+  declared <- mp_columns(case[[2]])
+  frame <- case[[1]](heathland)
+  expect_identical(names(frame), declared$column, info = case[[2]])
+  for (k in seq_len(nrow(declared))) {
+    expect_true(inherits(frame[[k]], types[[declared$type[k]]]) ||
+                  (declared$type[k] == "whole" && is.double(frame[[k]])),
+                info = paste(case[[2]], declared$column[k]))
+  }
+}
+expect_error(mp_columns("metric"), class = "ternwick_argument_error")

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   ternwick::TRangeSettings settings;
   settings.startYear = std::stol(argv[2]);
   std::string header;
-  for (const auto& column : ternwick::TRangeTables::Columns(ternwick::TRangeTable::kMetrics)) {
+  const auto& metrics = ternwick::TTableCatalog::Of(ternwick::TRangeTable::kMetrics);
+  for (const auto& column : metrics.columns) {
     header += (header.empty() ? "" : ",") + column.name;
   }
   std::cout << header << "\n";

@@ -1,0 +1,211 @@
+#include "tables/TTableCatalog.h"
+
+#include <stdexcept>
+
+#include "model/TError.h"
+
+namespace ternwick {
+
+namespace {
+
+using U = TColumnUnit;
+
+TTableColumn Whole(const char* name, TColumnUnit unit, const char* meaning) {
+  return {name, TCell::kWhole, unit, meaning};
+}
+TTableColumn Number(const char* name, TColumnUnit unit, const char* meaning) {
+  return {name, TCell::kNumber, unit, meaning};
+}
+TTableColumn Text(const char* name, const char* meaning) {
+  return {name, TCell::kText, U::kNone, meaning, true};
+}
+TTableColumn MaybeWhole(const char* name, TColumnUnit unit, const char* meaning) {
+  return {name, TCell::kWhole, unit, meaning, true};
+}
+
+// Columns that several tables share.
+const TTableColumn kYear = Whole("year", U::kYear, "the year (the start year for the first)");
+const TTableColumn kPatch = {"patch", TCell::kText, U::kNone, "the patch's name, as UTF-8"};
+const TTableColumn kIndex =
+    MaybeWhole("index", U::kNone, "the patch's place in the file's patch list, from 1");
+const TTableColumn kX = Number("x", U::kLength, "the patch's x coordinate");
+const TTableColumn kY = Number("y", U::kLength, "the patch's y coordinate");
+const TTableColumn kPopulation =
+    Number("population", U::kIndividuals, "the patch's mean population over the replications");
+const TTableColumn kSd =
+    Number("sd", U::kIndividuals, "its standard deviation across replications (NA if not given)");
+const TTableColumn kMin =
+    Number("min", U::kIndividuals, "its smallest value across replications (NA if not given)");
+const TTableColumn kMax =
+    Number("max", U::kIndividuals, "its largest value across replications (NA if not given)");
+
+std::vector<TTableDeclaration> Declare() {
+  std::vector<TTableDeclaration> tables;
+  tables.push_back(
+      {TRangeTable::kMetrics,
+       "metrics",
+       "one row a year: population, occupancy, centroids, range area and movement",
+       {
+           kYear,
+           Number("total", U::kIndividuals, "total population: the sum of the patches' means"),
+           Whole("occupied", U::kPatches, "patches whose population is above the threshold"),
+           Number("mean_x", U::kLength, "x of the centroid of the occupied patches"),
+           Number("mean_y", U::kLength, "y of the centroid of the occupied patches"),
+           Number("weighted_x", U::kLength, "x of the population-weighted centroid"),
+           Number("weighted_y", U::kLength, "y of the population-weighted centroid"),
+           Number("low_x", U::kLength,
+                  "x of the weighted centroid of the low edge: the share `proportion` of the "
+                  "population at the smallest coordinates on the axis"),
+           Number("low_y", U::kLength, "y of the weighted centroid of the low edge"),
+           Number("high_x", U::kLength,
+                  "x of the weighted centroid of the high edge: the share `proportion` of the "
+                  "population at the largest coordinates on the axis"),
+           Number("high_y", U::kLength, "y of the weighted centroid of the high edge"),
+           Number("mcp_area", U::kArea,
+                  "area of the minimum convex polygon around the occupied patches"),
+           Number("shift_x", U::kLength, "change of weighted_x from the year before"),
+           Number("shift_y", U::kLength, "change of weighted_y from the year before"),
+           Number("weighted_distance", U::kLength,
+                  "distance the weighted centroid moved since its last earlier position"),
+           Number("weighted_speed", U::kSpeed, "weighted_distance per year"),
+           Number("weighted_bearing", U::kDegrees,
+                  "direction of that move, from 0 to 360 (NA when it did not move)"),
+           Number("weighted_displacement", U::kLength,
+                  "straight distance of the weighted centroid from its first position"),
+           Number("low_distance", U::kLength,
+                  "distance the low-edge centroid moved since its last earlier position"),
+           Number("low_speed", U::kSpeed, "low_distance per year"),
+           Number("low_bearing", U::kDegrees, "direction of that move"),
+           Number("high_distance", U::kLength,
+                  "distance the high-edge centroid moved since its last earlier position"),
+           Number("high_speed", U::kSpeed, "high_distance per year"),
+           Number("high_bearing", U::kDegrees, "direction of that move"),
+       }});
+  tables.push_back({TRangeTable::kPatches,
+                    "patches",
+                    "one row a year and patch, year by year, the patches of a year in order",
+                    {kYear, kPatch, kIndex, kX, kY, kPopulation, kSd, kMin, kMax}});
+  tables.push_back({TRangeTable::kLong,
+                    "long",
+                    "one row a patch and year, patch by patch in order, year by year",
+                    {kPatch, kIndex, kX, kY, kYear, kPopulation, kSd, kMin, kMax}});
+  tables.push_back(
+      {TRangeTable::kTotals,
+       "totals",
+       "one row a time step: the file's own total population and occupancy",
+       {
+           kYear,
+           Number("mean", U::kIndividuals, "mean total population over the replications"),
+           Number("sd", U::kIndividuals, "its standard deviation across replications"),
+           Number("min", U::kIndividuals, "the smallest total population of a replication"),
+           Number("max", U::kIndividuals, "the largest total population of a replication"),
+           Number("occupied_mean", U::kPatches, "mean number of occupied patches"),
+           Number("occupied_sd", U::kPatches, "its standard deviation across replications"),
+           Number("occupied_min", U::kPatches, "the smallest number of a replication"),
+           Number("occupied_max", U::kPatches, "the largest number of a replication"),
+       }});
+  tables.push_back(
+      {TRangeTable::kAbout,
+       "about",
+       "one record about the run",
+       {
+           {"file", TCell::kText, U::kNone, "the model file"},
+           Text("version", "the version of the program that wrote the file"),
+           Text("title", "the model's title"),
+           Text("simulated_at", "the date and time of the run as the file writes it"),
+           {"simulated_at_time", TCell::kText, U::kDateTime,
+            "the same as a date and time, local to the run (NA when it does not read as one)",
+            true},
+           MaybeWhole("replications", U::kNone, "the number of replications"),
+           MaybeWhole("time_steps", U::kNone, "the number of time steps"),
+           Whole("patches", U::kPatches, "the number of patches"),
+           Number("ema", U::kIndividuals,
+                  "expected minimum abundance: the mean of each replication's smallest total"),
+           Number("sdma", U::kIndividuals, "the sample standard deviation of those minima"),
+           Number("mean_max", U::kIndividuals, "the mean of each replication's largest total"),
+           Number("mean_terminal", U::kIndividuals, "the mean of each replication's last total"),
+       },
+       true});
+  tables.push_back({TRangeTable::kPatchList,
+                    "patch-list",
+                    "one row a patch: the file's patch list",
+                    {kPatch, kIndex, kX, kY}});
+  tables.push_back(
+      {TRangeTable::kAcrossFiles,
+       "across-files",
+       "one row a year and metric: the metric summarised over the files that have it",
+       {
+           kYear,
+           {"metric", TCell::kText, U::kNone, "the column of the metrics or totals table"},
+           Whole("n", U::kNone, "the number of files with a value"),
+           Number("mean", U::kAsMetric, "their mean"),
+           Number("sd", U::kAsMetric, "their sample standard deviation (n - 1)"),
+           Number("min", U::kAsMetric, "the smallest"),
+           Number("q025", U::kAsMetric, "the 2.5% quantile (R's type 7)"),
+           Number("median", U::kAsMetric, "the median"),
+           Number("q975", U::kAsMetric, "the 97.5% quantile (R's type 7)"),
+           Number("max", U::kAsMetric, "the largest"),
+       }});
+  return tables;
+}
+
+}  // namespace
+
+const std::vector<TTableDeclaration>& TTableCatalog::All() {
+  static const std::vector<TTableDeclaration> tables = Declare();
+  return tables;
+}
+
+const TTableDeclaration& TTableCatalog::Of(TRangeTable table) {
+  for (const TTableDeclaration& declaration : All()) {
+    if (declaration.table == table) return declaration;
+  }
+  throw std::invalid_argument("TTableCatalog::Of: a table without a declaration");
+}
+
+TRangeTable TTableCatalog::Named(const std::string& name) {
+  std::string names;
+  for (const TTableDeclaration& declaration : All()) {
+    if (declaration.name == name) return declaration.table;
+    names += (names.empty() ? "" : ", ") + declaration.name;
+  }
+  throw TArgumentError("No table is called '" + name + "'; the tables are " + names);
+}
+
+const char* TTableCatalog::TypeName(const TTableColumn& column) {
+  switch (column.kind) {
+    case TCell::kWhole:
+      return "whole";
+    case TCell::kText:
+      return column.unit == TColumnUnit::kDateTime ? "date-time" : "text";
+    default:
+      return "number";
+  }
+}
+
+const char* TTableCatalog::UnitName(TColumnUnit unit) {
+  switch (unit) {
+    case TColumnUnit::kYear:
+      return "year";
+    case TColumnUnit::kPatches:
+      return "patches";
+    case TColumnUnit::kIndividuals:
+      return "individuals";
+    case TColumnUnit::kLength:
+      return "map unit";
+    case TColumnUnit::kArea:
+      return "map unit²";
+    case TColumnUnit::kSpeed:
+      return "map unit/year";
+    case TColumnUnit::kDegrees:
+      return "degree";
+    case TColumnUnit::kDateTime:
+      return "ISO 8601";
+    case TColumnUnit::kAsMetric:
+      return "the metric's";
+    default:
+      return "";
+  }
+}
+
+}  // namespace ternwick

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tables/TCell.h"
+
+namespace ternwick {
+
+// The tables Ternwick makes.
+enum class TRangeTable {
+  kMetrics,      // one row a year: totals, occupancy, centroids, areas and movement
+  kPatches,      // one row a year and patch, year first (TernwickRange --patches)
+  kLong,         // one row a patch and year, patch first, in patch order
+  kTotals,       // one row a time step of the file's own totals and occupancy
+  kAbout,        // one record about the run
+  kPatchList,    // one row a patch: its name, index and coordinates
+  kAcrossFiles,  // one row a year and metric, summarised over many files' metrics
+};
+
+// What the numbers of a column count or measure. Lengths are map units, or km or m
+// when a cell size is given.
+enum class TColumnUnit {
+  kNone,
+  kYear,
+  kPatches,
+  kIndividuals,
+  kLength,
+  kArea,      // length squared
+  kSpeed,     // length per year
+  kDegrees,   // clockwise from the top of the map
+  kDateTime,  // a text column holding an ISO 8601 date and time
+  kAsMetric,  // the unit of the metric the row summarises
+};
+
+// One column: its name, how its cells are held, its unit and a one-line meaning.
+struct TTableColumn {
+  std::string name;
+  TCell::Kind kind;  // kWhole, kNumber or kText; number cells may be NaN
+  TColumnUnit unit;
+  std::string meaning;
+  // A whole or text column whose cells may be missing (a number column marks them NaN).
+  bool mayBeMissing = false;
+};
+
+// One table: the name the faces know it by, what a row is, and its columns in order.
+struct TTableDeclaration {
+  TRangeTable table;
+  std::string name;
+  std::string meaning;
+  std::vector<TTableColumn> columns;
+  // One record a file that names its file itself: many files gain no leading "file"
+  // column, and JSON writes each record as one object.
+  bool record = false;
+};
+
+// The declaration of every table, the one place that names their columns. The command
+// line's headers, the packages' column types and every documented column list follow it.
+class TTableCatalog {
+ public:
+  // Every table, in the order of TRangeTable.
+  static const std::vector<TTableDeclaration>& All();
+  static const TTableDeclaration& Of(TRangeTable table);
+  // The table called `name`. Throws TArgumentError naming the tables for another name.
+  static TRangeTable Named(const std::string& name);
+  // "whole", "number" or "text"; "date-time" for a text column of unit kDateTime.
+  static const char* TypeName(const TTableColumn& column);
+  // The unit as the documentation writes it: "year", "map unit", "map unit²", ...;
+  // empty for kNone.
+  static const char* UnitName(TColumnUnit unit);
+};
+
+}  // namespace ternwick
