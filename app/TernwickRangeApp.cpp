@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "analysis/TCentroidTools.h"
+#include "analysis/TRiskTools.h"
 #include "app/TConsole.h"
 #include "geometry/TPointTools.h"
 #include "model/TError.h"
@@ -73,6 +74,34 @@ struct Options {
   std::string file;          // the single file of the single-file form
 };
 
+// The options that ask for a table other than the metrics, by TRangeTable.
+struct TableOption {
+  TRangeTable table;
+  const char* option;
+};
+const TableOption kTableOptions[] = {
+    {TRangeTable::kMetrics, nullptr},
+    {TRangeTable::kPatches, "--patches"},
+    {TRangeTable::kLong, nullptr},
+    {TRangeTable::kTotals, "--totals"},
+    {TRangeTable::kAbout, "--about"},
+    {TRangeTable::kPatchList, nullptr},
+    {TRangeTable::kRisk, "--risk"},
+    {TRangeTable::kQuasiExtinction, "--quasi-extinction"},
+    {TRangeTable::kPatchSummary, "--patch-summary"},
+};
+
+// Sets `table` when `option` asks for a table.
+bool TableOf(const std::string& option, TRangeTable& table) {
+  for (const TableOption& known : kTableOptions) {
+    if (known.option != nullptr && option == known.option) {
+      table = known.table;
+      return true;
+    }
+  }
+  return false;
+}
+
 template <typename Number>
 Number ParseWhole(const std::string& option, const std::string& text) {
   return TRangeSettings::ParseNumber<Number>(option, text);
@@ -105,6 +134,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
   std::vector<std::string> given;  // the options used, for the checks of what applies
   bool optionsEnded = false;
   bool startYearGiven = false;
+  const char* tableOption = nullptr;  // --patches, --totals, ...: the table asked for
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool isOption =
@@ -161,14 +191,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       options.format = lower == "json"  ? TFormat::kJson
                        : lower == "tsv" ? TFormat::kTsv
                                         : TFormat::kCsv;
-    } else if (name == "--patches" || name == "--totals" || name == "--about") {
+    } else if (TableOf(name, options.table)) {
       flag();
-      if (options.table != TRangeTable::kMetrics) {
-        throw UsageError("--patches, --totals and --about exclude one another");
+      if (tableOption != nullptr) {
+        throw UsageError(std::string(tableOption) + " and " + name +
+                         " ask for two tables: give one");
       }
-      options.table = name == "--patches"  ? TRangeTable::kPatches
-                      : name == "--totals" ? TRangeTable::kTotals
-                                           : TRangeTable::kAbout;
+      tableOption = kTableOptions[static_cast<size_t>(options.table)].option;
+    } else if (name == "--thresholds") {
+      options.settings.SetThresholds(value(), name);
     } else if (name == "--svg") {
       options.svgFile = value();
       if (options.svgFile.empty()) throw UsageError("--svg needs a file name");
@@ -248,11 +279,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
   for (const std::string& name : given) {
     const bool shapesMetrics = name == "--smooth" || name == "--axis" || name == "--proportion" ||
                                name == "--occupied-above";
-    if (shapesMetrics && !metrics) {
-      throw UsageError(name + " does not apply to " +
-                       (options.table == TRangeTable::kPatches  ? "--patches"
-                        : options.table == TRangeTable::kTotals ? "--totals"
-                                                                : "--about"));
+    if (shapesMetrics && !metrics) throw UsageError(name + " does not apply to " + tableOption);
+    if (name == "--thresholds" && options.table != TRangeTable::kRisk) {
+      throw UsageError("--thresholds applies to --risk only");
     }
     if (name == "--unit" && !options.settings.scaled) throw UsageError("--unit needs --cell-size");
     if (name == "--title" && options.svgFile.empty() && options.htmlFile.empty()) {
@@ -265,8 +294,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
       throw UsageError("--y-up applies to the metrics and the picture only");
     }
   }
-  if (options.acrossFiles && !(metrics || options.table == TRangeTable::kTotals)) {
-    throw UsageError("--across-files summarises the metrics or the --totals table");
+  if (options.acrossFiles && !TTableCatalog::Of(options.table).summarised) {
+    throw UsageError(std::string("--across-files does not summarise ") + tableOption);
   }
   if (options.acrossFiles && !options.batch) {
     throw UsageError("--across-files needs many files (--start-year Y file...)");
@@ -474,6 +503,20 @@ TableFormat MakeFormat(const Options& options) {
   return TableFormat(options, TTableCatalog::Of(options.table));
 }
 
+// One cell of a row's key for --across-files: missing, a number or a text. Keys sort
+// missing first, then by number, then by text.
+struct KeyCell {
+  bool missing;
+  double number;
+  std::string text;
+  bool operator<(const KeyCell& other) const {
+    if (missing != other.missing) return missing;
+    if (number != other.number) return number < other.number;
+    return text < other.text;
+  }
+};
+using RowKey = std::vector<KeyCell>;
+
 // What reading one file gives: its rows, its notes and its failure.
 struct FileOutcome {
   std::string rows;
@@ -484,8 +527,8 @@ struct FileOutcome {
   std::string notes;
   std::string error;
   std::string settings;  // more JSON settings: the mean speeds of a single file
-  // For --across-files: per row, its year and its numbers (NaN for NA).
-  std::vector<std::pair<long, std::vector<double>>> numbers;
+  // For --across-files: per row, its key and its numbers (NaN for NA).
+  std::vector<std::pair<RowKey, std::vector<double>>> numbers;
 };
 
 // Hands the rows so far to the outcome's drain once they fill a megabyte.
@@ -493,21 +536,27 @@ void Drain(FileOutcome& outcome) {
   if (outcome.drain && outcome.rows.size() >= (size_t{1} << 20)) outcome.drain(outcome);
 }
 
-// Keeps a row's numbers for --across-files.
-void KeepNumbers(FileOutcome& outcome, long year, const std::vector<TCell>& cells) {
+// Keeps a row's numbers for --across-files: its key (the table's leading key columns)
+// and the cells of its other number columns.
+void KeepNumbers(FileOutcome& outcome, const TTableDeclaration& table,
+                 const std::vector<TCell>& cells) {
+  RowKey key;
   std::vector<double> numbers;
-  numbers.reserve(cells.size() - 1);
-  for (size_t i = 1; i < cells.size(); ++i) {
+  for (size_t i = 0; i < cells.size() && i < table.columns.size(); ++i) {
     const TCell& cell = cells[i];
-    numbers.push_back(cell.kind == TCell::kWhole    ? static_cast<double>(cell.whole)
-                      : cell.kind == TCell::kNumber ? cell.number
-                                                    : std::nan(""));
+    const double number = cell.kind == TCell::kWhole    ? static_cast<double>(cell.whole)
+                          : cell.kind == TCell::kNumber ? cell.number
+                                                        : std::nan("");
+    if (i < table.keys) {
+      key.push_back({cell.kind == TCell::kMissing, number, std::string(cell.text)});
+    } else if (table.columns[i].kind != TCell::kText) {
+      numbers.push_back(number);
+    }
   }
-  outcome.numbers.emplace_back(year, std::move(numbers));
+  outcome.numbers.emplace_back(std::move(key), std::move(numbers));
 }
 
-// Takes the rows of one file's table: kept for --across-files (whose tables are yearly,
-// the year first), or formatted.
+// Takes the rows of one file's table: kept for --across-files, or formatted.
 class OutcomeSink : public TRowSink {
  public:
   OutcomeSink(FileOutcome& outcome, const Options& options, const TableFormat& format,
@@ -516,7 +565,7 @@ class OutcomeSink : public TRowSink {
 
   void Row(const std::vector<TCell>& cells) override {
     if (options_.acrossFiles) {
-      KeepNumbers(outcome_, cells[0].whole, cells);
+      KeepNumbers(outcome_, TTableCatalog::Of(options_.table), cells);
     } else {
       format_.Row(outcome_.rows, file_, cells);
       Drain(outcome_);
@@ -640,7 +689,35 @@ std::string RangeTitle(const Options& options) {
   return "Range dynamics of " + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
-void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
+// What the picture and the view draw of the risk of decline: the risk curve at the
+// default thresholds, and the cumulative quasi-extinction when its threshold is above 0.
+struct RiskPanels {
+  std::vector<double> thresholds, shares;
+  double quasiExtinctionThreshold = 0;
+  std::vector<long> crossingYears;
+  std::vector<double> crossingShares;
+};
+
+RiskPanels MakeRiskPanels(const TModelResults& results, const Options& options) {
+  RiskPanels panels;
+  for (const TRiskTools::RiskPoint& point :
+       TRiskTools::RiskCurves(results, TRiskTools::DefaultThresholds(results))) {
+    panels.thresholds.push_back(point.threshold);
+    panels.shares.push_back(point.intervalExtinction);
+  }
+  if (results.quasiExtinctionThreshold > 0) {
+    panels.quasiExtinctionThreshold = results.quasiExtinctionThreshold;
+    for (const TRiskTools::Crossing& line :
+         TRiskTools::Crossings(results, options.settings.startYear)) {
+      panels.crossingYears.push_back(line.yearTo);
+      panels.crossingShares.push_back(line.extinctionCumulative);
+    }
+  }
+  return panels;
+}
+
+void WritePicture(const TPatches* patches, const TModelResults& results, const TRangeMetrics& m,
+                  const Options& options) {
   TRangeSvg::Picture picture;
   picture.title = RangeTitle(options);
   picture.yUp = options.settings.yUp;
@@ -675,11 +752,18 @@ void WritePicture(const TPatches* patches, const TRangeMetrics& m, const Options
     }
     picture.paths.push_back(std::move(drawn));
   }
+  const RiskPanels risk = MakeRiskPanels(results, options);
+  picture.riskThresholds = risk.thresholds;
+  picture.riskShares = risk.shares;
+  picture.quasiExtinctionThreshold = risk.quasiExtinctionThreshold;
+  picture.crossingYears = risk.crossingYears;
+  picture.crossingShares = risk.crossingShares;
 
   WriteWhole(options.svgFile, TRangeSvg::Draw(picture));
 }
 // The interactive view of the range, year by year, written to --html's file.
-void WriteView(const TPatches* patches, const TRangeMetrics& m, const Options& options) {
+void WriteView(const TPatches* patches, const TModelResults& results, const TRangeMetrics& m,
+               const Options& options) {
   TRangeHtml::View view;
   view.title = RangeTitle(options);
   view.file = options.file;
@@ -716,6 +800,12 @@ void WriteView(const TPatches* patches, const TRangeMetrics& m, const Options& o
     }
     view.paths.push_back(std::move(drawn));
   }
+  const RiskPanels risk = MakeRiskPanels(results, options);
+  view.riskThresholds = risk.thresholds;
+  view.riskShares = risk.shares;
+  view.quasiExtinctionThreshold = risk.quasiExtinctionThreshold;
+  view.crossingYears = risk.crossingYears;
+  view.crossingShares = risk.crossingShares;
   WriteWhole(options.htmlFile, TRangeHtml::Write(view));
 }
 
@@ -729,27 +819,17 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
   try {
     const TRangeSettings& settings = options.settings;
     TModelResults results;
-    const std::unique_ptr<TPatches> patches =
-        TRangeTables::Load(file, options.table, settings, notes, &results);
+    const bool pictures = !options.svgFile.empty() || !options.htmlFile.empty();
+    const std::unique_ptr<TPatches> patches = TRangeTables::Load(
+        file, options.table, settings, notes, &results, nullptr, 1, nullptr, pictures);
     OutcomeSink sink(outcome, options, format, file);
-    switch (options.table) {
-      case TRangeTable::kPatches:
-        TRangeTables::PatchRows(patches.get(), settings.order, sink);
-        break;
-      case TRangeTable::kTotals:
-        TRangeTables::TotalRows(results, settings, sink);
-        break;
-      case TRangeTable::kAbout:
-        TRangeTables::AboutRow(file, patches.get(), results, sink);
-        break;
-      default:
-        break;
+    if (options.table != TRangeTable::kMetrics) {
+      TRangeTables::Rows(file, options.table, patches.get(), results, settings, sink, notes);
     }
-    if (options.table == TRangeTable::kMetrics || !options.svgFile.empty() ||
-        !options.htmlFile.empty()) {
+    if (options.table == TRangeTable::kMetrics || pictures) {
       const TRangeMetrics metrics = TRangeTables::Measure(patches.get(), settings, file, notes);
-      if (!options.svgFile.empty()) WritePicture(patches.get(), metrics, options);
-      if (!options.htmlFile.empty()) WriteView(patches.get(), metrics, options);
+      if (!options.svgFile.empty()) WritePicture(patches.get(), results, metrics, options);
+      if (!options.htmlFile.empty()) WriteView(patches.get(), results, metrics, options);
       if (options.table == TRangeTable::kMetrics) {
         std::array<double, 3> speeds;
         TRangeTables::MetricRows(patches.get(), metrics, settings, sink, &speeds);
@@ -781,20 +861,28 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
   return outcome;
 }
 
-// The rows of --across-files: for every year and column, the files' values summarised.
-std::string AcrossFiles(const std::map<long, std::vector<std::vector<double>>>& values,
-                        const std::vector<std::string>& columns, const Options& options,
-                        bool& anyRow) {
+// The rows of --across-files: for every key and number column of the table, the files'
+// values summarised. The table's key columns lead each row.
+std::string AcrossFiles(const std::map<RowKey, std::vector<std::vector<double>>>& values,
+                        const Options& options, bool& anyRow) {
   Options plain = options;
   plain.batch = false;
   plain.file = std::to_string(options.files.size()) + " files";
-  TableFormat format(plain, TTableCatalog::Of(TRangeTable::kAcrossFiles));
+  const TTableDeclaration& source = TTableCatalog::Of(options.table);
+  TTableDeclaration summary = TTableCatalog::Of(TRangeTable::kAcrossFiles);
+  summary.columns.insert(summary.columns.begin(), source.columns.begin(),
+                         source.columns.begin() + static_cast<long>(source.keys));
+  std::vector<std::string> metrics;
+  for (size_t i = source.keys; i < source.columns.size(); ++i) {
+    if (source.columns[i].kind != TCell::kText) metrics.push_back(source.columns[i].name);
+  }
+  TableFormat format(plain, summary);
   std::string text = format.Header("");
   std::string rows;
   std::vector<TCell> cells;
-  for (const auto& year : values) {
-    for (size_t c = 0; c < year.second.size(); ++c) {
-      std::vector<double> sorted = year.second[c];
+  for (const auto& row : values) {
+    for (size_t c = 0; c < row.second.size() && c < metrics.size(); ++c) {
+      std::vector<double> sorted = row.second[c];
       std::sort(sorted.begin(), sorted.end());
       const double mean = TSummaryTools::Mean(sorted);
       const double sd = TSummaryTools::SampleSd(sorted);
@@ -802,16 +890,21 @@ std::string AcrossFiles(const std::map<long, std::vector<std::vector<double>>>& 
         return sorted.empty() ? TCell::Missing()
                               : TCell::Number(TSummaryTools::Quantile(sorted, p));
       };
-      cells = {TCell::Whole(year.first),
-               TCell::Text(columns[c + 1]),
-               TCell::Whole(static_cast<long>(sorted.size())),
-               TCell::Maybe(mean),
-               TCell::Maybe(sd),
-               sorted.empty() ? TCell::Missing() : TCell::Number(sorted.front()),
-               q(0.025),
-               q(0.5),
-               q(0.975),
-               sorted.empty() ? TCell::Missing() : TCell::Number(sorted.back())};
+      cells.clear();
+      for (size_t k = 0; k < row.first.size(); ++k) {
+        const KeyCell& key = row.first[k];
+        const TCell::Kind kind = source.columns[k].kind;
+        cells.push_back(key.missing             ? TCell::Missing()
+                        : kind == TCell::kText  ? TCell::Text(key.text)
+                        : kind == TCell::kWhole ? TCell::Whole(static_cast<long>(key.number))
+                                                : TCell::Number(key.number));
+      }
+      cells.insert(
+          cells.end(),
+          {TCell::Text(metrics[c]), TCell::Whole(static_cast<long>(sorted.size())),
+           TCell::Maybe(mean), TCell::Maybe(sd),
+           sorted.empty() ? TCell::Missing() : TCell::Number(sorted.front()), q(0.025), q(0.5),
+           q(0.975), sorted.empty() ? TCell::Missing() : TCell::Number(sorted.back())});
       format.Row(rows, "", cells);
       anyRow = true;
     }
@@ -900,7 +993,7 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
   bool headerWritten = false;
   bool anyRow = false;
   std::string settings;
-  std::map<long, std::vector<std::vector<double>>> across;
+  std::map<RowKey, std::vector<std::vector<double>>> across;
   // Writes a file's rows so far, after the header when none has been written yet.
   auto emit = [&](FileOutcome& outcome) {
     std::string text;
@@ -968,9 +1061,7 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.acrossFiles) {
       bool anySummary = false;
       if (!across.empty() || !failed) {
-        std::vector<std::string> columns = format.Columns();
-        if (!columns.empty() && columns.front() == "file") columns.erase(columns.begin());
-        TConsole::WriteAndFlush(out, AcrossFiles(across, columns, options, anySummary));
+        TConsole::WriteAndFlush(out, AcrossFiles(across, options, anySummary));
       }
     } else if (headerWritten) {
       TConsole::WriteAndFlush(out, format.Footer(anyRow));
@@ -1022,15 +1113,25 @@ std::string TernwickRangeUsage() {
          "                  by S, areas by S squared (default: map units)\n"
          "  --unit m|km     the unit of --cell-size (default km)\n"
          "  --format F      csv, tsv or json (default csv)\n"
-         "  --patches       write one row per patch and year (year, patch, index, x, y,\n"
-         "                  population, sd, min, max) instead of the yearly metrics\n"
+         "  --patches       write one row per patch and year instead of the yearly\n"
+         "                  metrics (--columns lists every table's columns)\n"
          "  --order O       the patches of each year of --patches by name (default) or\n"
          "                  by index, their place in the file's patch list\n"
          "  --totals        write one row per year of the file's own total (\"Pop. ALL\")\n"
          "                  and occupancy: mean, sd, min and max across replications\n"
          "  --about         write one record about the run: version, title, date,\n"
          "                  replications, time steps, patches, expected minimum\n"
-         "                  abundance (ema) and its sd, mean maximum and terminal abundance\n"
+         "                  abundance (ema) and its sd, mean maximum and terminal abundance,\n"
+         "                  thresholds, quasi-extinction risk and its median time\n"
+         "  --risk          write the risk curves instead: per threshold the shares of\n"
+         "                  replications whose minimum and terminal abundance lie below\n"
+         "                  it and whose maximum lies above it\n"
+         "  --thresholds T  the thresholds of --risk, as a,b,c (default: 101 from 0 to\n"
+         "                  the largest maximum)\n"
+         "  --quasi-extinction  write the time to quasi-extinction instead: one row per\n"
+         "                  line of the file's \"Time to cross\"\n"
+         "  --patch-summary write one row per patch instead: local occupancy, local\n"
+         "                  extinction duration, first and last occupied year\n"
          "  --svg FILE      also draw the range's movement as an SVG picture in FILE\n"
          "                  (a PNG: rsvg-convert -o FILE.png FILE, from librsvg2-bin)\n"
          "  --html FILE     also write an interactive view of the range, year by year,\n"
@@ -1045,8 +1146,9 @@ std::string TernwickRangeUsage() {
          "  --files-from F  more files, one path a line (- for standard input)\n"
          "  --jobs N        files read at once (default: the number of cores)\n"
          "  --fail-fast     stop at the first file that fails (default: go on, status 1)\n"
-         "  --across-files  one row per year and metric, summarised across the files:\n"
-         "                  n, mean, sd, min, q025, median, q975, max (R's type 7)\n"
+         "  --across-files  one row per year (threshold, line, patch) and metric,\n"
+         "                  summarised across the files: n, mean, sd, min, q025, median,\n"
+         "                  q975, max (R's type 7)\n"
          "  --quiet         no progress line on a terminal\n"
          "\n"
          "  --columns       list every table's columns with type, unit and meaning\n"

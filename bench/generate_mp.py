@@ -14,9 +14,14 @@ text (holding "Pop", "km" and commas), 38 setting lines, the patch list from lin
 (27 fields and a trailing empty one) up to "Migration", then, unless --no-results, the
 results: "Simulation results", the replication count, "Pop. ALL" and "Pop. 1" to
 "Pop. N" in order (mean, sd, min and max a line), Occupancy, Local Occupancy, the
-per-replication "Min.  Max.  Ter." lines and the closing sections, ending with
-"-End of file-". Names are written in Windows-1252. --truth FILE writes what the file
-holds as JSON, every number as the text written, for tests to compare against.
+per-replication "Min.  Max.  Ter." lines, "Time to cross" (one line of two counts a
+--step time steps), "LocExtDur" (one line a population) and the closing sections, ending
+with "-End of file-". Before the results stands the "(pop mgmnt)" block: the count of
+management actions, the action lines, the quasi-extinction and explosion thresholds and
+the step. Numbers are separated by single spaces, without padding, as the program writes
+them. Names are written in Windows-1252. --truth FILE writes what the file
+holds as JSON, every number as the text written, for tests to compare against, and the
+endpoints of the risk tables computed from those numbers (from start year 1).
 
     generate_mp.py --layout --names mixed --crlf --truth model.json > model.mp
 """
@@ -66,6 +71,14 @@ def main():
     parser.add_argument("--no-results", action="store_true",
                         help="layout: a model saved before it was run")
     parser.add_argument("--truth", help="layout: write the file's contents as JSON here")
+    parser.add_argument("--threshold", default="0.0",
+                        help="layout: the quasi-extinction threshold, as written")
+    parser.add_argument("--explosion", default="0.0",
+                        help="layout: the explosion threshold, as written")
+    parser.add_argument("--step", type=int, default=2,
+                        help="layout: the step of the crossing histogram, in time steps")
+    parser.add_argument("--actions", type=int, default=0,
+                        help="layout: lines of management actions before the thresholds")
     parser.add_argument("--lean", action="store_true",
                         help="short patch and data lines, no matrix: the fewest bytes a value, "
                              "for the memory limits (about 14 bytes a patch-year)")
@@ -188,6 +201,60 @@ def layout_names(args):
     return names
 
 
+def crossings(rng, years, reps, args):
+    """Lines of "Time to cross": per step the replications that first crossed each
+    threshold in it. Nothing crosses a threshold of 0; each replication crosses once at
+    most."""
+    lines = -(-years // args.step)
+    counts = [[0, 0] for _ in range(lines)]
+    for column, threshold in enumerate((args.threshold, args.explosion)):
+        if float(threshold) <= 0:
+            continue
+        for _ in range(rng.randint(0, reps)):
+            counts[rng.randrange(lines)][column] += 1
+    return counts
+
+
+def quantile7(values, p):
+    """R's type-7 quantile of sorted `values`, as x[lo] + (h - lo) * (x[hi] - x[lo])."""
+    h = (len(values) - 1) * p
+    lo = int(h // 1)
+    hi = min(lo + 1, len(values) - 1)
+    return values[lo] + (h - lo) * (values[hi] - values[lo])
+
+
+def endpoints(truth, rows, years, reps, step, start=1):
+    """What the risk tables must give for the file from start year `start`, computed here
+    from the numbers written."""
+    mins, maxs, ters = ([float(r[c]) for r in truth["min_max_ter"]] for c in range(3))
+    n = len(mins)
+    top = max(maxs)
+    thresholds = [(i * top) / 100 for i in range(101)]
+    risk = [[t, sum(v < t for v in mins) / n, sum(v < t for v in ters) / n,
+             sum(v > t for v in maxs) / n] for t in thresholds]
+    last = start + years - 1
+    quasi, cumulative = [], [0.0, 0.0]
+    for k, (ext, exp) in enumerate(truth["time_to_cross"], start=1):
+        shares = [ext / reps, exp / reps]
+        cumulative = [cumulative[0] + shares[0], cumulative[1] + shares[1]]
+        quasi.append([start + (k - 1) * step, min(start + k * step - 1, last)] + shares +
+                     cumulative)
+    median = next((row[1] for row in quasi if row[4] >= 0.5), None)
+    ordered = sorted(ters)
+    initial = float(sum(p["initial"] for p in truth["patches"] if p["included"]))
+    summary = []
+    for i in range(len(truth["patches"])):
+        occupied = [start + t for t in range(years) if float(rows[i][t][0]) > 0]
+        summary.append([float(v) for v in truth["local_occupancy"][i]] +
+                       [float(v) for v in truth["loc_ext_dur"][i]] +
+                       [occupied[0] if occupied else None, occupied[-1] if occupied else None])
+    return {"start_year": start, "risk": risk, "quasi_extinction": quasi,
+            "quasi_extinction_risk": quasi[-1][4] if quasi else None,
+            "median_time_to_quasi_extinction": median, "initial_abundance": initial,
+            "terminal_quantiles": [quantile7(ordered, p) for p in (0.025, 0.5, 0.975)],
+            "patch_summary": summary}
+
+
 def write_layout(args):
     rng = random.Random(args.seed)
     n, years, reps = args.patches, args.years, args.replications
@@ -212,17 +279,24 @@ def write_layout(args):
         k = rng.choice([0, 40, 150, 600, 2400])
         capacities.append(k)
         kch = "" if args.constant_k else "pop%d.KCH" % i
+        included = "FALSE" if i % 4 == 0 else "TRUE"
         fields = [name, x, y, str(k // 2), "CE", "1.5", str(k), "0", "0", kch, "0", "1", "0",
-                  "TRUE", "1", "1", "1", "0", "1", "0", "1", "0", "1", "0", "0", "1", "0", ""]
+                  included, "1", "1", "1", "0", "1", "0", "1", "0", "1", "0", "0", "1", "0", ""]
         assert len(fields) == 28
         lines.append(",".join(fields))
-        truth["patches"].append({"name": name, "x": x, "y": y})
+        truth["patches"].append({"name": name, "x": x, "y": y, "initial": k // 2,
+                                 "included": included == "TRUE"})
     assert lines[44].startswith(names[0] + ",")
     lines += ["Migration", "FALSE"]
     for i in range(n):
         lines.append(",".join("0" if j == i else "%.4f" % rng.uniform(0, 0.01) for j in range(n)))
     lines += ["Correlation", "FALSE", "1.0,0.5,1", "Constraints Matrix", "0.000000 1.000000",
               "1.000000 0.000000", "Stage Matrix", "0.0 1.2", "0.4 0.8"]
+    lines.append("%d (pop mgmnt)" % args.actions)
+    lines += ["Harvest,Pop %d,1,%d,0.1" % (a % n + 1, years) for a in range(args.actions)]
+    lines += [args.threshold, args.explosion, str(args.step)]
+    truth.update(quasi_extinction_threshold=args.threshold, explosion_threshold=args.explosion,
+                 crossing_step=args.step)
 
     if not args.no_results:
         stamp = "12/16/2026 9:41:07"
@@ -244,10 +318,10 @@ def write_layout(args):
             total.append(["%.1f" % max(0.0, mean), "%.2f" % (mean * 0.08), "%d" % (mean * 0.8),
                           "%d" % (mean * 1.2)])
         lines.append("Pop. ALL")
-        lines += ["%10s %10s %8s %8s" % tuple(r) for r in total]
+        lines += [" ".join(r) for r in total]
         for i in range(n):
             lines.append("Pop. %d" % (i + 1))
-            lines += ["%10s %10s %8s %8s" % tuple(r) for r in rows[i]]
+            lines += [" ".join(r) for r in rows[i]]
             truth["patches"][i]["stats"] = rows[i]
         occupancy = []
         for t in range(years):
@@ -262,10 +336,22 @@ def write_layout(args):
         columns = [sorted(rng.randrange(0, 5000) for _ in range(reps)) for _ in range(3)]
         replication_rows = [[str(columns[c][r]) for c in range(3)] for r in range(reps)]
         lines.append("Min.  Max.  Ter.")
-        lines += ["%8s %8s %8s" % tuple(r) for r in replication_rows]
-        lines += ["Time to cross", "0 0 0", "Harvest", "0 0 0 0", "RiskOfLowHarvest", "0.000"]
+        lines += [" ".join(r) for r in replication_rows]
+        # The new sections draw on their own stream, so the numbers above stay those of
+        # earlier versions for the same seed.
+        risk_rng = random.Random(args.seed * 7919 + 1)
+        crossing = crossings(risk_rng, years, reps, args)
+        lines.append("Time to cross")
+        lines += ["%d %d" % tuple(r) for r in crossing]
+        durations = [["%.1f" % d, "%.2f" % (d * 0.3), "0", "%d" % (d * 2)]
+                     for d in (risk_rng.uniform(0, years) for _ in range(n))]
+        lines.append("LocExtDur")
+        lines += [" ".join(r) for r in durations]
+        lines += ["Harvest", "0 0 0 0", "RiskOfLowHarvest", "0.000"]
         truth.update(all=total, occupancy=occupancy, local_occupancy=local,
-                     min_max_ter=replication_rows)
+                     min_max_ter=replication_rows, time_to_cross=crossing,
+                     loc_ext_dur=durations)
+        truth["endpoints"] = endpoints(truth, rows, years, reps, args.step)
     lines.append("-End of file-")
 
     end = "\r\n" if args.crlf else "\n"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "model/TNumberTools.h"
+
 namespace ternwick {
 
 void TModelResults::Series::Add(double meanValue, double sdValue, double minValue,
@@ -15,6 +17,10 @@ void TModelResults::Series::Add(double meanValue, double sdValue, double minValu
 }
 
 double TModelResults::SdOfMinimumAbundance() const { return TSummaryTools::SampleSd(minimum); }
+
+long TModelResults::ReplicationCount() const {
+  return TNumberTools::StartsWithNumber(replications) ? TNumberTools::ParseLong(replications) : 0;
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,27 @@ class TModelResults {
   std::vector<double> minimum;
   std::vector<double> maximum;
   std::vector<double> terminal;
+
+  // The three lines after the management actions of "(pop mgmnt)": the thresholds of
+  // quasi-extinction and explosion, and the step in time steps of "Time to cross"; NaN
+  // and 0 when the file has no such block.
+  double quasiExtinctionThreshold = std::numeric_limits<double>::quiet_NaN();
+  double explosionThreshold = std::numeric_limits<double>::quiet_NaN();
+  long crossingStep = 0;
+  // "Time to cross": per line (per `crossingStep` time steps) the number of replications
+  // whose total abundance first fell below the quasi-extinction threshold, and first rose
+  // above the explosion threshold, in those time steps.
+  std::vector<double> extinctionCrossings;
+  std::vector<double> explosionCrossings;
+  // "LocExtDur": the duration of local extinction, per population in patch-list order.
+  Series localExtinctionDuration;
+  // The sum of the initial abundance (the 4th field of a patch line) over the patches
+  // included in the total (14th field TRUE); NaN outside the program's layout, or when
+  // an included patch's field is not a number.
+  double initialAbundance = std::numeric_limits<double>::quiet_NaN();
+
+  // The replication count of the results header as a number; 0 when there is none.
+  long ReplicationCount() const;
 
   // The expected minimum abundance: the mean of `minimum`; NaN when it is empty.
   double ExpectedMinimumAbundance() const { return TSummaryTools::Mean(minimum); }

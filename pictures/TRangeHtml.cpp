@@ -90,6 +90,25 @@ std::string Data(const TRangeHtml::View& view) {
   AppendNumbers(out, view.total);
   out += ",\"area\":";
   AppendNumbers(out, view.area);
+  if (!view.riskThresholds.empty()) {
+    out += ",\"risk\":{\"thresholds\":";
+    AppendNumbers(out, view.riskThresholds);
+    out += ",\"shares\":";
+    AppendNumbers(out, view.riskShares);
+    out += '}';
+  }
+  if (view.quasiExtinctionThreshold > 0 && !view.crossingYears.empty()) {
+    out += ",\"crossing\":{\"threshold\":";
+    AppendNumber(out, view.quasiExtinctionThreshold);
+    out += ",\"years\":[";
+    for (size_t i = 0; i < view.crossingYears.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(view.crossingYears[i]);
+    }
+    out += "],\"shares\":";
+    AppendNumbers(out, view.crossingShares);
+    out += '}';
+  }
   out += '}';
   return out;
 }
@@ -129,6 +148,7 @@ canvas { border: 1px solid #444; background: #fbfbf8; }
 <div id="panels">
 <canvas id="map" width="640" height="560"></canvas>
 <canvas id="time" width="440" height="560"></canvas>
+<canvas id="risk" width="330" height="560" hidden></canvas>
 </div>
 <div id="legend"></div>
 <div id="tip"></div>
@@ -150,7 +170,7 @@ const char kScript[] = R"JS(</script>
   $("settings").textContent = D.settings;
   var map = $("map"), mc = map.getContext("2d"), time = $("time"), tc = time.getContext("2d");
   var slider = $("year-slider"), label = $("year-label"), play = $("play"), tip = $("tip");
-  var GREEN = "#009E73", ORANGE = "#E69F00", BLUE = "#0072B2";
+  var GREEN = "#009E73", ORANGE = "#E69F00", BLUE = "#0072B2", VERMILLION = "#D55E00";
 
   // The map: one scale for both axes, the data centred.
   var L = 58, T = 12, W = map.width - L - 12, H = map.height - T - 44;
@@ -322,11 +342,59 @@ const char kScript[] = R"JS(</script>
     });
   }
 
+  // The risk of decline, when the file holds its results: the risk curve, and the time
+  // to quasi-extinction with a cursor at the shown year.
+  var risk = $("risk"), rc = risk.getContext("2d"), riskPanels = [];
+  if (D.risk) riskPanels.push({ title: "Risk of falling below a threshold", xs: D.risk.thresholds,
+    shares: D.risk.shares, label: "threshold (individuals)", top: 24 });
+  if (D.crossing) riskPanels.push({ title: "Quasi-extinction by year (below " + D.crossing.threshold + ")",
+    xs: D.crossing.years, shares: D.crossing.shares, label: "year", top: 310, cursor: true });
+  risk.hidden = riskPanels.length === 0;
+  function drawRisk() {
+    if (!riskPanels.length) return;
+    rc.fillStyle = "#fff"; rc.fillRect(0, 0, risk.width, risk.height);
+    var RL = 44, RW = risk.width - RL - 16, RH = 210;
+    riskPanels.forEach(function (p) {
+      var low = Infinity, high = -Infinity;
+      p.xs.forEach(function (x) { if (x !== null) { low = Math.min(low, x); high = Math.max(high, x); } });
+      if (!(high > low)) high = low + 1;
+      var RX = function (x) { return RL + (x - low) / (high - low) * RW; };
+      var RY = function (v) { return p.top + RH - v * RH; };
+      rc.fillStyle = "#fbfbf8"; rc.fillRect(RL, p.top, RW, RH);
+      rc.strokeStyle = "#444"; rc.lineWidth = 1; rc.strokeRect(RL, p.top, RW, RH);
+      rc.fillStyle = "#222"; rc.font = "bold 12px sans-serif"; rc.textAlign = "left";
+      rc.fillText(p.title, 8, p.top - 7);
+      rc.font = "11px sans-serif"; rc.textAlign = "right";
+      [0, 0.25, 0.5, 0.75, 1].forEach(function (v) { rc.fillText(v.toFixed(2), RL - 5, RY(v) + 4); });
+      rc.textAlign = "center";
+      labelTicks(low, high, niceStep(high - low, 4), function (v, text) {
+        rc.fillText(text, RX(v), p.top + RH + 14);
+      });
+      rc.font = "12px sans-serif"; rc.fillText(p.label, RL + RW / 2, p.top + RH + 32);
+      rc.beginPath(); rc.strokeStyle = VERMILLION; rc.lineWidth = 2;
+      var pen = false;
+      for (var i = 0; i < p.xs.length; i++) {
+        var v = p.shares[i];
+        if (v === null || p.xs[i] === null) { pen = false; continue; }
+        var next = i + 1 < p.xs.length && p.xs[i + 1] !== null ? p.xs[i + 1] : p.xs[i];
+        if (pen) rc.lineTo(RX(p.xs[i]), RY(v)); else rc.moveTo(RX(p.xs[i]), RY(v));
+        rc.lineTo(RX(next), RY(v));
+        pen = true;
+      }
+      rc.stroke();
+      if (p.cursor && Y) {
+        var at = Math.max(low, Math.min(high, D.years[shown]));
+        rc.beginPath(); rc.strokeStyle = "#222"; rc.lineWidth = 1; rc.setLineDash([3, 3]);
+        rc.moveTo(RX(at), p.top); rc.lineTo(RX(at), p.top + RH); rc.stroke(); rc.setLineDash([]);
+      }
+    });
+  }
+
   function show(index) {
     shown = Math.max(0, Math.min(Y - 1, index));
     slider.value = String(shown);
     label.textContent = Y ? String(D.years[shown]) : "no years";
-    drawMap(); drawTime();
+    drawMap(); drawTime(); drawRisk();
   }
   slider.max = String(Math.max(0, Y - 1));
   slider.addEventListener("input", function () { show(Number(slider.value)); });

@@ -25,12 +25,18 @@ const Box kMap = {80, 100, 560, 480};
 // The two time panels share the year axis: total population above, polygon area below.
 const Box kTotal = {790, 100, 300, 220};
 const Box kArea = {790, 360, 300, 220};
+// The risk column, right of the time panels: the risk curve above, the time to
+// quasi-extinction below.
+const Box kRisk = {1190, 100, 260, 200};
+const Box kCrossing = {1190, 380, 260, 200};
+constexpr double kRiskWidth = 1500;
 
 // The Okabe-Ito palette.
 // The Okabe-Ito palette; the paths bring their own colours from it.
 const char kOrange[] = "#E69F00";
 const char kGreen[] = "#009E73";
 const char kBlue[] = "#0072B2";
+const char kVermillion[] = "#D55E00";
 
 std::string Xml(const std::string& text) {
   std::string escaped;
@@ -535,6 +541,72 @@ void DrawSeries(std::string& svg, const TRangeSvg::Picture& picture, const Box& 
   svg += "</g>\n";
 }
 
+// One panel of shares of the replications (0 to 1) over `xs`, as steps: a share holds
+// from its x to the next.
+void DrawShares(std::string& svg, const Box& box, const char* id, const std::vector<double>& xs,
+                const std::vector<double>& shares, const std::string& title,
+                const std::string& xLabel, const char* colour) {
+  Range range;
+  for (const double x : xs) range.Add(x);
+  range.Settle(0, 1);
+  auto X = [&](double x) {
+    return box.left + (x - range.low) / (range.high - range.low) * box.width;
+  };
+  auto Y = [&](double share) { return box.Bottom() - share * box.height; };
+  svg += std::string("<g id=\"") + id + "-panel\" font-size=\"11\" fill=\"#333\">\n";
+  svg += "<rect x=\"" + Num(box.left) + "\" y=\"" + Num(box.top) + "\" width=\"" + Num(box.width) +
+         "\" height=\"" + Num(box.height) + "\" fill=\"#fbfbf8\" stroke=\"#444\"/>\n";
+  const double step = NiceStep(range.high - range.low, 4);
+  const std::vector<double> ticks = Ticks(range.low, range.high, step);
+  for (const double v : ticks) {
+    Line(svg, X(v), box.Bottom(), X(v), box.Bottom() + 5, "stroke=\"#444\"");
+    Text(svg, X(v), box.Bottom() + 18, TickLabel(v, step, Largest(ticks)),
+         "text-anchor=\"middle\"");
+  }
+  Text(svg, box.left + box.width / 2, box.Bottom() + 36, xLabel,
+       "text-anchor=\"middle\" font-size=\"12\"");
+  for (const double v : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    Line(svg, box.left - 5, Y(v), box.left, Y(v), "stroke=\"#444\"");
+    Line(svg, box.left, Y(v), box.Right(), Y(v), "stroke=\"#e4e4e0\"");
+    Text(svg, box.left - 8, Y(v) + 4, TNumberTools::FixedToString(v, 2), "text-anchor=\"end\"");
+  }
+  Text(svg, box.left, box.top - 8, title, "font-size=\"12\" font-weight=\"bold\"");
+  std::string d;
+  bool pen = false;
+  for (size_t i = 0; i < xs.size() && i < shares.size(); ++i) {
+    if (!std::isfinite(xs[i]) || !std::isfinite(shares[i])) {
+      pen = false;
+      continue;
+    }
+    const double next = i + 1 < xs.size() && std::isfinite(xs[i + 1]) ? xs[i + 1] : xs[i];
+    d += (pen ? "L" : "M") + Num(X(xs[i])) + " " + Num(Y(shares[i])) + " L" + Num(X(next)) + " " +
+         Num(Y(shares[i])) + " ";
+    pen = true;
+  }
+  svg += std::string("<path id=\"series-") + id + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" +
+         colour + "\" stroke-width=\"2\"/>\n";
+  svg += "</g>\n";
+}
+
+bool HasRisk(const TRangeSvg::Picture& picture) {
+  return !picture.riskThresholds.empty() ||
+         (picture.quasiExtinctionThreshold > 0 && !picture.crossingYears.empty());
+}
+
+void DrawRisk(std::string& svg, const TRangeSvg::Picture& picture) {
+  if (!picture.riskThresholds.empty()) {
+    DrawShares(svg, kRisk, "risk", picture.riskThresholds, picture.riskShares,
+               "Risk of falling below a threshold", "threshold (individuals)", kVermillion);
+  }
+  if (picture.quasiExtinctionThreshold > 0 && !picture.crossingYears.empty()) {
+    std::vector<double> years(picture.crossingYears.begin(), picture.crossingYears.end());
+    DrawShares(svg, kCrossing, "quasi-extinction", years, picture.crossingShares,
+               "Quasi-extinction by year (below " +
+                   TNumberTools::ShortestToString(picture.quasiExtinctionThreshold) + ")",
+               "year", kVermillion);
+  }
+}
+
 void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
   DrawSeries(svg, picture, kTotal, "total", picture.total, "Total population (individuals)",
              kOrange, false);
@@ -650,10 +722,11 @@ std::string ShortenMiddle(const std::string& text, size_t most) {
 }  // namespace
 
 std::string TRangeSvg::Draw(const Picture& picture) {
+  const double width = HasRisk(picture) ? kRiskWidth : kWidth;
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      Num(kWidth) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " + Num(kWidth) + " " +
+      Num(width) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " + Num(width) + " " +
       Num(kHeight) + "\" font-family=\"sans-serif\">\n";
   svg += "<title>" + Xml(picture.title) + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
@@ -670,6 +743,7 @@ std::string TRangeSvg::Draw(const Picture& picture) {
   }
   DrawMap(svg, picture);
   DrawTime(svg, picture);
+  DrawRisk(svg, picture);
   DrawLegend(svg, picture);
   svg += "</svg>\n";
   return svg;

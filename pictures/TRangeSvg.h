@@ -13,7 +13,8 @@ namespace ternwick {
 // coloured from their first year to their last, with an arrowhead at the end) and two
 // stacked panels of total population and polygon area over the years. Year labels are
 // placed where they overlap nothing else that is labelled; a label with no free place
-// is left out (the legend gives the years). Colours are the Okabe-Ito palette, which
+// is left out (the legend gives the years). A run with results adds the risk curve and
+// the time to quasi-extinction on the right. Colours are the Okabe-Ito palette, which
 // colour-blind readers tell apart. Holds only what it is given.
 class TRangeSvg {
  public:
@@ -43,6 +44,16 @@ class TRangeSvg {
     std::vector<long> years;
     std::vector<double> total;
     std::vector<double> area;
+    // The risk of decline, when the file holds its results: the thresholds of the risk
+    // curve and the share of replications whose minimum lies below each (empty without
+    // replication lines); and the last year of each line of "Time to cross" with the
+    // cumulative share of quasi-extinction, drawn when its threshold is above 0. With
+    // either, the picture gains a column of two panels on the right.
+    std::vector<double> riskThresholds;
+    std::vector<double> riskShares;
+    double quasiExtinctionThreshold = 0;
+    std::vector<long> crossingYears;
+    std::vector<double> crossingShares;
   };
 
   // The SVG document for `picture`. Non-finite values are left out of the drawing.

@@ -31,6 +31,7 @@
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
 #include "model/TPatchStatistics.h"
+#include "model/TTextTools.h"
 #include "model/TThreadTools.h"
 
 namespace ternwick {
@@ -303,6 +304,24 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
                                   TNumberTools::ParseDouble(y));
 }
 
+// Field `k` (from 0) of a comma-separated line, empty when the line has fewer fields.
+std::string_view Field(std::string_view line, size_t k) {
+  size_t start = 0;
+  for (; k > 0; --k) {
+    const size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) return std::string_view();
+    start = comma + 1;
+  }
+  const size_t end = line.find(',', start);
+  return line.substr(start, end == std::string_view::npos ? end : end - start);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 [[noreturn]] void ThrowUnexpectedEnd(const LineReader& in, const std::string& source,
                                      const std::string& what) {
   std::string text = "Unexpected end of file after line " + std::to_string(in.LineNumber());
@@ -318,6 +337,7 @@ constexpr std::string_view kLayoutSignature = "Metapopulation input file";
 constexpr long kLayoutFirstPatchLine = 45;
 constexpr std::string_view kEndOfFile = "-End of file-";
 constexpr std::string_view kResultsMarker = "Simulation results";
+constexpr std::string_view kManagementMarker = "(pop mgmnt)";
 
 // "model.mp" or "the model input" for a stream without a name.
 std::string Named(const std::string& source) {
@@ -786,7 +806,7 @@ class ModelReading {
 
  private:
   // The sections of a layout file after its last patch block that the results keep.
-  enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes };
+  enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes, kCrossing, kLocalExtinction };
 
   // Line 1: line ends of a carriage return alone, and the program's own layout.
   void DetectLayout(std::string_view line) {
@@ -811,6 +831,7 @@ class ModelReading {
       if (in_.LineNumber() == 1) DetectLayout(line);
       if (layout_ && in_.LineNumber() == 2) results_->title = std::string(line);
       if (!line.empty()) endLineLast_ = line == kEndOfFile;
+      if (layout_ && patchListClosed_ && TakeManagement(line)) continue;
       if (!resolutionSeen_ && Contains(line, "km")) TakeResolution(line);
       if (!TakePatchLine(line)) continue;
       TakeResultsHeader(line);
@@ -846,6 +867,7 @@ class ModelReading {
     if (layout_ ? line == "Migration" : Contains(line, "Migration")) {
       patchListClosed_ = true;
       inPatchList_ = false;
+      if (layout_) results_->initialAbundance = initialAbundance_;
       return true;
     }
     if (!patchLineError_.empty()) return true;
@@ -857,10 +879,82 @@ class ModelReading {
       return false;
     }
     if (list_.empty()) firstPatchLine_ = in_.LineNumber();
+    if (layout_) AddInitialAbundance(line);
     patch->SetIndex(static_cast<long>(byIndex_.size()) + 1);
     byIndex_.push_back(patch.get());
     list_.push_back(std::move(patch));
     inPatchList_ = true;
+    return true;
+  }
+
+  // A patch included in the total (its 14th field TRUE) adds its initial abundance (its
+  // 4th field) to the model's; one that is not a number leaves the sum unknown.
+  void AddInitialAbundance(std::string_view line) {
+    const std::string_view included = Trimmed(Field(line, 13));
+    if (TTextTools::Lower(std::string(included)) != "true") return;
+    const std::string_view value = Trimmed(Field(line, 3));
+    initialAbundance_ = TNumberTools::IsWholeNumber(value) && !value.empty()
+                            ? initialAbundance_ + TNumberTools::ParseDouble(value)
+                            : std::numeric_limits<double>::quiet_NaN();
+  }
+
+  // The "(pop mgmnt)" block of a layout file: "N (pop mgmnt)", N lines of management
+  // actions, then the quasi-extinction threshold, the explosion threshold and the step
+  // of "Time to cross". True when `line` belongs to the block.
+  bool TakeManagement(std::string_view line) {
+    const bool inBlock = managementLine_ != 0 && managementValue_ < 3;
+    if (!inBlock) {
+      const std::string_view trimmed = Trimmed(line);
+      if (trimmed.size() < kManagementMarker.size() ||
+          trimmed.substr(trimmed.size() - kManagementMarker.size()) != kManagementMarker) {
+        return false;
+      }
+      if (managementLine_ != 0) {
+        throw std::runtime_error("Line " + std::to_string(in_.LineNumber()) + " of " +
+                                 Named(source_) + " ends with \"(pop mgmnt)\" again: the " +
+                                 "management block began at line " +
+                                 std::to_string(managementLine_));
+      }
+      managementLine_ = in_.LineNumber();
+      const std::string_view count = NthToken(line, " ", 0);
+      const long actions = TNumberTools::ParseLong(count);
+      if (count.find_first_not_of("0123456789") != std::string_view::npos || count.empty() ||
+          count.size() > 9) {
+        throw std::runtime_error(NotANumber(
+            "The count of management actions at " + Where(in_.LineNumber(), source_), count));
+      }
+      managementActions_ = actions;
+      return true;
+    }
+    if (line.substr(0, kResultsMarker.size()) == kResultsMarker || Contains(line, "Pop. ALL")) {
+      throw std::runtime_error("The management block of " + Where(managementLine_, source_) +
+                               " ends before " + Where(in_.LineNumber(), source_) +
+                               ": its actions and its three lines of thresholds and step "
+                               "run into the results");
+    }
+    if (managementActions_ > 0) {
+      --managementActions_;
+      return true;
+    }
+    static const char* const kNames[] = {"quasi-extinction threshold", "explosion threshold",
+                                         "crossing step"};
+    const std::string_view value = Trimmed(line);
+    const std::string what = std::string("The ") + kNames[managementValue_] + " at " +
+                             Where(in_.LineNumber(), source_) + " (after \"(pop mgmnt)\")";
+    if (value.empty() || !TNumberTools::IsWholeNumber(value)) {
+      throw std::runtime_error(NotANumber(what, value));
+    }
+    const double number = TNumberTools::ParseDouble(value);
+    if (managementValue_ == 0) results_->quasiExtinctionThreshold = number;
+    if (managementValue_ == 1) results_->explosionThreshold = number;
+    if (managementValue_ == 2) {
+      if (!(number >= 1 && number <= 1e9) || std::floor(number) != number) {
+        throw std::runtime_error(what + " must be a whole number of 1 or more, not " +
+                                 QuoteWord(value));
+      }
+      results_->crossingStep = static_cast<long>(number);
+    }
+    ++managementValue_;
     return true;
   }
 
@@ -1074,6 +1168,12 @@ class ModelReading {
     } else if (line.rfind("Min.", 0) == 0) {
       EndSection(in_.LineNumber());
       section_ = Section::kExtremes;
+    } else if (line.rfind("Time to cross", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kCrossing;
+    } else if (line.rfind("LocExtDur", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kLocalExtinction;
     } else if (!TNumberTools::StartsWithNumber(NthToken(line, " ", 0))) {
       EndSection(in_.LineNumber());
     } else if (section_ != Section::kNone) {
@@ -1083,6 +1183,13 @@ class ModelReading {
         AddStatisticsLine(line, results_->occupancy);
       } else if (section_ == Section::kLocalOccupancy) {
         AddStatisticsLine(line, results_->localOccupancy);
+      } else if (section_ == Section::kLocalExtinction) {
+        AddStatisticsLine(line, results_->localExtinctionDuration);
+      } else if (section_ == Section::kCrossing) {
+        TModelResults::Series counts;
+        AddStatisticsLine(line, counts);
+        results_->extinctionCrossings.push_back(counts.mean[0]);
+        results_->explosionCrossings.push_back(counts.sd[0]);
       } else {
         TModelResults::Series extremes;
         AddStatisticsLine(line, extremes);
@@ -1093,8 +1200,9 @@ class ModelReading {
     }
   }
 
-  // The section ends before `lineNumber`. Each has a line a time step, a patch or a
-  // replication: one lost or doubled shows in the count.
+  // The section ends before `lineNumber`. Each has a line a time step, a patch, a
+  // replication or a step of the crossing histogram: one lost or doubled shows in the
+  // count.
   void EndSection(long lineNumber) {
     const long replicationCount = TNumberTools::ParseLong(results_->replications);
     if (section_ == Section::kExtremes && sectionLines_ < replicationCount) {
@@ -1102,20 +1210,58 @@ class ModelReading {
                                Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
                                " of " + std::to_string(replicationCount) + " replications");
     }
-    const long want = section_ == Section::kOccupancy        ? results_->timeSteps
-                      : section_ == Section::kLocalOccupancy ? static_cast<long>(byIndex_.size())
-                                                             : replicationCount;
+    long want = replicationCount;
+    const char* unit = " replications";
+    std::string crossing;
+    switch (section_) {
+      case Section::kOccupancy:
+        want = results_->timeSteps;
+        unit = " time steps of \"Pop. ALL\"";
+        break;
+      case Section::kLocalOccupancy:
+      case Section::kLocalExtinction:
+        want = static_cast<long>(byIndex_.size());
+        unit = " patches";
+        break;
+      case Section::kCrossing:
+        // Without the step of "(pop mgmnt)" the count of lines is not known.
+        want = results_->crossingStep > 0
+                   ? (results_->timeSteps + results_->crossingStep - 1) / results_->crossingStep
+                   : sectionLines_;
+        crossing = " steps of " + std::to_string(results_->crossingStep) + " over the " +
+                   std::to_string(results_->timeSteps) + " time steps of \"Pop. ALL\"";
+        unit = crossing.c_str();
+        break;
+      default:
+        break;
+    }
     if (section_ != Section::kNone && sectionLines_ != want) {
-      const char* unit = section_ == Section::kOccupancy        ? " time steps of \"Pop. ALL\""
-                         : section_ == Section::kLocalOccupancy ? " patches"
-                                                                : " replications";
       throw std::runtime_error("The lines " + SectionName() + " end before " +
                                Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
                                (sectionLines_ == 1 ? " line" : " lines") + " for the " +
                                std::to_string(want) + unit);
     }
+    if (section_ == Section::kCrossing) CheckCrossingSums(lineNumber, replicationCount);
     section_ = Section::kNone;
     sectionLines_ = 0;
+  }
+
+  // Each replication crosses a threshold at most once.
+  void CheckCrossingSums(long lineNumber, long replicationCount) const {
+    const std::vector<double>* const columns[] = {&results_->extinctionCrossings,
+                                                  &results_->explosionCrossings};
+    for (const std::vector<double>* column : columns) {
+      double sum = 0;
+      for (const double count : *column) sum += count;
+      if (sum > static_cast<double>(replicationCount)) {
+        std::string total;
+        TNumberTools::AppendShortest(total, sum);
+        throw std::runtime_error(
+            "The " + std::string(column == columns[0] ? "quasi-extinction" : "explosion") +
+            " counts of \"Time to cross\" before " + Where(lineNumber, source_) + " add up to " +
+            total + ", more than the " + std::to_string(replicationCount) + " replications");
+      }
+    }
   }
 
   std::string SectionName() const {
@@ -1124,6 +1270,10 @@ class ModelReading {
         return "in \"Occupancy\"";
       case Section::kLocalOccupancy:
         return "in \"Local Occupancy\"";
+      case Section::kCrossing:
+        return "in \"Time to cross\"";
+      case Section::kLocalExtinction:
+        return "in \"LocExtDur\"";
       default:
         return "in \"Min.  Max.  Ter.\"";
     }
@@ -1161,9 +1311,13 @@ class ModelReading {
   std::vector<std::unique_ptr<TPatch>> list_;  // the patch lines in order, until added
   std::vector<TPatch*> byIndex_;               // borrowed; index 1 is entry 0
   long firstPatchLine_ = 0;
-  long resultsLine_ = 0;        // the "Simulation results" line of a layout file, if any
-  std::string patchLineError_;  // the message for the first faulty patch line
-  bool endLineLast_ = false;    // the last non-empty line read is "-End of file-"
+  long resultsLine_ = 0;         // the "Simulation results" line of a layout file, if any
+  std::string patchLineError_;   // the message for the first faulty patch line
+  bool endLineLast_ = false;     // the last non-empty line read is "-End of file-"
+  double initialAbundance_ = 0;  // of the patches included in the total so far
+  long managementLine_ = 0;      // the "(pop mgmnt)" line, 0 before it
+  long managementActions_ = 0;   // action lines of its block still to pass over
+  int managementValue_ = 0;      // which of its three values comes next
 
   // The population section.
   std::string_view line_;          // the line last read

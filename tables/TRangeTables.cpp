@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "analysis/TRiskTools.h"
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
 #include "model/TError.h"
@@ -190,6 +191,29 @@ void TRangeSettings::SetUnit(const std::string& text, const std::string& label) 
   unit = lower == "m" ? TUnit::kMetre : TUnit::kKilometre;
 }
 
+void TRangeSettings::SetThresholds(const std::string& text, const std::string& label) {
+  std::vector<double> values;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    std::string value = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    values.push_back(ParseNumber<double>(label, value));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  SetThresholds(values, label);
+}
+
+void TRangeSettings::SetThresholds(const std::vector<double>& values, const std::string& label) {
+  if (values.empty()) throw TArgumentError(label + " needs one threshold or more");
+  for (const double value : values) {
+    if (!std::isfinite(value)) throw TArgumentError(label + " needs finite numbers");
+  }
+  thresholds = values;
+}
+
 void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
   if (!std::isfinite(value)) throw TArgumentError(label + " needs a finite number");
   occupiedAbove = value;
@@ -220,8 +244,9 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
                                              const TRangeSettings& settings, std::ostream& notes,
                                              TModelResults* results,
                                              const std::atomic<bool>* cancel, size_t threads,
-                                             TMPParser::TBlockColumns* columns) {
-  const bool statistics = table != TRangeTable::kMetrics && table != TRangeTable::kPatchList;
+                                             TMPParser::TBlockColumns* columns, bool withResults) {
+  const bool statistics =
+      withResults || (table != TRangeTable::kMetrics && table != TRangeTable::kPatchList);
   if (statistics) TArgumentTools::RequireNotNull(results, "TRangeTables::Load", "results");
   std::unique_ptr<TPatches> patches = TModelLoader::Load(
       file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads, columns,
@@ -354,8 +379,18 @@ void TRangeTables::TotalRows(const TModelResults& results, const TRangeSettings&
 }
 
 void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
-                            const TModelResults& results, TRowSink& sink) {
+                            const TModelResults& results, const TRangeSettings& settings,
+                            TRowSink& sink) {
   const std::string simulatedAtIso = results.SimulatedAtIso();
+  const std::vector<TRiskTools::Crossing> crossings =
+      TRiskTools::Crossings(results, settings.startYear);
+  long median = 0;
+  const bool hasMedian = TRiskTools::MedianTimeToQuasiExtinction(crossings, median);
+  std::vector<double> terminal = results.terminal;
+  std::sort(terminal.begin(), terminal.end());
+  auto quantile = [&terminal](double p) {
+    return terminal.empty() ? TCell::Missing() : TCell::Maybe(TSummaryTools::Quantile(terminal, p));
+  };
   const std::vector<TCell> cells = {
       TCell::Text(file),
       TCell::TextOrMissing(results.version),
@@ -371,8 +406,78 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
       TCell::Number(results.SdOfMinimumAbundance()),
       TCell::Number(results.MeanMaximumAbundance()),
       TCell::Number(results.MeanTerminalAbundance()),
+      TCell::Maybe(results.quasiExtinctionThreshold),
+      TCell::Maybe(results.explosionThreshold),
+      results.crossingStep > 0 ? TCell::Whole(results.crossingStep) : TCell::Missing(),
+      TCell::Maybe(TRiskTools::QuasiExtinctionRisk(crossings)),
+      hasMedian ? TCell::Whole(median) : TCell::Missing(),
+      TCell::Maybe(results.initialAbundance),
+      quantile(0.025),
+      quantile(0.5),
+      quantile(0.975),
   };
   sink.Row(cells);
+}
+
+void TRangeTables::RiskRows(const TModelResults& results, const TRangeSettings& settings,
+                            TRowSink& sink) {
+  const std::vector<double> thresholds =
+      settings.thresholds.empty() ? TRiskTools::DefaultThresholds(results) : settings.thresholds;
+  std::vector<TCell> cells(4);
+  for (const TRiskTools::RiskPoint& point : TRiskTools::RiskCurves(results, thresholds)) {
+    cells[0] = TCell::Number(point.threshold);
+    cells[1] = TCell::Maybe(point.intervalExtinction);
+    cells[2] = TCell::Maybe(point.terminalExtinction);
+    cells[3] = TCell::Maybe(point.intervalExplosion);
+    sink.Row(cells);
+  }
+}
+
+void TRangeTables::CrossingRows(const TModelResults& results, const TRangeSettings& settings,
+                                TRowSink& sink) {
+  std::vector<TCell> cells(6);
+  for (const TRiskTools::Crossing& line : TRiskTools::Crossings(results, settings.startYear)) {
+    cells[0] = TCell::Whole(line.yearFrom);
+    cells[1] = TCell::Whole(line.yearTo);
+    cells[2] = TCell::Maybe(line.extinction);
+    cells[3] = TCell::Maybe(line.explosion);
+    cells[4] = TCell::Maybe(line.extinctionCumulative);
+    cells[5] = TCell::Maybe(line.explosionCumulative);
+    sink.Row(cells);
+  }
+}
+
+void TRangeTables::PatchSummaryRows(const TPatches* patches, const TModelResults& results,
+                                    TRowSink& sink) {
+  std::vector<TCell> cells;
+  auto append = [&cells](const TModelResults::Series& series, long index) {
+    const size_t at = static_cast<size_t>(index - 1);
+    const bool given = index > 0 && at < series.Size();
+    for (const std::vector<double>* column : {&series.mean, &series.sd, &series.min, &series.max}) {
+      cells.push_back(given ? TCell::Maybe((*column)[at]) : TCell::Missing());
+    }
+  };
+  for (const TPatch* patch : InOrder(patches, TPatchOrder::kIndex)) {
+    cells.clear();
+    cells.push_back(TCell::Text(patch->GetName()));
+    cells.push_back(IndexCell(patch));
+    cells.push_back(TCell::Number(patch->GetX()));
+    cells.push_back(TCell::Number(patch->GetY()));
+    append(results.localOccupancy, patch->GetIndex());
+    append(results.localExtinctionDuration, patch->GetIndex());
+    const std::vector<long> years = patch->GetYearList();
+    const double* populations = patch->GetPopulations();
+    TCell first = TCell::Missing();
+    TCell last = TCell::Missing();
+    for (size_t k = 0; k < years.size(); ++k) {
+      if (!TPatch::IsOccupying(populations[k])) continue;
+      if (first.kind == TCell::kMissing) first = TCell::Whole(years[k]);
+      last = TCell::Whole(years[k]);
+    }
+    cells.push_back(first);
+    cells.push_back(last);
+    sink.Row(cells);
+  }
 }
 
 void TRangeTables::PatchListRows(const TPatches* patches, TPatchOrder order, TRowSink& sink) {
@@ -391,8 +496,7 @@ void TRangeTables::Produce(const std::string& file, TRangeTable table,
                            const std::atomic<bool>* cancel) {
   if (table == TRangeTable::kAcrossFiles) {
     throw TArgumentError(
-        "The across-files table summarises many files' metrics; it has no "
-        "rows of one file");
+        "The across-files table summarises many files' tables; it has no rows of one file");
   }
   if (table == TRangeTable::kLong) {
     TLongTable::Read(file, settings, notes, cancel).WriteRows(sink);
@@ -400,23 +504,42 @@ void TRangeTables::Produce(const std::string& file, TRangeTable table,
   }
   TModelResults results;
   const std::unique_ptr<TPatches> patches = Load(file, table, settings, notes, &results, cancel);
+  Rows(file, table, patches.get(), results, settings, sink, notes);
+}
+
+void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatches* patches,
+                        const TModelResults& results, const TRangeSettings& settings,
+                        TRowSink& sink, std::ostream& notes) {
   switch (table) {
     case TRangeTable::kPatches:
-      PatchRows(patches.get(), settings.order, sink);
+      PatchRows(patches, settings.order, sink);
       break;
     case TRangeTable::kTotals:
       TotalRows(results, settings, sink);
       break;
     case TRangeTable::kAbout:
-      AboutRow(file, patches.get(), results, sink);
+      AboutRow(file, patches, results, settings, sink);
+      break;
+    case TRangeTable::kRisk:
+      RiskRows(results, settings, sink);
+      break;
+    case TRangeTable::kQuasiExtinction:
+      CrossingRows(results, settings, sink);
+      break;
+    case TRangeTable::kPatchSummary:
+      PatchSummaryRows(patches, results, sink);
       break;
     case TRangeTable::kPatchList:
-      PatchListRows(patches.get(), settings.order, sink);
+      PatchListRows(patches, settings.order, sink);
       break;
-    default: {
-      const TRangeMetrics metrics = Measure(patches.get(), settings, file, notes);
-      MetricRows(patches.get(), metrics, settings, sink);
+    case TRangeTable::kMetrics: {
+      const TRangeMetrics metrics = Measure(patches, settings, file, notes);
+      MetricRows(patches, metrics, settings, sink);
+      break;
     }
+    default:
+      throw std::invalid_argument("TRangeTables::Rows: the " + TTableCatalog::Of(table).name +
+                                  " table is not made from one file's patches");
   }
 }
 

@@ -51,6 +51,9 @@ struct TRangeSettings {
   TPatchOrder order = TPatchOrder::kName;
   // Refuse a pipe or device at once rather than wait on it: many files, the packages.
   bool regularFilesOnly = false;
+  // The thresholds of the risk curves, in their order; empty: 101 from 0 to the largest
+  // maximum of the replications.
+  std::vector<double> thresholds;
 
   // Above 0 and at most 1.
   void SetProportion(double value, const std::string& label);
@@ -70,6 +73,10 @@ struct TRangeSettings {
   void SetOccupiedAbove(double value, const std::string& label);
   // "index" or "name", either case.
   void SetOrder(const std::string& text, const std::string& label);
+  // Finite numbers separated by commas ("0,50,100"), at least one.
+  void SetThresholds(const std::string& text, const std::string& label);
+  // At least one, each finite.
+  void SetThresholds(const std::vector<double>& values, const std::string& label);
 
   // `text` as a whole number (Number = long) or a finite number (Number = double): the
   // whole text, an optional leading '+'. Throws TArgumentError("<label> needs a
@@ -96,13 +103,12 @@ class TRangeTables {
   // std::runtime_error for any failure of the file, "Reading F was interrupted" when
   // `cancel` becomes true. The reader may use `threads` threads. With `columns`, the
   // patch blocks' numbers go there instead of into the patches (TLongTable), and the
-  // owner of the columns does the cleaning.
-  static std::unique_ptr<TPatches> Load(const std::string& file, TRangeTable table,
-                                        const TRangeSettings& settings, std::ostream& notes,
-                                        TModelResults* results,
-                                        const std::atomic<bool>* cancel = nullptr,
-                                        size_t threads = 1,
-                                        TMPParser::TBlockColumns* columns = nullptr);
+  // owner of the columns does the cleaning. `withResults` reads the results for any
+  // table (for the pictures' risk panels).
+  static std::unique_ptr<TPatches> Load(
+      const std::string& file, TRangeTable table, const TRangeSettings& settings,
+      std::ostream& notes, TModelResults* results, const std::atomic<bool>* cancel = nullptr,
+      size_t threads = 1, TMPParser::TBlockColumns* columns = nullptr, bool withResults = false);
 
   // The smoothed centroid series of `patches`; a note goes to `notes` when a smoothing
   // window is longer than the years of `file`.
@@ -120,12 +126,30 @@ class TRangeTables {
   static void TotalRows(const TModelResults& results, const TRangeSettings& settings,
                         TRowSink& sink);
   static void AboutRow(const std::string& file, const TPatches* patches,
-                       const TModelResults& results, TRowSink& sink);
+                       const TModelResults& results, const TRangeSettings& settings,
+                       TRowSink& sink);
+  // The risk curves at the settings' thresholds; a file without replication lines gives
+  // NA shares at thresholds given, and no rows at the default ones.
+  static void RiskRows(const TModelResults& results, const TRangeSettings& settings,
+                       TRowSink& sink);
+  // The lines of "Time to cross"; none without them or without the crossing step.
+  static void CrossingRows(const TModelResults& results, const TRangeSettings& settings,
+                           TRowSink& sink);
+  // The patches in patch-list order with their local occupancy and local extinction
+  // (NA where the file gives none) and their first and last occupied years.
+  static void PatchSummaryRows(const TPatches* patches, const TModelResults& results,
+                               TRowSink& sink);
   static void PatchListRows(const TPatches* patches, TPatchOrder order, TRowSink& sink);
 
   // The note that cleaning left no patch of `file`.
   static void NoteNothingLeft(std::ostream& notes, const TRangeSettings& settings,
                               const std::string& file);
+
+  // The rows of `table` (not kLong or kAcrossFiles, which throw std::invalid_argument)
+  // from what Load gave for `file`.
+  static void Rows(const std::string& file, TRangeTable table, const TPatches* patches,
+                   const TModelResults& results, const TRangeSettings& settings, TRowSink& sink,
+                   std::ostream& notes);
 
   // Load, then the rows of `table`. Throws TArgumentError for kAcrossFiles, which is
   // made from many files' metrics.

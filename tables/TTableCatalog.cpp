@@ -80,7 +80,10 @@ std::vector<TTableDeclaration> Declare() {
                   "distance the high-edge centroid moved since its last earlier position"),
            Number("high_speed", U::kSpeed, "high_distance per year"),
            Number("high_bearing", U::kDegrees, "direction of that move"),
-       }});
+       },
+       false,
+       1,
+       true});
   tables.push_back({TRangeTable::kPatches,
                     "patches",
                     "one row a year and patch, year by year, the patches of a year in order",
@@ -103,7 +106,10 @@ std::vector<TTableDeclaration> Declare() {
            Number("occupied_sd", U::kPatches, "its standard deviation across replications"),
            Number("occupied_min", U::kPatches, "the smallest number of a replication"),
            Number("occupied_max", U::kPatches, "the largest number of a replication"),
-       }});
+       },
+       false,
+       1,
+       true});
   tables.push_back(
       {TRangeTable::kAbout,
        "about",
@@ -124,19 +130,102 @@ std::vector<TTableDeclaration> Declare() {
            Number("sdma", U::kIndividuals, "the sample standard deviation of those minima"),
            Number("mean_max", U::kIndividuals, "the mean of each replication's largest total"),
            Number("mean_terminal", U::kIndividuals, "the mean of each replication's last total"),
+           Number("quasi_extinction_threshold", U::kIndividuals,
+                  "the quasi-extinction threshold of the run (after \"(pop mgmnt)\")"),
+           Number("explosion_threshold", U::kIndividuals, "the explosion threshold of the run"),
+           MaybeWhole("crossing_step", U::kTimeSteps,
+                      "the time steps of one line of \"Time to cross\""),
+           Number("quasi_extinction_risk", U::kShare,
+                  "the share of replications that fell below the quasi-extinction threshold"),
+           MaybeWhole("median_time_to_quasi_extinction", U::kYear,
+                      "the last year of the first line of \"Time to cross\" whose cumulative "
+                      "share of quasi-extinction is at least 0.5"),
+           Number("initial_abundance", U::kIndividuals,
+                  "the initial abundance of the patches included in the total"),
+           Number("terminal_q025", U::kIndividuals,
+                  "the 2.5% quantile of the replications' terminal totals (R's type 7)"),
+           Number("terminal_median", U::kIndividuals, "their median"),
+           Number("terminal_q975", U::kIndividuals, "their 97.5% quantile (R's type 7)"),
        },
+       true,
+       0,
        true});
   tables.push_back({TRangeTable::kPatchList,
                     "patch-list",
                     "one row a patch: the file's patch list",
                     {kPatch, kIndex, kX, kY}});
   tables.push_back(
+      {TRangeTable::kRisk,
+       "risk",
+       "one row a threshold: the risk curves of the replications' minimum, maximum and "
+       "terminal total abundance",
+       {
+           Number("threshold", U::kIndividuals, "the abundance threshold"),
+           Number("interval_extinction", U::kShare,
+                  "the share of replications whose minimum lies below the threshold"),
+           Number("terminal_extinction", U::kShare,
+                  "the share whose terminal abundance lies below it"),
+           Number("interval_explosion", U::kShare, "the share whose maximum lies above it"),
+       },
+       false,
+       1,
+       true});
+  tables.push_back(
+      {TRangeTable::kQuasiExtinction,
+       "quasi-extinction",
+       "one row a line of \"Time to cross\": when the replications first crossed the "
+       "quasi-extinction and explosion thresholds",
+       {
+           Whole("year_from", U::kYear, "the first year of the line's time steps"),
+           Whole("year_to", U::kYear, "the last year of the line's time steps"),
+           Number("quasi_extinction", U::kShare,
+                  "the share of replications that first fell below the quasi-extinction "
+                  "threshold in these years"),
+           Number("explosion", U::kShare,
+                  "the share that first rose above the explosion threshold in them"),
+           Number("quasi_extinction_cumulative", U::kShare,
+                  "the share that fell below it by the end of these years"),
+           Number("explosion_cumulative", U::kShare,
+                  "the share that rose above it by the end of these years"),
+       },
+       false,
+       2,
+       true});
+  tables.push_back(
+      {TRangeTable::kPatchSummary,
+       "patch-summary",
+       "one row a patch, in patch-list order: its local occupancy, its local extinction and "
+       "its occupied years",
+       {
+           kPatch,
+           kIndex,
+           kX,
+           kY,
+           Number("local_occupancy_mean", U::kNone,
+                  "the mean local occupancy over the replications (\"Local Occupancy\")"),
+           Number("local_occupancy_sd", U::kNone, "its standard deviation"),
+           Number("local_occupancy_min", U::kNone, "its smallest value"),
+           Number("local_occupancy_max", U::kNone, "its largest value"),
+           Number("local_extinction_duration_mean", U::kTimeSteps,
+                  "the mean duration of local extinction over the replications (\"LocExtDur\")"),
+           Number("local_extinction_duration_sd", U::kTimeSteps, "its standard deviation"),
+           Number("local_extinction_duration_min", U::kTimeSteps, "its smallest value"),
+           Number("local_extinction_duration_max", U::kTimeSteps, "its largest value"),
+           MaybeWhole("first_occupied_year", U::kYear,
+                      "the first year whose mean population is above 0"),
+           MaybeWhole("last_occupied_year", U::kYear,
+                      "the last year whose mean population is above 0"),
+       },
+       false,
+       4,
+       true});
+  tables.push_back(
       {TRangeTable::kAcrossFiles,
        "across-files",
-       "one row a year and metric: the metric summarised over the files that have it",
+       "one row a key and metric: a table's numbers summarised over the files that have "
+       "them, led by the columns that name the table's rows (the year of the metrics)",
        {
-           kYear,
-           {"metric", TCell::kText, U::kNone, "the column of the metrics or totals table"},
+           {"metric", TCell::kText, U::kNone, "the column summarised"},
            Whole("n", U::kNone, "the number of files with a value"),
            Number("mean", U::kAsMetric, "their mean"),
            Number("sd", U::kAsMetric, "their sample standard deviation (n - 1)"),
@@ -203,6 +292,10 @@ const char* TTableCatalog::UnitName(TColumnUnit unit) {
       return "ISO 8601";
     case TColumnUnit::kAsMetric:
       return "the metric's";
+    case TColumnUnit::kTimeSteps:
+      return "time steps";
+    case TColumnUnit::kShare:
+      return "share";
     default:
       return "";
   }

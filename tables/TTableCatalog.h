@@ -9,13 +9,16 @@ namespace ternwick {
 
 // The tables Ternwick makes.
 enum class TRangeTable {
-  kMetrics,      // one row a year: totals, occupancy, centroids, areas and movement
-  kPatches,      // one row a year and patch, year first (TernwickRange --patches)
-  kLong,         // one row a patch and year, patch first, in patch order
-  kTotals,       // one row a time step of the file's own totals and occupancy
-  kAbout,        // one record about the run
-  kPatchList,    // one row a patch: its name, index and coordinates
-  kAcrossFiles,  // one row a year and metric, summarised over many files' metrics
+  kMetrics,          // one row a year: totals, occupancy, centroids, areas and movement
+  kPatches,          // one row a year and patch, year first (TernwickRange --patches)
+  kLong,             // one row a patch and year, patch first, in patch order
+  kTotals,           // one row a time step of the file's own totals and occupancy
+  kAbout,            // one record about the run
+  kPatchList,        // one row a patch: its name, index and coordinates
+  kRisk,             // one row a threshold: the risk curves of the replications' extremes
+  kQuasiExtinction,  // one row a line of "Time to cross": time to quasi-extinction
+  kPatchSummary,     // one row a patch: local occupancy, local extinction, occupied years
+  kAcrossFiles,      // one row a key and metric, summarised over many files' tables
 };
 
 // What the numbers of a column count or measure. Lengths are map units, or km or m
@@ -31,6 +34,8 @@ enum class TColumnUnit {
   kDegrees,   // clockwise from the top of the map
   kDateTime,  // a text column holding an ISO 8601 date and time
   kAsMetric,  // the unit of the metric the row summarises
+  kTimeSteps,
+  kShare,  // of the replications, from 0 to 1
 };
 
 // One column: its name, how its cells are held, its unit and a one-line meaning.
@@ -52,6 +57,12 @@ struct TTableDeclaration {
   // One record a file that names its file itself: many files gain no leading "file"
   // column, and JSON writes each record as one object.
   bool record = false;
+  // How many leading columns name a row (the year of the metrics): many files' rows are
+  // matched by them when they are summarised across files, and the numbers of the other
+  // columns are summarised.
+  size_t keys = 0;
+  // Whether many files' tables can be summarised across the files.
+  bool summarised = false;
 };
 
 // The declaration of every table, the one place that names their columns. The command

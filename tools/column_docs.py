@@ -25,14 +25,20 @@ MAN = os.path.join(ROOT, "r", "man")
 BEGIN, END = "<!-- columns: begin -->", "<!-- columns: end -->"
 # The tables of the R functions, and where each table's rows come from.
 R_TABLES = {"long": "read_mp", "totals": "mp_totals", "about": "mp_about",
-            "patch-list": "mp_patches", "metrics": "range_metrics"}
+            "patch-list": "mp_patches", "metrics": "range_metrics", "risk": "mp_risk",
+            "quasi-extinction": "mp_quasi_extinction", "patch-summary": "mp_patch_summary"}
 SOURCES = {"metrics": "`TernwickRange`, R and Python `range_metrics()`",
            "patches": "`TernwickRange --patches`",
            "long": "R and Python `read_mp()`",
            "totals": "`TernwickRange --totals`, R and Python `mp_totals()`",
            "about": "`TernwickRange --about`, R and Python `mp_about()`",
            "patch-list": "R and Python `mp_patches()`",
-           "across-files": "`TernwickRange --across-files`"}
+           "risk": "`TernwickRange --risk`, R and Python `mp_risk()`",
+           "quasi-extinction": "`TernwickRange --quasi-extinction`, R and Python "
+                               "`mp_quasi_extinction()`",
+           "patch-summary": "`TernwickRange --patch-summary`, R and Python `mp_patch_summary()`",
+           "across-files": "`TernwickRange --across-files`, led by the key columns of the "
+                           "table summarised"}
 
 
 def catalog(tool):
@@ -72,14 +78,16 @@ def template(name, columns):
 
 def rd_items(text):
     """The (name, description) items of the Columns section of an Rd page, with \\code{x}
-    written back as `x`, and the table the section names; None without the section."""
+    written back as `x` and \\% as %, and the table the section names; None without the
+    section."""
     start = text.find("\\section{Columns}{")
     if start < 0:
         return None
     section = text[start:]
     table = re.search(r"The columns of the \\code\{([^}]*)\} table", section)
     items = re.findall(r"\\item\{\\code\{([^}]*)\}\}\{(.*)\}\s*$", section, re.M)
-    plain = [(n, re.sub(r"\\code\{([^}]*)\}", r"`\1`", d)) for n, d in items]
+    plain = [(n, re.sub(r"\\code\{([^}]*)\}", r"`\1`", d).replace("\\%", "%"))
+             for n, d in items]
     return (table.group(1) if table else None), plain
 
 

@@ -77,6 +77,9 @@ TRangeSettings MakeSettings(const py::dict& given) {
   }
   settings.yUp = given["y_up"].cast<bool>();
   if (given.contains("order")) settings.SetOrder(given["order"].cast<std::string>(), "order");
+  if (given.contains("thresholds") && !given["thresholds"].is_none()) {
+    settings.SetThresholds(given["thresholds"].cast<std::vector<double>>(), "thresholds");
+  }
   return settings;
 }
 

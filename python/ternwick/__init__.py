@@ -37,7 +37,8 @@ import pandas as pd
 
 from . import _ternwick
 
-__all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "columns",
+__all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
+           "mp_quasi_extinction", "mp_patch_summary", "columns",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = "0.2.0"
@@ -99,7 +100,8 @@ def columns(table=None):
 
     Returns a DataFrame with one row per column: ``table`` (``"long"`` for
     :func:`read_mp`, ``"totals"``, ``"about"``, ``"patch-list"`` for :func:`mp_patches`,
-    ``"metrics"`` for :func:`range_metrics`, and the command line's own tables),
+    ``"metrics"`` for :func:`range_metrics`, ``"risk"``, ``"quasi-extinction"``,
+    ``"patch-summary"``, and the command line's own tables),
     ``column``, ``type`` (whole, number, text or date-time), ``unit`` (lengths are map
     units, or the ``unit`` of ``cell_size``) and ``meaning``.
     """
@@ -148,7 +150,8 @@ def _number(name, value, allowed):
 
 
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
-              occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="name"):
+              occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="name",
+              thresholds=None):
     start_year = _whole("start_year", start_year, _LONG_MIN, _LONG_MAX,
                         f"a whole number from {_LONG_MIN} to {_LONG_MAX}")
     if clean is not None:
@@ -167,7 +170,24 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
             "smooth": smooth, "clean": None if clean is None else int(clean),
             "occupied_above": float(occupied_above),
             "cell_size": None if cell_size is None else float(cell_size), "unit": unit,
-            "y_up": bool(y_up), "order": order}
+            "y_up": bool(y_up), "order": order, "thresholds": _thresholds(thresholds)}
+
+
+def _thresholds(thresholds):
+    """None, or the thresholds as a list of floats: one number or a sequence of them."""
+    if thresholds is None:
+        return None
+    if isinstance(thresholds, (int, float, np.number)) and not isinstance(thresholds, bool):
+        thresholds = [thresholds]
+    allowed = "None or finite numbers"
+    try:
+        values = list(thresholds)
+    except TypeError:
+        raise ArgumentError(f"thresholds must be {allowed}, not {_shown(thresholds)}") from None
+    values = [_number("thresholds", v, allowed) for v in values]
+    if not values or not all(np.isfinite(values)):
+        raise ArgumentError(f"thresholds must be {allowed}, not {_shown(thresholds)}")
+    return values
 
 
 def _path(path):
@@ -392,6 +412,52 @@ def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", c
     return _read(path, "metrics", settings, threads, on_error)
 
 
+def mp_risk(path, thresholds=None, threads=None, on_error="raise"):
+    """Risk curves: the shares of replications that fall below, or rise above, each
+    threshold of total abundance.
+
+    Parameters
+    ----------
+    path, threads, on_error
+        As for :func:`read_mp`.
+    thresholds : float or sequence of floats, optional
+        The thresholds, in their order. None (default): 101 thresholds, i * M / 100 for i
+        = 0 ... 100, M the largest maximum of the replications.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per threshold, from the file's "Min.  Max.  Ter." lines: the minimum
+        strictly below, the terminal abundance below, the maximum strictly above. A file
+        without those lines gives no rows at the default thresholds and NaN shares at
+        thresholds given.
+    """
+    return _read(path, "risk", _settings(thresholds=thresholds), threads, on_error)
+
+
+def mp_quasi_extinction(path, start_year=1, threads=None, on_error="raise"):
+    """Time to quasi-extinction: one row per line of the file's "Time to cross".
+
+    Each line covers the crossing step of the run (``crossing_step`` of
+    :func:`mp_about`) in time steps, from ``start_year``; the shares are of the run's
+    replications, alone and summed over the lines so far. A file without "Time to cross"
+    or without its "(pop mgmnt)" step gives no rows. The parameters are those of
+    :func:`read_mp`.
+    """
+    return _read(path, "quasi-extinction", _settings(start_year=start_year), threads, on_error)
+
+
+def mp_patch_summary(path, start_year=1, threads=None, on_error="raise"):
+    """One row per patch, in patch-list order: its local occupancy and local extinction
+    duration as the file writes them ("Local Occupancy", "LocExtDur"; NaN where it does
+    not), and the first and last year whose mean population is above 0 (<NA> when none
+    is). The parameters are those of :func:`read_mp`.
+    """
+    return _read(path, "patch-summary", _settings(start_year=start_year), threads, on_error)
+
+
 for _function, _table in ((read_mp, "long"), (mp_totals, "totals"), (mp_about, "about"),
-                          (mp_patches, "patch-list"), (range_metrics, "metrics")):
+                          (mp_patches, "patch-list"), (range_metrics, "metrics"),
+                          (mp_risk, "risk"), (mp_quasi_extinction, "quasi-extinction"),
+                          (mp_patch_summary, "patch-summary")):
     _document(_function, _table)

@@ -52,3 +52,43 @@ def test_other_tables_equal_the_tool(generated):
         ours = function(generated) if function is ternwick.mp_about else function(generated, 3)
         theirs = cli(ours, option, "--start-year", "3", *generated)
         pd.testing.assert_frame_equal(texts(ours), theirs, check_exact=True)
+
+
+@pytest.fixture(scope="module")
+def risky(tmp_path_factory, generated):
+    """The generated models and one with a quasi-extinction threshold above 0."""
+    from conftest import ROOT
+    import sys
+    path = tmp_path_factory.mktemp("risky") / "risky.mp"
+    with open(path, "wb") as out:
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "generate_mp.py"),
+                        "--layout", "--seed", "5", "--threshold", "900", "--step", "1",
+                        "--patches", "12", "--years", "20", "--replications", "30"],
+                       stdout=out, check=True)
+    return generated + [str(path)]
+
+
+@pytest.mark.parametrize("function, kwargs, options", [
+    (ternwick.mp_risk, {}, ["--risk"]),
+    (ternwick.mp_risk, {"thresholds": [0, 150.5, 900]}, ["--risk", "--thresholds", "0,150.5,900"]),
+    (ternwick.mp_quasi_extinction, {"start_year": 1990}, ["--quasi-extinction"]),
+    (ternwick.mp_patch_summary, {"start_year": 1990}, ["--patch-summary"]),
+    (ternwick.mp_about, {}, ["--about"]),
+])
+def test_risk_tables_equal_the_tool(risky, function, kwargs, options):
+    ours = function(risky, **kwargs)
+    theirs = cli(ours, *options, "--start-year", "1990", *risky)
+    if function is ternwick.mp_about:
+        theirs["simulated_at_time"] = pd.to_datetime(theirs["simulated_at_time"])
+    pd.testing.assert_frame_equal(texts(ours), theirs, check_exact=True)
+    if function is ternwick.mp_quasi_extinction:
+        assert ours["quasi_extinction"].sum() > 0
+
+
+def test_thresholds_must_be_finite_numbers(heathland):
+    for bad in ([], "1,2", [1, float("nan")], [True]):
+        with pytest.raises(ternwick.ArgumentError, match="thresholds must be"):
+            ternwick.mp_risk(heathland, thresholds=bad)
+    # A file without replication lines: NaN shares at thresholds given, no default rows.
+    assert ternwick.mp_risk(heathland, thresholds=5)["interval_extinction"].isna().all()
+    assert len(ternwick.mp_risk(heathland)) == 0

@@ -105,7 +105,9 @@ def test_columns_are_owned_by_the_frame(heathland):
 
 @pytest.mark.parametrize("function, table", [
     (ternwick.read_mp, "long"), (ternwick.mp_totals, "totals"), (ternwick.mp_about, "about"),
-    (ternwick.mp_patches, "patch-list"), (ternwick.range_metrics, "metrics")])
+    (ternwick.mp_patches, "patch-list"), (ternwick.range_metrics, "metrics"),
+    (ternwick.mp_risk, "risk"), (ternwick.mp_quasi_extinction, "quasi-extinction"),
+    (ternwick.mp_patch_summary, "patch-summary")])
 def test_every_function_follows_its_tables_declaration(heathland, function, table):
     declared = ternwick.columns(table)
     frame = function(heathland)

@@ -44,10 +44,10 @@
 
 .settings <- function(start_year = 1, proportion = 0.1, axis = "Y", smooth = "none",
                       clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
-                      y_up = FALSE, order = "name") {
+                      y_up = FALSE, order = "name", thresholds = NULL) {
   list(start_year = start_year, proportion = proportion, axis = axis, smooth = smooth,
        clean = clean, occupied_above = occupied_above, cell_size = cell_size,
-       unit = unit, y_up = y_up, order = order)
+       unit = unit, y_up = y_up, order = order, thresholds = thresholds)
 }
 
 # A failure as an R condition of its kind: class "ternwick_file_error" (cannot open or
@@ -208,12 +208,71 @@ range_metrics <- function(path, start_year = 1, proportion = 0.1, axis = "Y",
   .read(path, "metrics", settings, threads, on_error, tibble)
 }
 
+#' Risk curves: the shares of replications below or above each threshold
+#'
+#' @inheritParams read_mp
+#' @param thresholds `NULL` (default): 101 thresholds, `i * M / 100` for `i` in 0 to
+#'   100, `M` the largest maximum of the replications; or numbers, in their order.
+#' @return A data frame with one row per threshold, from the file's "Min.  Max.  Ter."
+#'   lines: the minimum strictly below, the terminal abundance below, the maximum
+#'   strictly above; the columns below. A file without those lines gives no rows at the
+#'   default thresholds and `NA` shares at thresholds given.
+#' @template columns-risk
+#' @examples
+#' \dontrun{
+#' risk <- mp_risk("run.mp")
+#' plot(risk$threshold, risk$interval_extinction, type = "s",
+#'      xlab = "threshold (individuals)", ylab = "risk of falling below")
+#' }
+#' @export
+mp_risk <- function(path, thresholds = NULL, threads = NULL, on_error = c("stop", "warn"),
+                    tibble = NULL) {
+  .read(path, "risk", .settings(thresholds = thresholds), threads, on_error, tibble)
+}
+
+#' Time to quasi-extinction: one row per line of "Time to cross"
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below. Each line covers the crossing step of
+#'   the run (`crossing_step` of [mp_about()]) in time steps, from `start_year`; the
+#'   shares are of the run's replications, alone and summed over the lines so far. A
+#'   file without "Time to cross" or without its "(pop mgmnt)" step gives no rows.
+#' @template columns-quasi-extinction
+#' @examples
+#' \dontrun{
+#' q <- mp_quasi_extinction("run.mp", start_year = 2000)
+#' plot(q$year_to, q$quasi_extinction_cumulative, type = "s")
+#' }
+#' @export
+mp_quasi_extinction <- function(path, start_year = 1, threads = NULL,
+                                on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "quasi-extinction", .settings(start_year = start_year), threads, on_error,
+        tibble)
+}
+
+#' Each population's local occupancy, local extinction and occupied years
+#'
+#' @inheritParams read_mp
+#' @return A data frame with one row per patch, in patch-list order, and the columns
+#'   below: the file's "Local Occupancy" and "LocExtDur" lines as written (`NA` where it
+#'   has none), and the first and last year whose mean population is above 0.
+#' @template columns-patch-summary
+#' @examples
+#' mp_patch_summary(system.file("extdata", "heathland.mp", package = "ternwick"), 2000)
+#' @export
+mp_patch_summary <- function(path, start_year = 1, threads = NULL,
+                             on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "patch-summary", .settings(start_year = start_year), threads, on_error, tibble)
+}
+
 #' The columns of every table, as the library declares them
 #'
 #' @param table `NULL` for every table, or the name of one: `"long"` ([read_mp()]),
 #'   `"totals"` ([mp_totals()]), `"about"` ([mp_about()]), `"patch-list"`
-#'   ([mp_patches()]), `"metrics"` ([range_metrics()]), or one of the command line's
-#'   own tables (`"patches"`, `"across-files"`).
+#'   ([mp_patches()]), `"metrics"` ([range_metrics()]), `"risk"` ([mp_risk()]),
+#'   `"quasi-extinction"` ([mp_quasi_extinction()]), `"patch-summary"`
+#'   ([mp_patch_summary()]), or one of the command line's own tables (`"patches"`,
+#'   `"across-files"`).
 #' @return A data frame with one row per column: `table`, `column`, `type` (`whole`,
 #'   `number`, `text` or `date-time`), `unit` (lengths are map units, or the `unit` of
 #'   `cell_size`), `meaning`, and `may_be_missing` (whether a whole or text column may

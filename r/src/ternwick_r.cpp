@@ -106,6 +106,20 @@ TRangeSettings MakeSettings(SEXP list) {
     settings.SetUnit(Text(list, "unit"), "unit");
   }
   if (Element(list, "order") != R_NilValue) settings.SetOrder(Text(list, "order"), "order");
+  SEXP thresholds = Element(list, "thresholds");
+  if (thresholds != R_NilValue) {
+    if (!Rf_isReal(thresholds) && !Rf_isInteger(thresholds)) {
+      throw TArgumentError("thresholds must be NULL or numbers");
+    }
+    std::vector<double> values;
+    for (R_xlen_t i = 0; i < Rf_xlength(thresholds); ++i) {
+      values.push_back(Rf_isReal(thresholds) ? REAL(thresholds)[i]
+                       : INTEGER(thresholds)[i] == NA_INTEGER
+                           ? NA_REAL
+                           : static_cast<double>(INTEGER(thresholds)[i]));
+    }
+    settings.SetThresholds(values, "thresholds");
+  }
   SEXP yUp = Element(list, "y_up");
   if (!Rf_isLogical(yUp) || Rf_xlength(yUp) != 1 || LOGICAL(yUp)[0] == NA_LOGICAL) {
     throw TArgumentError("y_up must be TRUE or FALSE");

@@ -251,11 +251,18 @@ TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
                                   "9:41:07\", \"simulated_at_time\": \"2026-12-16T09:41:07\", "
                                   "\"replications\": 2, \"time_steps\": 3, "
                                   "\"patches\": 2, \"ema\": 3336,"));
-  EXPECT_THAT(json.out, HasSubstr("\"mean_max\": 3980.5, \"mean_terminal\": 2370}\n"));
+  // Without "(pop mgmnt)" and "Time to cross" the risk endpoints are null; the terminal
+  // quantiles of 1098 and 3642 are R's type 7.
+  EXPECT_THAT(json.out, HasSubstr("\"mean_max\": 3980.5, \"mean_terminal\": 2370, "
+                                  "\"quasi_extinction_threshold\": null, \"explosion_threshold\": "
+                                  "null, \"crossing_step\": null, \"quasi_extinction_risk\": null, "
+                                  "\"median_time_to_quasi_extinction\": null, "
+                                  "\"initial_abundance\": 1275, \"terminal_q025\": 1161.6, "
+                                  "\"terminal_median\": 2370, \"terminal_q975\": 3578.4}\n"));
   EXPECT_EQ(json.out.front(), '{');
   // A hand-written file has only what it writes; the rest is NA.
   const Outcome tiny = Range({"--about", TinyFile(), "2000"});
-  EXPECT_THAT(tiny.out, HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA\n"));
+  EXPECT_THAT(tiny.out, HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA\n"));
   EXPECT_EQ(Range({"--totals", TinyFile(), "2000"}).out,
             "year,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
             "2000,100,NA,NA,NA,NA,NA,NA,NA\n2001,20,NA,NA,NA,NA,NA,NA,NA\n"
@@ -287,7 +294,11 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintOneLineAndWhereHelpIs) {
   };
   const Case cases[] = {
       {{file, "abc"}, "the start year needs a number, not 'abc'"},
-      {{"--totals", "--about", file, "1"}, "--patches, --totals and --about exclude one another"},
+      {{"--totals", "--about", file, "1"}, "--totals and --about ask for two tables: give one"},
+      {{"--risk", "--thresholds", "1,x", file, "1"}, "--thresholds needs a number, not 'x'"},
+      {{"--thresholds", "1", file, "1"}, "--thresholds applies to --risk only"},
+      {{"--patches", "--across-files", "--start-year", "1", file},
+       "--across-files does not summarise --patches"},
       {{}, "expected a model file and a start year, got 0 arguments"},
       {{file}, "expected a model file and a start year, got 1 argument"},
       {{file, "2000", "extra"}, "expected a model file and a start year, got 3 arguments"},

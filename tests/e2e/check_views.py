@@ -158,6 +158,39 @@ def main(tool, source, artefacts):
     open(page, "w", encoding="utf-8").write(shot)
     browser("--window-size=1160,800", "--screenshot=" + os.path.join(artefacts, "range-html.png"),
             "file://" + page)
+    # A run with results: the risk column in the picture and the page, without overlaps
+    # or errors, its cursor following the year.
+    run = os.path.join(source, "examples", "marsh-run.mp")
+    subprocess.run([tool, "--svg", svg, "--html", html, run, "2000"], check=True,
+                   stdout=subprocess.DEVNULL)
+    text = open(svg, encoding="utf-8").read()
+    page = os.path.join(work, "svg-risk.html")
+    with open(page, "w", encoding="utf-8") as out:
+        out.write("<!DOCTYPE html><html><body>" + text.split("?>", 1)[1] + SVG_TEST + "</body></html>")
+    result = dump(page)
+    if result["overlaps"] or 'id="quasi-extinction-panel"' not in text:
+        fail("the picture of a run: %s" % result)
+    risk_test = """<script>
+(function () {
+  var out = {errors: window.__errors};
+  try {
+    window.ternwickView.setYear(2020);
+    out.shown = !document.getElementById("risk").hidden;
+  } catch (e) { out.errors.push(String(e)); }
+  document.body.setAttribute("data-result", JSON.stringify(out));
+})();
+</script>"""
+    test = open(html, encoding="utf-8").read().replace("<head>", "<head>" + ERRORS, 1).replace(
+        "</body>", risk_test + "</body>", 1)
+    page = os.path.join(work, "html-risk.html")
+    open(page, "w", encoding="utf-8").write(test)
+    result = dump(page)
+    if result["errors"] or not result.get("shown"):
+        fail("the page of a run: %s" % result)
+    browser("--window-size=1500,760", "--screenshot=" + os.path.join(artefacts, "risk-svg.png"),
+            "file://" + svg)
+    browser("--window-size=1500,800", "--screenshot=" + os.path.join(artefacts, "risk-html.png"),
+            "file://" + page)
     print("views ok: %d labels, counts %s; screenshots in %s" % (
         dump(os.path.join(work, "svg-test.html"))["labels"], chosen, artefacts))
 

@@ -35,4 +35,23 @@ TEST(TRangeHtmlTest, TextsCannotLeaveTheirScriptAndMissingNumbersAreNull) {
   EXPECT_EQ(page.find("http"), std::string::npos);
 }
 
+// The risk data rides along only when the view has it.
+TEST(TRangeHtmlTest, RiskDataOnlyForRunsWithResults) {
+  TRangeHtml::View view;
+  view.years = {2000, 2001};
+  view.hulls = {{}, {}};
+  view.total = {1, 2};
+  view.area = {0, 0};
+  EXPECT_EQ(TRangeHtml::Write(view).find("\"risk\":"), std::string::npos);
+  view.riskThresholds = {0, 10};
+  view.riskShares = {0, 0.5};
+  view.quasiExtinctionThreshold = 5;
+  view.crossingYears = {2001};
+  view.crossingShares = {0.25};
+  const std::string page = TRangeHtml::Write(view);
+  EXPECT_NE(page.find("\"risk\":{\"thresholds\":[0,10],\"shares\":[0,0.5]}"), std::string::npos);
+  EXPECT_NE(page.find("\"crossing\":{\"threshold\":5,\"years\":[2001],\"shares\":[0.25]}"),
+            std::string::npos);
+}
+
 }  // namespace

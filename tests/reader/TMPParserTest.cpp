@@ -453,6 +453,69 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
                   "in a line feed (LF) or CR LF")));
 }
 
+// Lines 48 to 52: "(pop mgmnt)", one action, the thresholds and the step; 78 to 80:
+// "Time to cross"; 81 to 83: "LocExtDur". Patch A is included in the total, B is not.
+const char kRiskSections[] =
+    "A,1,2,7,CE,1,10,0,0,,0,1,0,TRUE\nB,3,4,5,CE,1,10,0,0,,0,1,0,FALSE\nMigration\n"
+    "1 (pop mgmnt)\nHarvest,A,1,2,0.1\n10.5\n0\n2\nSimulation results\n3 replications\n"
+    "Pop. ALL\n9 1\n8 1\n7 1\nPop. 1\n4 0.5\n5 0\n0 0\nPop. 2\n5 0\n6 0\n0 0\nOccupancy\n"
+    "2 0 2 2\n1 0 1 1\n0 0 0 0\nLocal Occupancy\n0.5 0 0 1\n1 0 1 1\nMin.  Max.  Ter.\n1 9 0\n"
+    "5 10 2\n8 12 9\nTime to cross\n1 0\n1 0\nLocExtDur\n1.5 0.5 1 2\n0 0 0 0\nHarvest\n"
+    "0 0 0 0\n-End of file-\n";
+
+TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
+  std::istringstream input(Layout(kFreeDescription, kRiskSections));
+  TModelResults results;
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, 2000, &results));
+  EXPECT_EQ(results.quasiExtinctionThreshold, 10.5);
+  EXPECT_EQ(results.explosionThreshold, 0);
+  EXPECT_EQ(results.crossingStep, 2);
+  EXPECT_EQ(results.extinctionCrossings, (std::vector<double>{1, 1}));
+  EXPECT_EQ(results.explosionCrossings, (std::vector<double>{0, 0}));
+  EXPECT_EQ(results.localExtinctionDuration.mean, (std::vector<double>{1.5, 0}));
+  EXPECT_EQ(results.localExtinctionDuration.max, (std::vector<double>{2, 0}));
+  EXPECT_EQ(results.initialAbundance, 7);
+
+  struct Case {
+    const char* name;
+    std::string from;  // replaced, once, by `to`
+    std::string to;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"decimal comma in a threshold", "10.5\n", "10,5\n",
+       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") holds \"10,5\" where a "
+       "number belongs (a decimal comma? model files write numbers with a decimal point)"},
+      {"a step of 0", "\n2\nSimulation", "\n0\nSimulation",
+       "The crossing step at line 52 (after \"(pop mgmnt)\") must be a whole number of 1 or "
+       "more, not \"0\""},
+      {"more actions than lines", "1 (pop mgmnt)", "4 (pop mgmnt)",
+       "The management block of line 48 ends before line 53: its actions and its three lines "
+       "of thresholds and step run into the results"},
+      {"a second block", "\n2\nSimulation", "\n2\n0 (pop mgmnt)\nSimulation",
+       "Line 53 of the model input ends with \"(pop mgmnt)\" again: the management block "
+       "began at line 48"},
+      {"crossing line lost", "Time to cross\n1 0\n1 0\n", "Time to cross\n1 0\n",
+       "The lines in \"Time to cross\" end before line 80: 1 line for the 2 steps of 2 over "
+       "the 3 time steps of \"Pop. ALL\""},
+      {"more crossings than replications", "Time to cross\n1 0\n", "Time to cross\n3 0\n",
+       "The quasi-extinction counts of \"Time to cross\" before line 81 add up to 4, more than "
+       "the 3 replications"},
+      {"junk in a crossing line", "Time to cross\n1 0\n", "Time to cross\n1 0x\n",
+       "Line 79, in \"Time to cross\", holds \"0x\" where a number belongs"},
+      {"local extinction line lost", "0 0 0 0\nHarvest", "Harvest",
+       "The lines in \"LocExtDur\" end before line 83: 1 line for the 2 patches"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rest = kRiskSections;
+    ASSERT_NE(rest.find(c.from), std::string::npos);
+    rest.replace(rest.find(c.from), c.from.size(), c.to);
+    EXPECT_THAT([&] { Load(Layout(kFreeDescription, rest)); },
+                ThrowsMessage<std::runtime_error>(c.message));
+  }
+}
+
 TEST(TMPParserTest, ReadsTheLayoutFixtures) {
   struct Case {
     const char* file;

@@ -52,5 +52,18 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
                                          format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
   expect_identical(ours, theirs)
   expect_false(anyNA(ours$simulated_at_time))
+  # The risk tables, with a file whose quasi-extinction threshold is above 0.
+  risky <- c(files, make("risky.mp", "--patches", "12", "--years", "20", "--replications", "30",
+                         "--threshold", "900", "--step", "1"))
+  ours <- mp_risk(risky)
+  expect_identical(ours, cli(ours, "--risk", "--start-year", "1", risky))
+  ours <- mp_risk(risky, thresholds = c(0, 150.5, 900))
+  expect_identical(ours, cli(ours, "--risk", "--thresholds", "0,150.5,900", "--start-year", "1",
+                             risky))
+  ours <- mp_quasi_extinction(risky, start_year = 1990)
+  expect_identical(ours, cli(ours, "--quasi-extinction", "--start-year", "1990", risky))
+  expect_true(sum(ours$quasi_extinction) > 0)
+  ours <- mp_patch_summary(risky, start_year = 1990)
+  expect_identical(ours, cli(ours, "--patch-summary", "--start-year", "1990", risky))
   unlink(dir, recursive = TRUE)
 }

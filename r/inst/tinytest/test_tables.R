@@ -94,7 +94,9 @@ expect_identical(sort(unique(first$patch), method = "radix"),
 types <- list(whole = "integer", number = "numeric", text = "character",
               `date-time` = "POSIXct")
 for (case in list(list(read_mp, "long"), list(mp_totals, "totals"), list(mp_about, "about"),
-                  list(mp_patches, "patch-list"), list(range_metrics, "metrics"))) {
+                  list(mp_patches, "patch-list"), list(range_metrics, "metrics"),
+                  list(mp_risk, "risk"), list(mp_quasi_extinction, "quasi-extinction"),
+                  list(mp_patch_summary, "patch-summary"))) {
   declared <- mp_columns(case[[2]])
   frame <- case[[1]](heathland)
   expect_identical(names(frame), declared$column, info = case[[2]])
@@ -105,3 +107,10 @@ for (case in list(list(read_mp, "long"), list(mp_totals, "totals"), list(mp_abou
   }
 }
 expect_error(mp_columns("metric"), class = "ternwick_argument_error")
+
+# Thresholds are finite numbers; a file without replication lines gives NA shares at
+# thresholds given and no rows at the default ones.
+expect_error(mp_risk(heathland, thresholds = "1"), class = "ternwick_argument_error")
+expect_error(mp_risk(heathland, thresholds = c(1, NA)), class = "ternwick_argument_error")
+expect_true(all(is.na(mp_risk(heathland, thresholds = 5)$interval_extinction)))
+expect_equal(nrow(mp_risk(heathland)), 0L)
