@@ -80,21 +80,28 @@ struct TableOption {
   const char* option;
 };
 const TableOption kTableOptions[] = {
-    {TRangeTable::kMetrics, nullptr},
     {TRangeTable::kPatches, "--patches"},
-    {TRangeTable::kLong, nullptr},
     {TRangeTable::kTotals, "--totals"},
     {TRangeTable::kAbout, "--about"},
-    {TRangeTable::kPatchList, nullptr},
+    {TRangeTable::kPatchList, "--patch-list"},
     {TRangeTable::kRisk, "--risk"},
     {TRangeTable::kQuasiExtinction, "--quasi-extinction"},
     {TRangeTable::kPatchSummary, "--patch-summary"},
+    {TRangeTable::kSettings, "--settings"},
 };
+
+// The option that asks for `table`, or null (the metrics).
+const char* OptionOf(TRangeTable table) {
+  for (const TableOption& known : kTableOptions) {
+    if (known.table == table) return known.option;
+  }
+  return nullptr;
+}
 
 // Sets `table` when `option` asks for a table.
 bool TableOf(const std::string& option, TRangeTable& table) {
   for (const TableOption& known : kTableOptions) {
-    if (known.option != nullptr && option == known.option) {
+    if (option == known.option) {
       table = known.table;
       return true;
     }
@@ -197,7 +204,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
         throw UsageError(std::string(tableOption) + " and " + name +
                          " ask for two tables: give one");
       }
-      tableOption = kTableOptions[static_cast<size_t>(options.table)].option;
+      tableOption = OptionOf(options.table);
     } else if (name == "--thresholds") {
       options.settings.SetThresholds(value(), name);
     } else if (name == "--svg") {
@@ -274,6 +281,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     options.settings.startYear = ParseWhole<long>("the start year", positional[1]);
   }
 
+  // The patch list follows the file's own order unless --order says otherwise.
+  if (options.table == TRangeTable::kPatchList &&
+      std::find(given.begin(), given.end(), "--order") == given.end()) {
+    options.settings.order = TPatchOrder::kIndex;
+  }
+
   // Options that shape the metrics mean nothing for the other tables.
   const bool metrics = options.table == TRangeTable::kMetrics;
   for (const std::string& name : given) {
@@ -287,8 +300,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     if (name == "--title" && options.svgFile.empty() && options.htmlFile.empty()) {
       throw UsageError("--title names the picture of --svg or --html");
     }
-    if (name == "--order" && options.table != TRangeTable::kPatches) {
-      throw UsageError("--order applies to --patches only");
+    if (name == "--order" && options.table != TRangeTable::kPatches &&
+        options.table != TRangeTable::kPatchList) {
+      throw UsageError("--order applies to --patches and --patch-list only");
     }
     if ((name == "--y-up") && options.svgFile.empty() && options.htmlFile.empty() && !metrics) {
       throw UsageError("--y-up applies to the metrics and the picture only");
@@ -320,6 +334,9 @@ std::string JsonString(std::string_view text) {
 
 void AppendJson(std::string& text, const TCell& cell) {
   switch (cell.kind) {
+    case TCell::kLogical:
+      text += cell.whole != 0 ? "true" : "false";
+      break;
     case TCell::kWhole:
       text += std::to_string(cell.whole);
       break;
@@ -341,6 +358,9 @@ void AppendJson(std::string& text, const TCell& cell) {
 
 void AppendDelimited(std::string& text, const TCell& cell, char separator) {
   switch (cell.kind) {
+    case TCell::kLogical:
+      text += cell.whole != 0 ? "TRUE" : "FALSE";
+      break;
     case TCell::kWhole:
       text += std::to_string(cell.whole);
       break;
@@ -549,7 +569,7 @@ void KeepNumbers(FileOutcome& outcome, const TTableDeclaration& table,
                                                         : std::nan("");
     if (i < table.keys) {
       key.push_back({cell.kind == TCell::kMissing, number, std::string(cell.text)});
-    } else if (table.columns[i].kind != TCell::kText) {
+    } else if (table.columns[i].kind == TCell::kWhole || table.columns[i].kind == TCell::kNumber) {
       numbers.push_back(number);
     }
   }
@@ -827,7 +847,8 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
       TRangeTables::Rows(file, options.table, patches.get(), results, settings, sink, notes);
     }
     if (options.table == TRangeTable::kMetrics || pictures) {
-      const TRangeMetrics metrics = TRangeTables::Measure(patches.get(), settings, file, notes);
+      const TRangeMetrics metrics =
+          TRangeTables::Measure(patches.get(), settings, file, notes, &results);
       if (!options.svgFile.empty()) WritePicture(patches.get(), results, metrics, options);
       if (!options.htmlFile.empty()) WriteView(patches.get(), results, metrics, options);
       if (options.table == TRangeTable::kMetrics) {
@@ -874,7 +895,8 @@ std::string AcrossFiles(const std::map<RowKey, std::vector<std::vector<double>>>
                          source.columns.begin() + static_cast<long>(source.keys));
   std::vector<std::string> metrics;
   for (size_t i = source.keys; i < source.columns.size(); ++i) {
-    if (source.columns[i].kind != TCell::kText) metrics.push_back(source.columns[i].name);
+    const TCell::Kind kind = source.columns[i].kind;
+    if (kind == TCell::kWhole || kind == TCell::kNumber) metrics.push_back(source.columns[i].name);
   }
   TableFormat format(plain, summary);
   std::string text = format.Header("");
@@ -1132,6 +1154,9 @@ std::string TernwickRangeUsage() {
          "                  line of the file's \"Time to cross\"\n"
          "  --patch-summary write one row per patch instead: local occupancy, local\n"
          "                  extinction duration, first and last occupied year\n"
+         "  --patch-list    write one row per patch instead: every field of its line in\n"
+         "                  the patch list (initial abundance, K, ...)\n"
+         "  --settings      write the setting lines 7 to 44 instead, as written\n"
          "  --svg FILE      also draw the range's movement as an SVG picture in FILE\n"
          "                  (a PNG: rsvg-convert -o FILE.png FILE, from librsvg2-bin)\n"
          "  --html FILE     also write an interactive view of the range, year by year,\n"

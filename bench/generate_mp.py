@@ -268,24 +268,35 @@ def write_layout(args):
     settings = [str(reps), str(years), "TRUE", "1", "1,0,0", "Local", "0.000000", "AllVitalRates",
                 "FALSE", "0", "1", "TRUE", "Total", "1,1", "0", "1.000000", "FALSE", "Pop", "0",
                 "Exponential", "0.5,1.2", "count in km", "1", "0", "0", "TRUE", "FALSE", "0",
-                "0.0", "1", "2", "stage 1", "stage 2", "0.3,0.7", "0", "1", "FALSE", "0"]
+                "0.0", "1", "years", "stage 1", "stage 2", "0.3,0.7", "0", "1", "FALSE", "0"]
     assert len(settings) == 38
     lines += settings
 
-    truth = {"version": "6.0", "title": lines[1], "replications": reps, "patches": []}
+    truth = {"version": "6.0", "title": lines[1], "replications": reps, "patches": [],
+             "settings": list(settings)}
     capacities = []
+    # The inputs besides name, x, y and K draw on their own stream, so the numbers above
+    # and below stay those of earlier versions for the same seed.
+    inputs_rng = random.Random(args.seed * 104729 + 3)
     for i, name in enumerate(names, start=1):
         x, y = "%.3f" % rng.uniform(0, 300), "%.3f" % rng.uniform(0, 300)
         k = rng.choice([0, 40, 150, 600, 2400])
         capacities.append(k)
         kch = "" if args.constant_k else "pop%d.KCH" % i
         included = "FALSE" if i % 4 == 0 else "TRUE"
-        fields = [name, x, y, str(k // 2), "CE", "1.5", str(k), "0", "0", kch, "0", "1", "0",
-                  included, "1", "1", "1", "0", "1", "0", "1", "0", "1", "0", "0", "1", "0", ""]
+        pick = inputs_rng.random
+        fields = [name, x, y, str(k // 2), inputs_rng.choice(["EX", "CE", "BH"]),
+                  "%.2f" % inputs_rng.uniform(1.0, 2.0), str(k),
+                  "" if pick() < 0.3 else "%.1f" % (k * 0.1), "" if pick() < 0.5 else "0", kch,
+                  "0", "%.2f" % inputs_rng.uniform(0.5, 1), "%.3f" % inputs_rng.uniform(0, 0.1),
+                  included, "stage matrix %d" % inputs_rng.randint(1, 2), "1",
+                  "%.2f" % inputs_rng.uniform(0.8, 1), str(inputs_rng.choice([0, 0, 5])), "1",
+                  "0", "sd matrix 1", "0", str(inputs_rng.randint(0, 9)), "0", "1", "1", "0",
+                  "" if pick() < 0.8 else "note %d" % i]
         assert len(fields) == 28
         lines.append(",".join(fields))
         truth["patches"].append({"name": name, "x": x, "y": y, "initial": k // 2,
-                                 "included": included == "TRUE"})
+                                 "included": included == "TRUE", "fields": fields})
     assert lines[44].startswith(names[0] + ",")
     lines += ["Migration", "FALSE"]
     for i in range(n):

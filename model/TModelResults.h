@@ -64,6 +64,15 @@ class TModelResults {
   // an included patch's field is not a number.
   double initialAbundance = std::numeric_limits<double>::quiet_NaN();
 
+  // The inputs as the file writes them: the patch list's lines in patch-list order, and
+  // in the program's layout the setting lines 7 to 44.
+  std::vector<std::string> patchLines;
+  std::vector<std::string> settingLines;
+
+  // Set before a file is read: false leaves out each patch's sd, minimum and maximum
+  // (about 13 bytes a value) and keeps the rest of the results.
+  bool withPatchStatistics = true;
+
   // The replication count of the results header as a number; 0 when there is none.
   long ReplicationCount() const;
 

@@ -30,6 +30,7 @@
 #include "model/TError.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
+#include "model/TPatchLine.h"
 #include "model/TPatchStatistics.h"
 #include "model/TTextTools.h"
 #include "model/TThreadTools.h"
@@ -304,18 +305,6 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
                                   TNumberTools::ParseDouble(y));
 }
 
-// Field `k` (from 0) of a comma-separated line, empty when the line has fewer fields.
-std::string_view Field(std::string_view line, size_t k) {
-  size_t start = 0;
-  for (; k > 0; --k) {
-    const size_t comma = line.find(',', start);
-    if (comma == std::string_view::npos) return std::string_view();
-    start = comma + 1;
-  }
-  const size_t end = line.find(',', start);
-  return line.substr(start, end == std::string_view::npos ? end : end - start);
-}
-
 std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return std::string_view();
@@ -335,6 +324,7 @@ std::string_view Trimmed(std::string_view text) {
 // Every such file ends with the line "-End of file-".
 constexpr std::string_view kLayoutSignature = "Metapopulation input file";
 constexpr long kLayoutFirstPatchLine = 45;
+constexpr long kLayoutFirstSettingLine = 7;
 constexpr std::string_view kEndOfFile = "-End of file-";
 constexpr std::string_view kResultsMarker = "Simulation results";
 constexpr std::string_view kManagementMarker = "(pop mgmnt)";
@@ -770,7 +760,8 @@ class ModelReading {
         source_(in.Source()),
         startYear_(startYear),
         results_(wanted != nullptr ? wanted : &scratch_),
-        keepStatistics_(wanted != nullptr),
+        keepStatistics_(wanted != nullptr && wanted->withPatchStatistics),
+        keepInputs_(wanted != nullptr),
         threads_(threads),
         columns_(columns),
         patches_(std::make_unique<TPatches>()) {}
@@ -830,6 +821,10 @@ class ModelReading {
     while (in_.Next(line)) {
       if (in_.LineNumber() == 1) DetectLayout(line);
       if (layout_ && in_.LineNumber() == 2) results_->title = std::string(line);
+      if (layout_ && keepInputs_ && in_.LineNumber() >= kLayoutFirstSettingLine &&
+          in_.LineNumber() < kLayoutFirstPatchLine) {
+        results_->settingLines.emplace_back(line);
+      }
       if (!line.empty()) endLineLast_ = line == kEndOfFile;
       if (layout_ && patchListClosed_ && TakeManagement(line)) continue;
       if (!resolutionSeen_ && Contains(line, "km")) TakeResolution(line);
@@ -880,6 +875,7 @@ class ModelReading {
     }
     if (list_.empty()) firstPatchLine_ = in_.LineNumber();
     if (layout_) AddInitialAbundance(line);
+    if (keepInputs_) results_->patchLines.emplace_back(line);
     patch->SetIndex(static_cast<long>(byIndex_.size()) + 1);
     byIndex_.push_back(patch.get());
     list_.push_back(std::move(patch));
@@ -890,12 +886,9 @@ class ModelReading {
   // A patch included in the total (its 14th field TRUE) adds its initial abundance (its
   // 4th field) to the model's; one that is not a number leaves the sum unknown.
   void AddInitialAbundance(std::string_view line) {
-    const std::string_view included = Trimmed(Field(line, 13));
-    if (TTextTools::Lower(std::string(included)) != "true") return;
-    const std::string_view value = Trimmed(Field(line, 3));
-    initialAbundance_ = TNumberTools::IsWholeNumber(value) && !value.empty()
-                            ? initialAbundance_ + TNumberTools::ParseDouble(value)
-                            : std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::string_view> fields = TPatchLine::Fields(line);
+    if (fields.size() < 14 || TPatchLine::Logical(fields[13]) != 1) return;
+    initialAbundance_ += TPatchLine::Number(fields[3]);
   }
 
   // The "(pop mgmnt)" block of a layout file: "N (pop mgmnt)", N lines of management
@@ -1299,6 +1292,7 @@ class ModelReading {
   TModelResults scratch_;
   TModelResults* const results_;
   const bool keepStatistics_;
+  const bool keepInputs_;  // the patch lines and the setting lines
   const size_t threads_;
   TMPParser::TBlockColumns* const columns_;
   std::unique_ptr<TPatches> patches_;

@@ -6,7 +6,8 @@ namespace ternwick {
 
 // One cell of a table row. Texts are views of text that outlives the row's delivery.
 struct TCell {
-  enum Kind { kWhole, kNumber, kText, kMissing } kind;
+  // A logical cell holds 0 (false) or 1 (true) in `whole`.
+  enum Kind { kWhole, kNumber, kText, kMissing, kLogical } kind;
   long whole = 0;
   double number = 0;
   std::string_view text;
@@ -15,6 +16,7 @@ struct TCell {
   static TCell Number(double value) { return {kNumber, 0, value, {}}; }
   static TCell Text(std::string_view value) { return {kText, 0, 0, value}; }
   static TCell Missing() { return {kMissing, 0, 0, {}}; }
+  static TCell Logical(bool value) { return {kLogical, value ? 1 : 0, 0, {}}; }
   // NaN is missing.
   static TCell Maybe(double value);
   // The empty text is missing.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/TCentroidTools.h"
+#include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 
 namespace ternwick {
@@ -61,10 +62,10 @@ size_t PartsFor(size_t rows, size_t threads) {
   return std::max<size_t>(1, std::min(threads, rows / 100000));
 }
 
-// The long table's columns, without rows.
-TTable EmptyLongTable() {
+// The columns of `kind` (the long table, with or without inputs), without rows.
+TTable EmptyLongTable(TRangeTable kind) {
   TTable table;
-  for (const TTableColumn& made : TTableCatalog::Of(TRangeTable::kLong).columns) {
+  for (const TTableColumn& made : TTableCatalog::Of(kind).columns) {
     TTable::Column column;
     column.name = made.name;
     column.kind = made.kind;
@@ -95,8 +96,8 @@ void FillPatchCells(TTable& table, size_t p, const TPatch* patch, size_t row, si
 // written at the rows of its patch in `order`, on the reader's threads.
 class LongColumns : public TMPParser::TBlockColumns {
  public:
-  LongColumns(long startYear, TPatchOrder order, size_t threads)
-      : startYear_(startYear), order_(order), threads_(threads), table_(EmptyLongTable()) {}
+  LongColumns(long startYear, TPatchOrder order, size_t threads, TRangeTable kind)
+      : startYear_(startYear), order_(order), threads_(threads), table_(EmptyLongTable(kind)) {}
 
   void Start(const std::vector<const TPatch*>& byIndex, long years) override {
     years_ = static_cast<size_t>(std::max(0L, years));
@@ -129,7 +130,9 @@ class LongColumns : public TMPParser::TBlockColumns {
 
   // The table, once the reader has returned `patches`. Patches the file gave no block,
   // and with `clean` those without `cleanRun` adjacent nonzero years, are left out.
-  TTable Finish(const TPatches* patches, bool clean, long cleanRun) {
+  // With the inputs' columns, each row gains its patch's carrying capacity and initial
+  // abundance from `results`.
+  TTable Finish(const TPatches* patches, bool clean, long cleanRun, const TModelResults& results) {
     std::vector<const TPatch*> list = TRangeTables::InOrder(patches, order_);
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const TPatch* patch) { return !Kept(patch, clean, cleanRun); }),
@@ -141,7 +144,10 @@ class LongColumns : public TMPParser::TBlockColumns {
     const size_t rows = rowOf.back();
     if (rows < firstRow_.size() * years_) CloseUp(list, rowOf);
     table_.rows = rows;
-    for (size_t c = 0; c < kPopulation; ++c) SizeCells(table_.columns[c], rows);
+    for (size_t c = 0; c < table_.columns.size(); ++c) {
+      if (c < kPopulation || c >= kPopulation + kNumbers) SizeCells(table_.columns[c], rows);
+    }
+    const bool inputs = table_.columns.size() > kPopulation + kNumbers;
     int64_t* const year = table_.columns[4].wholes.data();
     InParts(PartsFor(rows, threads_), list.size(), [&](size_t from, size_t to) {
       for (size_t p = from; p < to; ++p) {
@@ -149,6 +155,14 @@ class LongColumns : public TMPParser::TBlockColumns {
         const size_t count = rowOf[p + 1] - row;
         FillPatchCells(table_, p, list[p], row, count);
         for (size_t k = 0; k < count; ++k) year[row + k] = startYear_ + static_cast<long>(k);
+        if (!inputs) continue;
+        const size_t line = static_cast<size_t>(list[p]->GetIndex() - 1);
+        const std::string_view text =
+            line < results.patchLines.size() ? results.patchLines[line] : std::string_view();
+        std::fill_n(table_.columns[kPopulation + kNumbers].values.data() + row, count,
+                    TPatchLine::Number(TPatchLine::Field(text, 6)));
+        std::fill_n(table_.columns[kPopulation + kNumbers + 1].values.data() + row, count,
+                    TPatchLine::Number(TPatchLine::Field(text, 3)));
       }
     });
     return std::move(table_);
@@ -198,12 +212,14 @@ class LongColumns : public TMPParser::TBlockColumns {
 }  // namespace
 
 TTable TLongTable::Read(const std::string& file, const TRangeSettings& settings,
-                        std::ostream& notes, const std::atomic<bool>* cancel, size_t threads) {
-  TModelResults statistics;
-  LongColumns columns(settings.startYear, settings.order, threads);
-  const std::unique_ptr<TPatches> patches = TRangeTables::Load(
-      file, TRangeTable::kLong, settings, notes, &statistics, cancel, threads, &columns);
-  TTable table = columns.Finish(patches.get(), settings.clean, settings.cleanRun);
+                        std::ostream& notes, const std::atomic<bool>* cancel, size_t threads,
+                        bool inputs) {
+  const TRangeTable kind = inputs ? TRangeTable::kLongInputs : TRangeTable::kLong;
+  TModelResults results;
+  LongColumns columns(settings.startYear, settings.order, threads, kind);
+  const std::unique_ptr<TPatches> patches =
+      TRangeTables::Load(file, kind, settings, notes, &results, cancel, threads, &columns);
+  TTable table = columns.Finish(patches.get(), settings.clean, settings.cleanRun, results);
   if (settings.clean && patches->GetNumPatches() > 0 && table.columns[0].levels.empty()) {
     TRangeTables::NoteNothingLeft(notes, settings, file);
   }

@@ -20,10 +20,12 @@ class TLongTable {
   // the settings allow) and gives its long table, patches in `settings.order`. With
   // `settings.clean`, the rows of patches without `cleanRun` adjacent nonzero years are
   // left out, with a note to `notes` when none is left. The reader and the filling may
-  // use `threads` threads. Throws as TRangeTables::Load; "Reading F was interrupted"
-  // when `cancel` becomes true.
+  // use `threads` threads. With `inputs`, the table is TRangeTable::kLongInputs: every
+  // row also holds its patch's carrying capacity and initial abundance. Throws as
+  // TRangeTables::Load; "Reading F was interrupted" when `cancel` becomes true.
   static TTable Read(const std::string& file, const TRangeSettings& settings, std::ostream& notes,
-                     const std::atomic<bool>* cancel = nullptr, size_t threads = 1);
+                     const std::atomic<bool>* cancel = nullptr, size_t threads = 1,
+                     bool inputs = false);
 };
 
 }  // namespace ternwick

@@ -12,6 +12,7 @@
 #include "model/TArgumentTools.h"
 #include "model/TError.h"
 #include "model/TNumberTools.h"
+#include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "tables/TLongTable.h"
 #include "tables/TModelLoader.h"
@@ -105,6 +106,25 @@ void AppendStep(std::vector<TCell>& cells, const Movement::Step& step, bool disp
   cells.push_back(TCell::Maybe(step.speed));
   cells.push_back(TCell::Maybe(step.bearing));
   if (displacement) cells.push_back(TCell::Maybe(step.displacement));
+}
+
+// Setting line `line` (7 to 44) of a file in the program's layout, without the spaces
+// around it; empty for other files.
+std::string_view Setting(const TModelResults& results, size_t line) {
+  const size_t at = line - 7;
+  if (at >= results.settingLines.size()) return std::string_view();
+  const std::string_view text = results.settingLines[at];
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A text that is one whole number as a whole cell, else missing.
+TCell WholeOrMissing(std::string_view text) {
+  const double value = TPatchLine::Number(text);
+  return std::isfinite(value) && std::trunc(value) == value && std::abs(value) < 9e15
+             ? TCell::Whole(static_cast<long>(value))
+             : TCell::Missing();
 }
 
 TCell IndexCell(const TPatch* patch) {
@@ -245,13 +265,14 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
                                              TModelResults* results,
                                              const std::atomic<bool>* cancel, size_t threads,
                                              TMPParser::TBlockColumns* columns, bool withResults) {
-  const bool statistics =
-      withResults || (table != TRangeTable::kMetrics && table != TRangeTable::kPatchList);
-  if (statistics) TArgumentTools::RequireNotNull(results, "TRangeTables::Load", "results");
-  std::unique_ptr<TPatches> patches = TModelLoader::Load(
-      file, settings.startYear, notes, statistics ? results : nullptr, cancel, threads, columns,
-      settings.regularFilesOnly ? TMPParser::TFileKinds::kRegularFile
-                                : TMPParser::TFileKinds::kAnyFile);
+  TArgumentTools::RequireNotNull(results, "TRangeTables::Load", "results");
+  // Only the patch tables and the pictures show each patch's sd, minimum and maximum.
+  results->withPatchStatistics = withResults || table == TRangeTable::kPatches ||
+                                 table == TRangeTable::kLong || table == TRangeTable::kLongInputs;
+  std::unique_ptr<TPatches> patches =
+      TModelLoader::Load(file, settings.startYear, notes, results, cancel, threads, columns,
+                         settings.regularFilesOnly ? TMPParser::TFileKinds::kRegularFile
+                                                   : TMPParser::TFileKinds::kAnyFile);
   if (settings.scaled) {
     for (TPatch* patch : patches->GetPatchList()) {
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);
@@ -272,8 +293,14 @@ void TRangeTables::NoteNothingLeft(std::ostream& notes, const TRangeSettings& se
 }
 
 TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSettings& settings,
-                                    const std::string& file, std::ostream& notes) {
+                                    const std::string& file, std::ostream& notes,
+                                    const TModelResults* results) {
   TRangeMetrics m;
+  if (results != nullptr) {
+    for (const std::string& line : results->patchLines) {
+      m.patchesWithCapacity += TPatchLine::Number(TPatchLine::Field(line, 6)) > 0;
+    }
+  }
   m.mean = Smooth(Series(TCentroidTools::MeansAbove(patches, settings.occupiedAbove)), settings);
   m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(patches)), settings);
   m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, settings.proportion,
@@ -330,6 +357,10 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
     AppendStep(cells, weighted.Next(year, m.weighted->FindCoords(year)), true);
     AppendStep(cells, low.Next(year, m.low->FindCoords(year)), false);
     AppendStep(cells, high.Next(year, m.high->FindCoords(year)), false);
+    cells.push_back(m.patchesWithCapacity > 0
+                        ? TCell::Number(static_cast<double>(occupied) /
+                                        static_cast<double>(m.patchesWithCapacity))
+                        : TCell::Missing());
     sink.Row(cells);
   }
 }
@@ -415,6 +446,10 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
       quantile(0.025),
       quantile(0.5),
       quantile(0.975),
+      WholeOrMissing(Setting(results, 7)),
+      WholeOrMissing(Setting(results, 8)),
+      TCell::Maybe(TPatchLine::Number(Setting(results, 36))),
+      TCell::TextOrMissing(Setting(results, 37)),
   };
   sink.Row(cells);
 }
@@ -480,13 +515,38 @@ void TRangeTables::PatchSummaryRows(const TPatches* patches, const TModelResults
   }
 }
 
-void TRangeTables::PatchListRows(const TPatches* patches, TPatchOrder order, TRowSink& sink) {
-  std::vector<TCell> cells(4);
+void TRangeTables::PatchListRows(const TPatches* patches, const TModelResults& results,
+                                 TPatchOrder order, TRowSink& sink) {
+  const std::vector<TTableColumn>& columns = TTableCatalog::Of(TRangeTable::kPatchList).columns;
+  std::vector<TCell> cells(columns.size());
   for (const TPatch* patch : InOrder(patches, order)) {
     cells[0] = TCell::Text(patch->GetName());
     cells[1] = IndexCell(patch);
     cells[2] = TCell::Number(patch->GetX());
     cells[3] = TCell::Number(patch->GetY());
+    const size_t at = static_cast<size_t>(patch->GetIndex() - 1);
+    const std::vector<std::string_view> fields =
+        patch->GetIndex() > 0 && at < results.patchLines.size()
+            ? TPatchLine::Fields(results.patchLines[at])
+            : std::vector<std::string_view>();
+    // Column c holds field c (from 0) of the line: initial abundance is the 4th field.
+    for (size_t c = 4; c < columns.size(); ++c) {
+      const std::string_view field = c - 1 < fields.size() ? fields[c - 1] : std::string_view();
+      const int logical = TPatchLine::Logical(field);
+      cells[c] = columns[c].kind == TCell::kText ? TCell::TextOrMissing(field)
+                 : columns[c].kind == TCell::kLogical
+                     ? (logical < 0 ? TCell::Missing() : TCell::Logical(logical == 1))
+                     : TCell::Maybe(TPatchLine::Number(field));
+    }
+    sink.Row(cells);
+  }
+}
+
+void TRangeTables::SettingRows(const TModelResults& results, TRowSink& sink) {
+  std::vector<TCell> cells(2);
+  for (size_t k = 0; k < results.settingLines.size(); ++k) {
+    cells[0] = TCell::Whole(static_cast<long>(k) + 7);
+    cells[1] = TCell::Text(results.settingLines[k]);
     sink.Row(cells);
   }
 }
@@ -498,8 +558,9 @@ void TRangeTables::Produce(const std::string& file, TRangeTable table,
     throw TArgumentError(
         "The across-files table summarises many files' tables; it has no rows of one file");
   }
-  if (table == TRangeTable::kLong) {
-    TLongTable::Read(file, settings, notes, cancel).WriteRows(sink);
+  if (table == TRangeTable::kLong || table == TRangeTable::kLongInputs) {
+    TLongTable::Read(file, settings, notes, cancel, 1, table == TRangeTable::kLongInputs)
+        .WriteRows(sink);
     return;
   }
   TModelResults results;
@@ -530,10 +591,13 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       PatchSummaryRows(patches, results, sink);
       break;
     case TRangeTable::kPatchList:
-      PatchListRows(patches, settings.order, sink);
+      PatchListRows(patches, results, settings.order, sink);
+      break;
+    case TRangeTable::kSettings:
+      SettingRows(results, sink);
       break;
     case TRangeTable::kMetrics: {
-      const TRangeMetrics metrics = Measure(patches, settings, file, notes);
+      const TRangeMetrics metrics = Measure(patches, settings, file, notes, &results);
       MetricRows(patches, metrics, settings, sink);
       break;
     }

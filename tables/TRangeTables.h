@@ -89,6 +89,9 @@ struct TRangeSettings {
 // (the shifts are those of the weighted series).
 struct TRangeMetrics {
   std::unique_ptr<TCentroids> mean, weighted, low, high, shift;
+  // The patches of the file whose carrying capacity is above 0: the range filling's
+  // denominator (0: no range filling).
+  long patchesWithCapacity = 0;
 };
 
 // Makes the tables of one model file as rows for a sink. Holds no state.
@@ -97,23 +100,25 @@ class TRangeTables {
   // The patches of `patches` (borrowed) in `order`.
   static std::vector<const TPatch*> InOrder(const TPatches* patches, TPatchOrder order);
 
-  // Reads `file` for `table`: the statistics when the table needs them (into `results`,
-  // which may then not be null), coordinates scaled and patches cleaned as the settings
-  // ask. Notes (no results, nothing left after cleaning) go to `notes`. Throws
-  // std::runtime_error for any failure of the file, "Reading F was interrupted" when
-  // `cancel` becomes true. The reader may use `threads` threads. With `columns`, the
-  // patch blocks' numbers go there instead of into the patches (TLongTable), and the
-  // owner of the columns does the cleaning. `withResults` reads the results for any
-  // table (for the pictures' risk panels).
+  // Reads `file` for `table`: its results and inputs into `results` (not null; each
+  // patch's sd, minimum and maximum only for the patch tables), coordinates scaled and
+  // patches cleaned as the settings ask. Notes (no results, nothing left after cleaning) go to
+  // `notes`. Throws std::runtime_error for any failure of the file, "Reading F was interrupted"
+  // when `cancel` becomes true. The reader may use `threads` threads. With `columns`, the patch
+  // blocks' numbers go there instead of into the patches (TLongTable), and the owner of the columns
+  // does the cleaning. `withResults` keeps each patch's statistics for any table (for the
+  // pictures).
   static std::unique_ptr<TPatches> Load(
       const std::string& file, TRangeTable table, const TRangeSettings& settings,
       std::ostream& notes, TModelResults* results, const std::atomic<bool>* cancel = nullptr,
       size_t threads = 1, TMPParser::TBlockColumns* columns = nullptr, bool withResults = false);
 
-  // The smoothed centroid series of `patches`; a note goes to `notes` when a smoothing
-  // window is longer than the years of `file`.
+  // The smoothed centroid series of `patches`, and the patches with a carrying capacity
+  // from `results` when given; a note goes to `notes` when a smoothing window is longer
+  // than the years of `file`.
   static TRangeMetrics Measure(const TPatches* patches, const TRangeSettings& settings,
-                               const std::string& file, std::ostream& notes);
+                               const std::string& file, std::ostream& notes,
+                               const TModelResults* results = nullptr);
 
   // The rows of each table. `meanSpeeds`, when not null, receives the mean speed per
   // year of the weighted, low and high centroids over their whole paths (NaN without
@@ -139,7 +144,12 @@ class TRangeTables {
   // (NA where the file gives none) and their first and last occupied years.
   static void PatchSummaryRows(const TPatches* patches, const TModelResults& results,
                                TRowSink& sink);
-  static void PatchListRows(const TPatches* patches, TPatchOrder order, TRowSink& sink);
+  // The patches in `order` with the fields of their patch lines (from `results`); a field
+  // that is missing or does not read as its column's type is NA.
+  static void PatchListRows(const TPatches* patches, const TModelResults& results,
+                            TPatchOrder order, TRowSink& sink);
+  // The setting lines of a file in the program's layout; none for other files.
+  static void SettingRows(const TModelResults& results, TRowSink& sink);
 
   // The note that cleaning left no patch of `file`.
   static void NoteNothingLeft(std::ostream& notes, const TRangeSettings& settings,

@@ -33,9 +33,11 @@ void TTable::WriteRows(TRowSink& sink) const {
         const int32_t code = column.codes[row];
         cells[c] =
             code < 0 ? TCell::Missing() : TCell::Text(column.levels[static_cast<size_t>(code)]);
-      } else if (column.kind == TCell::kWhole) {
+      } else if (HoldsWholes(column.kind)) {
         const int64_t whole = column.wholes[row];
-        cells[c] = whole == kMissingWhole ? TCell::Missing() : TCell::Whole(whole);
+        cells[c] = whole == kMissingWhole         ? TCell::Missing()
+                   : column.kind == TCell::kWhole ? TCell::Whole(whole)
+                                                  : TCell::Logical(whole != 0);
       } else {
         cells[c] = TCell::Number(column.values[row]);
       }
@@ -86,7 +88,7 @@ void TTable::Builder::Expect(size_t count) {
   for (Column& column : columns_) {
     if (column.kind == TCell::kText) {
       column.codes.reserve(column.codes.size() + count);
-    } else if (column.kind == TCell::kWhole) {
+    } else if (HoldsWholes(column.kind)) {
       column.wholes.reserve(column.wholes.size() + count);
     } else {
       column.values.reserve(column.values.size() + count);
@@ -110,6 +112,10 @@ void TTable::Builder::Row(const std::vector<TCell>& cells) {
     if (column.kind != TCell::kText && cell.kind == TCell::kText) {
       throw std::invalid_argument("TTable::Builder: a text in number column " + column.name);
     }
+    if ((column.kind == TCell::kLogical) != (cell.kind == TCell::kLogical)) {
+      throw std::invalid_argument("TTable::Builder: logical and other cells mixed in column " +
+                                  column.name);
+    }
     if (column.kind == TCell::kWhole && cell.kind == TCell::kNumber)
       Whole(cell.number, column.name);
   }
@@ -120,6 +126,8 @@ void TTable::Builder::Row(const std::vector<TCell>& cells) {
       const bool missing = cell.kind == TCell::kMissing;
       if (column.kind == TCell::kText) {
         column.codes.push_back(missing ? -1 : Code(i, cell.text));
+      } else if (column.kind == TCell::kLogical) {
+        column.wholes.push_back(missing ? kMissingWhole : int64_t{cell.whole != 0});
       } else if (column.kind == TCell::kWhole) {
         column.wholes.push_back(missing                      ? kMissingWhole
                                 : cell.kind == TCell::kWhole ? int64_t{cell.whole}
@@ -203,8 +211,8 @@ TTable TTable::Join(std::vector<TTable>& parts, const std::vector<std::string>& 
         from = Column();
       }
     } else {
-      column.values.reserve(column.kind == TCell::kWhole ? 0 : joined.rows);
-      column.wholes.reserve(column.kind == TCell::kWhole ? joined.rows : 0);
+      column.values.reserve(HoldsWholes(column.kind) ? 0 : joined.rows);
+      column.wholes.reserve(HoldsWholes(column.kind) ? joined.rows : 0);
       for (TTable& part : parts) {
         Column& from = part.columns[c];
         column.values.insert(column.values.end(), from.values.begin(), from.values.end());

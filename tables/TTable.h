@@ -50,15 +50,20 @@ class TTable {
 
   struct Column {
     std::string name;
-    TCell::Kind kind = TCell::kNumber;  // kWhole, kNumber or kText
+    TCell::Kind kind = TCell::kNumber;  // kWhole, kNumber, kText or kLogical
     Cells<double> values;               // kNumber: NaN is missing
-    Cells<int64_t> wholes;              // kWhole: kMissingWhole is missing
+    Cells<int64_t> wholes;              // kWhole, kLogical (0 or 1): kMissingWhole is missing
     Cells<int32_t> codes;               // kText: an index into `levels`, -1 is missing
     std::vector<std::string> levels;    // kText: the distinct texts, as UTF-8
   };
 
   std::vector<Column> columns;
   size_t rows = 0;
+
+  // Whether a column of `kind` holds its cells in `wholes`.
+  static bool HoldsWholes(TCell::Kind kind) {
+    return kind == TCell::kWhole || kind == TCell::kLogical;
+  }
 
   // The table's rows, one by one, into `sink`; texts are views of the table's own.
   void WriteRows(TRowSink& sink) const;

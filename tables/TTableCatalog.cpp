@@ -1,5 +1,6 @@
 #include "tables/TTableCatalog.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/TError.h"
@@ -38,6 +39,47 @@ const TTableColumn kMin =
     Number("min", U::kIndividuals, "its smallest value across replications (NA if not given)");
 const TTableColumn kMax =
     Number("max", U::kIndividuals, "its largest value across replications (NA if not given)");
+
+TTableColumn Logical(const char* name, const char* meaning) {
+  return {name, TCell::kLogical, U::kNone, meaning, true};
+}
+
+// The patch list's columns: the name, the index, then the fields of a patch line from the
+// 2nd on, in the order of the line (TRangeTables::PatchListRows reads them by position).
+std::vector<TTableColumn> PatchInputColumns() {
+  return {
+      kPatch,
+      kIndex,
+      kX,
+      kY,
+      Number("initial_abundance", U::kIndividuals, "the initial abundance"),
+      Text("density_dependence", "the type of density dependence: EX, CE, BH, LO, ..."),
+      Number("rmax", U::kNone, "the maximum growth rate"),
+      Number("carrying_capacity", U::kIndividuals, "the carrying capacity K"),
+      Number("k_sd", U::kIndividuals, "the standard deviation of K"),
+      Number("allee", U::kNone, "the Allee parameter"),
+      Text("k_change", "a constant, or the name of a file of K over time"),
+      Number("dispersal_source_dd", U::kNone, "the effect of source abundance on dispersal"),
+      Number("catastrophe1_multiplier", U::kNone, "the local multiplier of catastrophe 1"),
+      Number("catastrophe1_probability", U::kNone, "the local probability of catastrophe 1"),
+      Logical("include_in_total", "whether the patch counts in the total (TRUE or FALSE)"),
+      Text("stage_matrix", "the name of the stage matrix"),
+      Number("relative_fecundity", U::kNone, "the relative fecundity"),
+      Number("relative_survival", U::kNone, "the relative survival"),
+      Number("local_threshold", U::kIndividuals, "the local extinction threshold"),
+      Number("catastrophe2_multiplier", U::kNone, "the local multiplier of catastrophe 2"),
+      Number("catastrophe2_probability", U::kNone, "the local probability of catastrophe 2"),
+      Text("sd_matrix", "the name of the sd matrix"),
+      Number("dispersal_target_k", U::kIndividuals,
+             "the target K below which dispersal is reduced"),
+      Number("time_since_catastrophe1", U::kTimeSteps, "the time since catastrophe 1"),
+      Number("time_since_catastrophe2", U::kTimeSteps, "the time since catastrophe 2"),
+      Number("relative_dispersal", U::kNone, "the relative dispersal"),
+      Number("relative_variability_fecundity", U::kNone, "the relative variability of fecundity"),
+      Number("relative_variability_survival", U::kNone, "the relative variability of survival"),
+      Text("extra", "anything after the 27th field, as text"),
+  };
+}
 
 std::vector<TTableDeclaration> Declare() {
   std::vector<TTableDeclaration> tables;
@@ -80,6 +122,8 @@ std::vector<TTableDeclaration> Declare() {
                   "distance the high-edge centroid moved since its last earlier position"),
            Number("high_speed", U::kSpeed, "high_distance per year"),
            Number("high_bearing", U::kDegrees, "direction of that move"),
+           Number("range_filling", U::kShare,
+                  "occupied patches over the patches whose carrying capacity is above 0"),
        },
        false,
        1,
@@ -146,14 +190,18 @@ std::vector<TTableDeclaration> Declare() {
                   "the 2.5% quantile of the replications' terminal totals (R's type 7)"),
            Number("terminal_median", U::kIndividuals, "their median"),
            Number("terminal_q975", U::kIndividuals, "their 97.5% quantile (R's type 7)"),
+           MaybeWhole("replications_asked", U::kNone,
+                      "the replications the run was set to (setting line 7)"),
+           MaybeWhole("duration", U::kTimeSteps, "the duration of the run (setting line 8)"),
+           Number("time_step_size", U::kNone, "the size of a time step (setting line 36)"),
+           Text("time_step_unit", "its unit, as \"years\" (setting line 37)"),
        },
        true,
        0,
        true});
-  tables.push_back({TRangeTable::kPatchList,
-                    "patch-list",
-                    "one row a patch: the file's patch list",
-                    {kPatch, kIndex, kX, kY}});
+  tables.push_back({TRangeTable::kPatchList, "patch-list",
+                    "one row a patch, in patch-list order: its inputs, field by field",
+                    PatchInputColumns()});
   tables.push_back(
       {TRangeTable::kRisk,
        "risk",
@@ -219,6 +267,24 @@ std::vector<TTableDeclaration> Declare() {
        false,
        4,
        true});
+  tables.push_back({TRangeTable::kSettings,
+                    "settings",
+                    "one row a setting line of a file in the program's layout, as written",
+                    {
+                        Whole("line", U::kNone, "the line's number, from 7 to 44"),
+                        {"text", TCell::kText, U::kNone, "the line as the file writes it"},
+                    }});
+  TTableDeclaration longInputs = *std::find_if(
+      tables.begin(), tables.end(),
+      [](const TTableDeclaration& table) { return table.table == TRangeTable::kLong; });
+  longInputs.table = TRangeTable::kLongInputs;
+  longInputs.name = "long-inputs";
+  longInputs.meaning = "the long table with two of each patch's inputs on every row";
+  longInputs.columns.push_back(
+      Number("carrying_capacity", U::kIndividuals, "the patch's carrying capacity K"));
+  longInputs.columns.push_back(
+      Number("initial_abundance", U::kIndividuals, "the patch's initial abundance"));
+  tables.push_back(longInputs);
   tables.push_back(
       {TRangeTable::kAcrossFiles,
        "across-files",
@@ -265,6 +331,8 @@ const char* TTableCatalog::TypeName(const TTableColumn& column) {
   switch (column.kind) {
     case TCell::kWhole:
       return "whole";
+    case TCell::kLogical:
+      return "logical";
     case TCell::kText:
       return column.unit == TColumnUnit::kDateTime ? "date-time" : "text";
     default:

@@ -18,6 +18,8 @@ enum class TRangeTable {
   kRisk,             // one row a threshold: the risk curves of the replications' extremes
   kQuasiExtinction,  // one row a line of "Time to cross": time to quasi-extinction
   kPatchSummary,     // one row a patch: local occupancy, local extinction, occupied years
+  kSettings,         // one row a setting line (7 to 44) of a file in the program's layout
+  kLongInputs,       // the long table with each patch's carrying capacity and abundance
   kAcrossFiles,      // one row a key and metric, summarised over many files' tables
 };
 
@@ -41,7 +43,7 @@ enum class TColumnUnit {
 // One column: its name, how its cells are held, its unit and a one-line meaning.
 struct TTableColumn {
   std::string name;
-  TCell::Kind kind;  // kWhole, kNumber or kText; number cells may be NaN
+  TCell::Kind kind;  // kWhole, kNumber, kText or kLogical; number cells may be NaN
   TColumnUnit unit;
   std::string meaning;
   // A whole or text column whose cells may be missing (a number column marks them NaN).
@@ -74,7 +76,8 @@ class TTableCatalog {
   static const TTableDeclaration& Of(TRangeTable table);
   // The table called `name`. Throws TArgumentError naming the tables for another name.
   static TRangeTable Named(const std::string& name);
-  // "whole", "number" or "text"; "date-time" for a text column of unit kDateTime.
+  // "whole", "number", "text" or "logical"; "date-time" for a text column of unit
+  // kDateTime.
   static const char* TypeName(const TTableColumn& column);
   // The unit as the documentation writes it: "year", "map unit", "map unit²", ...;
   // empty for kNone.

@@ -36,8 +36,9 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
              size_t threads, const std::atomic<bool>& cancel, FileResult& result) {
   std::ostringstream notes;
   try {
-    if (table == TRangeTable::kLong) {
-      result.table = TLongTable::Read(file, settings, notes, &cancel, threads);
+    if (table == TRangeTable::kLong || table == TRangeTable::kLongInputs) {
+      result.table = TLongTable::Read(file, settings, notes, &cancel, threads,
+                                      table == TRangeTable::kLongInputs);
     } else {
       TTable::Builder builder(TTableCatalog::Of(table).columns);
       TRangeTables::Produce(file, table, settings, builder, notes, &cancel);

@@ -26,13 +26,16 @@ BEGIN, END = "<!-- columns: begin -->", "<!-- columns: end -->"
 # The tables of the R functions, and where each table's rows come from.
 R_TABLES = {"long": "read_mp", "totals": "mp_totals", "about": "mp_about",
             "patch-list": "mp_patches", "metrics": "range_metrics", "risk": "mp_risk",
-            "quasi-extinction": "mp_quasi_extinction", "patch-summary": "mp_patch_summary"}
+            "quasi-extinction": "mp_quasi_extinction", "patch-summary": "mp_patch_summary",
+            "settings": "mp_settings"}
 SOURCES = {"metrics": "`TernwickRange`, R and Python `range_metrics()`",
            "patches": "`TernwickRange --patches`",
            "long": "R and Python `read_mp()`",
            "totals": "`TernwickRange --totals`, R and Python `mp_totals()`",
            "about": "`TernwickRange --about`, R and Python `mp_about()`",
-           "patch-list": "R and Python `mp_patches()`",
+           "patch-list": "`TernwickRange --patch-list`, R and Python `mp_patches()`",
+           "settings": "`TernwickRange --settings`, R and Python `mp_settings()`",
+           "long-inputs": "R and Python `read_mp(inputs = TRUE)`",
            "risk": "`TernwickRange --risk`, R and Python `mp_risk()`",
            "quasi-extinction": "`TernwickRange --quasi-extinction`, R and Python "
                                "`mp_quasi_extinction()`",

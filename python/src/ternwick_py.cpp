@@ -93,7 +93,7 @@ struct Ready {
 
 Ready Prepare(TTable::Column& column) {
   Ready ready{&column, {}};
-  if (column.kind != TCell::kWhole) return ready;
+  if (!TTable::HoldsWholes(column.kind)) return ready;
   const TTable::Cells<int64_t>& wholes = column.wholes;
   const auto first = std::find(wholes.begin(), wholes.end(), TTable::kMissingWhole);
   if (first == wholes.end()) return ready;
@@ -115,11 +115,11 @@ py::tuple ForPython(Ready& ready) {
     return py::make_tuple(column.name, "text",
                           py::make_tuple(Owning(std::move(column.codes)), column.levels));
   }
-  if (column.kind == TCell::kWhole) {
+  if (TTable::HoldsWholes(column.kind)) {
     // The mask's bytes are 0 or 1, which numpy reads as bool.
     py::object mask = py::none();
     if (!ready.missing.empty()) mask = Owning(std::move(ready.missing)).view("bool");
-    return py::make_tuple(column.name, "whole",
+    return py::make_tuple(column.name, column.kind == TCell::kWhole ? "whole" : "logical",
                           py::make_tuple(Owning(std::move(column.wholes)), mask));
   }
   return py::make_tuple(column.name, "number", Owning(std::move(column.values)));

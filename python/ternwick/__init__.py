@@ -38,7 +38,7 @@ import pandas as pd
 from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
-           "mp_quasi_extinction", "mp_patch_summary", "columns",
+           "mp_quasi_extinction", "mp_patch_summary", "mp_settings", "columns",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = "0.2.0"
@@ -223,6 +223,10 @@ def _column(kind, data, nullable):
         codes, levels = data
         dtype = pd.CategoricalDtype(pd.Index(levels, dtype=object))
         return pd.Categorical.from_codes(codes, dtype=dtype)
+    if kind == "logical":
+        values, missing = data
+        missing = np.zeros(len(values), dtype=bool) if missing is None else missing
+        return pd.arrays.BooleanArray(values.astype(bool), missing)
     if kind == "whole":
         values, missing = data
         if missing is None:
@@ -238,7 +242,8 @@ def _empty(table, with_file=False):
     record = _CATALOG[table]["record"]
     columns = {"file": pd.Series([], dtype="category")} if with_file and not record else {}
     for name, kind, _, _, nullable in _CATALOG[table]["columns"]:
-        dtype = ("category" if kind in ("text", "date-time") else "Int64" if nullable
+        dtype = ("category" if kind in ("text", "date-time") else "boolean"
+                 if kind == "logical" else "Int64" if nullable
                  else "int64" if kind == "whole" else "float64")
         columns[name] = pd.Series([], dtype=dtype)
     frame = pd.DataFrame(columns)
@@ -290,7 +295,7 @@ def _record(frame, table):
     return frame
 
 
-def read_mp(path, start_year=1, order="index", threads=None, on_error="raise"):
+def read_mp(path, start_year=1, order="index", threads=None, on_error="raise", inputs=False):
     """Read model files as a long table: one row per patch and year.
 
     Parameters
@@ -307,6 +312,9 @@ def read_mp(path, start_year=1, order="index", threads=None, on_error="raise"):
     on_error : {"raise", "warn"}
         ``"raise"``: the first file that fails raises. ``"warn"``: files that fail are
         left out with a :class:`TernwickWarning` each.
+    inputs : bool
+        True adds each patch's ``carrying_capacity`` and ``initial_abundance`` (from its
+        line in the patch list, :func:`mp_patches`) to every row.
 
     Returns
     -------
@@ -320,8 +328,10 @@ def read_mp(path, start_year=1, order="index", threads=None, on_error="raise"):
         ``observed=True``, or pandas adds a group of zeros for every year that one file
         has and another has not.
     """
-    return _read(path, "long", _settings(start_year=start_year, order=order), threads,
-                 on_error)
+    if not isinstance(inputs, (bool, np.bool_)):
+        raise ArgumentError(f"inputs must be True or False, not {inputs!r}")
+    return _read(path, "long-inputs" if inputs else "long",
+                 _settings(start_year=start_year, order=order), threads, on_error)
 
 
 def mp_totals(path, start_year=1, threads=None, on_error="raise"):
@@ -353,9 +363,13 @@ def mp_about(path, threads=None, on_error="raise"):
 
 
 def mp_patches(path, order="index", threads=None, on_error="raise"):
-    """The patch list: ``patch``, ``index``, ``x`` and ``y`` (map units).
+    """The patch list: each patch's name, index, coordinates and every other field of its
+    line, by position (initial abundance, density dependence, K, ...).
 
-    Rows follow the file's patch list, or the names with ``order="name"``. The
+    Rows follow the file's patch list, or the names with ``order="name"``. A number field
+    that is empty or does not read as a number is NaN, a text field that is empty is
+    missing, ``include_in_total`` is a nullable boolean (``<NA>`` for anything but TRUE or
+    FALSE), and a line with fewer fields gives missing values for the rest. The
     parameters are those of :func:`read_mp`.
     """
     return _read(path, "patch-list", _settings(order=order), threads, on_error)
@@ -412,6 +426,14 @@ def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", c
     return _read(path, "metrics", settings, threads, on_error)
 
 
+def mp_settings(path, threads=None, on_error="raise"):
+    """The setting lines 7 to 44 of a file in the modelling program's layout, as written:
+    ``line`` and ``text`` (UTF-8). Other files give no rows. The parameters are those of
+    :func:`read_mp`.
+    """
+    return _read(path, "settings", _settings(), threads, on_error)
+
+
 def mp_risk(path, thresholds=None, threads=None, on_error="raise"):
     """Risk curves: the shares of replications that fall below, or rise above, each
     threshold of total abundance.
@@ -459,5 +481,5 @@ def mp_patch_summary(path, start_year=1, threads=None, on_error="raise"):
 for _function, _table in ((read_mp, "long"), (mp_totals, "totals"), (mp_about, "about"),
                           (mp_patches, "patch-list"), (range_metrics, "metrics"),
                           (mp_risk, "risk"), (mp_quasi_extinction, "quasi-extinction"),
-                          (mp_patch_summary, "patch-summary")):
+                          (mp_patch_summary, "patch-summary"), (mp_settings, "settings")):
     _document(_function, _table)

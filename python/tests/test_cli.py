@@ -74,6 +74,8 @@ def risky(tmp_path_factory, generated):
     (ternwick.mp_quasi_extinction, {"start_year": 1990}, ["--quasi-extinction"]),
     (ternwick.mp_patch_summary, {"start_year": 1990}, ["--patch-summary"]),
     (ternwick.mp_about, {}, ["--about"]),
+    (ternwick.mp_patches, {}, ["--patch-list"]),
+    (ternwick.mp_settings, {}, ["--settings"]),
 ])
 def test_risk_tables_equal_the_tool(risky, function, kwargs, options):
     ours = function(risky, **kwargs)
@@ -92,3 +94,19 @@ def test_thresholds_must_be_finite_numbers(heathland):
     # A file without replication lines: NaN shares at thresholds given, no default rows.
     assert ternwick.mp_risk(heathland, thresholds=5)["interval_extinction"].isna().all()
     assert len(ternwick.mp_risk(heathland)) == 0
+
+
+def test_inputs_join_the_long_table(risky):
+    """read_mp(inputs=True) is the long table joined with the patch list's K and initial
+    abundance; the patch list's NA rules hold on the generator's empty fields."""
+    joined = ternwick.read_mp(risky, inputs=True)
+    listed = ternwick.mp_patches(risky)
+    merged = ternwick.read_mp(risky).merge(
+        listed[["file", "patch", "carrying_capacity", "initial_abundance"]],
+        on=["file", "patch"], how="left")
+    pd.testing.assert_frame_equal(texts(joined), texts(merged), check_exact=True)
+    assert listed["k_sd"].isna().any() and listed["allee"].isna().any()
+    assert listed["include_in_total"].dtype == "boolean"
+    assert set(listed["density_dependence"].astype(str)) <= {"EX", "CE", "BH"}
+    with pytest.raises(ternwick.ArgumentError, match="inputs must be True or False"):
+        ternwick.read_mp(risky, inputs="yes")

@@ -36,7 +36,7 @@ def test_the_other_tables_agree_with_the_long_one(heathland):
     patches = ternwick.read_mp(heathland, start_year=2000)
     listed = ternwick.mp_patches(heathland)
     first = patches.drop_duplicates("patch")[["patch", "index", "x", "y"]].reset_index(drop=True)
-    pd.testing.assert_frame_equal(listed, first)
+    pd.testing.assert_frame_equal(listed[["patch", "index", "x", "y"]], first)
     # Rows follow the file's patch list unless asked to follow the names.
     assert list(listed["index"]) == list(range(1, len(listed) + 1))
     assert patches["index"].is_monotonic_increasing
@@ -107,14 +107,15 @@ def test_columns_are_owned_by_the_frame(heathland):
     (ternwick.read_mp, "long"), (ternwick.mp_totals, "totals"), (ternwick.mp_about, "about"),
     (ternwick.mp_patches, "patch-list"), (ternwick.range_metrics, "metrics"),
     (ternwick.mp_risk, "risk"), (ternwick.mp_quasi_extinction, "quasi-extinction"),
-    (ternwick.mp_patch_summary, "patch-summary")])
+    (ternwick.mp_patch_summary, "patch-summary"), (ternwick.mp_settings, "settings")])
 def test_every_function_follows_its_tables_declaration(heathland, function, table):
     declared = ternwick.columns(table)
     frame = function(heathland)
     assert list(frame.columns) == list(declared["column"])
     # The dtypes follow the declared types, and the docstring lists the same columns.
     dtypes = {"whole": ("int64", "Int64"), "number": ("float64",),
-              "text": ("category", "object"), "date-time": ("datetime64[ns]",)}
+              "text": ("category", "object"), "date-time": ("datetime64[ns]",),
+              "logical": ("boolean",)}
     for name, kind in zip(declared["column"], declared["type"]):
         assert str(frame[name].dtype) in dtypes[kind], name
     documented = function.__doc__.split("Columns\n    -------\n")[1]

@@ -107,6 +107,8 @@
 #'   `"warn"`: files that fail are left out, with a warning each.
 #' @param tibble `TRUE` for a tibble (needs the tibble package); `NULL` (default)
 #'   follows the option `ternwick.tibble`.
+#' @param inputs `TRUE` adds each patch's `carrying_capacity` and `initial_abundance`
+#'   (from its line in the patch list, [mp_patches()]) to every row.
 #' @return A data frame with the columns below. Whole numbers are integers where every
 #'   value fits, else doubles. Rows run patch by patch in the order of the file's patch
 #'   list (or by name, with `order = "name"`), and year by year within a patch. A model
@@ -118,10 +120,13 @@
 #' head(patches)
 #' @export
 read_mp <- function(path, start_year = 1, order = c("index", "name"), threads = NULL,
-                    on_error = c("stop", "warn"), tibble = NULL) {
+                    on_error = c("stop", "warn"), tibble = NULL, inputs = FALSE) {
   order <- match.arg(order)
-  .read(path, "long", .settings(start_year = start_year, order = order), threads, on_error,
-        tibble)
+  if (!isTRUE(inputs) && !isFALSE(inputs)) {
+    stop(.condition("inputs must be TRUE or FALSE", "argument"))
+  }
+  .read(path, if (inputs) "long-inputs" else "long",
+        .settings(start_year = start_year, order = order), threads, on_error, tibble)
 }
 
 #' The model's own totals and occupancy, year by year
@@ -159,7 +164,11 @@ mp_about <- function(path, threads = NULL, on_error = c("stop", "warn"),
 #'
 #' @inheritParams read_mp
 #' @return A data frame with one row per patch, in the order of the patch list, or by
-#'   name with `order = "name"`, with the columns below.
+#'   name with `order = "name"`, with the columns below: the name, the index, the
+#'   coordinates and every other field of the patch's line, by position. A number field
+#'   that is empty or does not read as a number is `NA`, as is an empty text field;
+#'   `include_in_total` is logical (`NA` for anything but TRUE or FALSE); a line with
+#'   fewer fields gives `NA` for the rest.
 #' @template columns-patch-list
 #' @examples
 #' mp_patches(system.file("extdata", "heathland.mp", package = "ternwick"))
@@ -206,6 +215,21 @@ range_metrics <- function(path, start_year = 1, proportion = 0.1, axis = "Y",
   settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
                         cell_size, unit, y_up)
   .read(path, "metrics", settings, threads, on_error, tibble)
+}
+
+#' The setting lines of a model file, as written
+#'
+#' @inheritParams read_mp
+#' @return A data frame of the lines 7 to 44 of a file in the modelling program's
+#'   layout, as the file writes them (UTF-8), with the columns below; other files give no
+#'   rows. [mp_about()] names four of them: `replications_asked` (line 7), `duration`
+#'   (8), `time_step_size` (36) and `time_step_unit` (37).
+#' @template columns-settings
+#' @examples
+#' head(mp_settings(system.file("extdata", "marsh-run.mp", package = "ternwick")))
+#' @export
+mp_settings <- function(path, threads = NULL, on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "settings", .settings(), threads, on_error, tibble)
 }
 
 #' Risk curves: the shares of replications below or above each threshold
@@ -271,8 +295,9 @@ mp_patch_summary <- function(path, start_year = 1, threads = NULL,
 #'   `"totals"` ([mp_totals()]), `"about"` ([mp_about()]), `"patch-list"`
 #'   ([mp_patches()]), `"metrics"` ([range_metrics()]), `"risk"` ([mp_risk()]),
 #'   `"quasi-extinction"` ([mp_quasi_extinction()]), `"patch-summary"`
-#'   ([mp_patch_summary()]), or one of the command line's own tables (`"patches"`,
-#'   `"across-files"`).
+#'   ([mp_patch_summary()]), `"settings"` ([mp_settings()]), `"long-inputs"`
+#'   ([read_mp()] with `inputs = TRUE`), or one of the command line's own tables
+#'   (`"patches"`, `"across-files"`).
 #' @return A data frame with one row per column: `table`, `column`, `type` (`whole`,
 #'   `number`, `text` or `date-time`), `unit` (lengths are map units, or the `unit` of
 #'   `cell_size`), `meaning`, and `may_be_missing` (whether a whole or text column may

@@ -25,4 +25,5 @@
 #'   \item{`high_distance`}{number, map unit: distance the high-edge centroid moved since its last earlier position}
 #'   \item{`high_speed`}{number, map unit/year: high_distance per year}
 #'   \item{`high_bearing`}{number, degree: direction of that move}
+#'   \item{`range_filling`}{number, share: occupied patches over the patches whose carrying capacity is above 0}
 #' }

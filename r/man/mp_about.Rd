@@ -53,6 +53,10 @@ The columns of the \code{about} table, as \code{\link[=mp_columns]{mp_columns()}
 \item{\code{terminal_q025}}{number, individuals: the 2.5\% quantile of the replications' terminal totals (R's type 7)}
 \item{\code{terminal_median}}{number, individuals: their median}
 \item{\code{terminal_q975}}{number, individuals: their 97.5\% quantile (R's type 7)}
+\item{\code{replications_asked}}{whole: the replications the run was set to (setting line 7)}
+\item{\code{duration}}{whole, time steps: the duration of the run (setting line 8)}
+\item{\code{time_step_size}}{number: the size of a time step (setting line 36)}
+\item{\code{time_step_unit}}{text: its unit, as "years" (setting line 37)}
 }
 }
 

@@ -11,8 +11,9 @@ mp_columns(table = NULL)
 \code{"totals"} (\code{\link[=mp_totals]{mp_totals()}}), \code{"about"} (\code{\link[=mp_about]{mp_about()}}), \code{"patch-list"}
 (\code{\link[=mp_patches]{mp_patches()}}), \code{"metrics"} (\code{\link[=range_metrics]{range_metrics()}}), \code{"risk"} (\code{\link[=mp_risk]{mp_risk()}}),
 \code{"quasi-extinction"} (\code{\link[=mp_quasi_extinction]{mp_quasi_extinction()}}), \code{"patch-summary"}
-(\code{\link[=mp_patch_summary]{mp_patch_summary()}}), or one of the command line's own tables (\code{"patches"},
-\code{"across-files"}).}
+(\code{\link[=mp_patch_summary]{mp_patch_summary()}}), \code{"settings"} (\code{\link[=mp_settings]{mp_settings()}}), \code{"long-inputs"}
+(\code{\link[=read_mp]{read_mp()}} with \code{inputs = TRUE}), or one of the command line's own tables
+(\code{"patches"}, \code{"across-files"}).}
 }
 \value{
 A data frame with one row per column: \code{table}, \code{column}, \code{type} (\code{whole},

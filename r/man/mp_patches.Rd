@@ -31,7 +31,11 @@ follows the option \code{ternwick.tibble}.}
 }
 \value{
 A data frame with one row per patch, in the order of the patch list, or by
-name with \code{order = "name"}, with the columns below.
+name with \code{order = "name"}, with the columns below: the name, the index, the
+coordinates and every other field of the patch's line, by position. A number field
+that is empty or does not read as a number is \code{NA}, as is an empty text field;
+\code{include_in_total} is logical (\code{NA} for anything but TRUE or FALSE); a line with
+fewer fields gives \code{NA} for the rest.
 }
 \description{
 The patch list of a model file
@@ -44,6 +48,31 @@ The columns of the \code{patch-list} table, as \code{\link[=mp_columns]{mp_colum
 \item{\code{index}}{whole: the patch's place in the file's patch list, from 1}
 \item{\code{x}}{number, map unit: the patch's x coordinate}
 \item{\code{y}}{number, map unit: the patch's y coordinate}
+\item{\code{initial_abundance}}{number, individuals: the initial abundance}
+\item{\code{density_dependence}}{text: the type of density dependence: EX, CE, BH, LO, ...}
+\item{\code{rmax}}{number: the maximum growth rate}
+\item{\code{carrying_capacity}}{number, individuals: the carrying capacity K}
+\item{\code{k_sd}}{number, individuals: the standard deviation of K}
+\item{\code{allee}}{number: the Allee parameter}
+\item{\code{k_change}}{text: a constant, or the name of a file of K over time}
+\item{\code{dispersal_source_dd}}{number: the effect of source abundance on dispersal}
+\item{\code{catastrophe1_multiplier}}{number: the local multiplier of catastrophe 1}
+\item{\code{catastrophe1_probability}}{number: the local probability of catastrophe 1}
+\item{\code{include_in_total}}{logical: whether the patch counts in the total (TRUE or FALSE)}
+\item{\code{stage_matrix}}{text: the name of the stage matrix}
+\item{\code{relative_fecundity}}{number: the relative fecundity}
+\item{\code{relative_survival}}{number: the relative survival}
+\item{\code{local_threshold}}{number, individuals: the local extinction threshold}
+\item{\code{catastrophe2_multiplier}}{number: the local multiplier of catastrophe 2}
+\item{\code{catastrophe2_probability}}{number: the local probability of catastrophe 2}
+\item{\code{sd_matrix}}{text: the name of the sd matrix}
+\item{\code{dispersal_target_k}}{number, individuals: the target K below which dispersal is reduced}
+\item{\code{time_since_catastrophe1}}{number, time steps: the time since catastrophe 1}
+\item{\code{time_since_catastrophe2}}{number, time steps: the time since catastrophe 2}
+\item{\code{relative_dispersal}}{number: the relative dispersal}
+\item{\code{relative_variability_fecundity}}{number: the relative variability of fecundity}
+\item{\code{relative_variability_survival}}{number: the relative variability of survival}
+\item{\code{extra}}{text: anything after the 27th field, as text}
 }
 }
 

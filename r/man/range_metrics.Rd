@@ -93,6 +93,7 @@ The columns of the \code{metrics} table, as \code{\link[=mp_columns]{mp_columns(
 \item{\code{high_distance}}{number, map unit: distance the high-edge centroid moved since its last earlier position}
 \item{\code{high_speed}}{number, map unit/year: high_distance per year}
 \item{\code{high_bearing}}{number, degree: direction of that move}
+\item{\code{range_filling}}{number, share: occupied patches over the patches whose carrying capacity is above 0}
 }
 }
 

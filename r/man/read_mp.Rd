@@ -10,7 +10,8 @@ read_mp(
   order = c("index", "name"),
   threads = NULL,
   on_error = c("stop", "warn"),
-  tibble = NULL
+  tibble = NULL,
+  inputs = FALSE
 )
 }
 \arguments{
@@ -31,6 +32,9 @@ writes them).}
 
 \item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
 follows the option \code{ternwick.tibble}.}
+
+\item{inputs}{\code{TRUE} adds each patch's \code{carrying_capacity} and \code{initial_abundance}
+(from its line in the patch list, \code{\link[=mp_patches]{mp_patches()}}) to every row.}
 }
 \value{
 A data frame with the columns below. Whole numbers are integers where every

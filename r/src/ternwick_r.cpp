@@ -322,7 +322,8 @@ SEXP DataFrame(TTable& table) {
   std::vector<std::unique_ptr<Held>> prepared(width);
   auto prepareAll = [&] {
     for (size_t c = 0; c < width; ++c) {
-      if (table.columns[c].kind != TCell::kText) prepared[c] = Prepare(table.columns[c]);
+      const TCell::Kind kind = table.columns[c].kind;
+      if (kind != TCell::kText && kind != TCell::kLogical) prepared[c] = Prepare(table.columns[c]);
     }
   };
   std::thread helper;
@@ -362,7 +363,16 @@ SEXP DataFrame(TTable& table) {
   for (size_t c = 0; c < width; ++c) {
     TTable::Column& column = table.columns[c];
     const R_xlen_t at = static_cast<R_xlen_t>(c);
-    if (table.rows == 0) {
+    if (column.kind == TCell::kLogical) {
+      // Logical columns are few and short (the patch list): an ordinary vector.
+      SEXP logical = cpp11::safe[Rf_allocVector](LGLSXP, static_cast<R_xlen_t>(table.rows));
+      columns[at] = logical;
+      int* cells = LOGICAL(logical);
+      for (size_t r = 0; r < table.rows; ++r) {
+        const int64_t v = column.wholes[r];
+        cells[r] = v == TTable::kMissingWhole ? NA_LOGICAL : static_cast<int>(v != 0);
+      }
+    } else if (table.rows == 0) {
       columns[at] = cpp11::safe[Rf_allocVector](column.kind == TCell::kText ? STRSXP
                                                 : FitsIntegers(column)      ? INTSXP
                                                                             : REALSXP,

@@ -190,7 +190,7 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
                          "\"occupied\": 3, \"mean_x\": 1.6666666666666667,"));
   EXPECT_THAT(json.out,
               HasSubstr("{\"year\": 2002, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
-  EXPECT_THAT(json.out, HasSubstr("\"high_bearing\": null}\n  ]\n}\n"));
+  EXPECT_THAT(json.out, HasSubstr("\"high_bearing\": null, \"range_filling\": null}\n  ]\n}\n"));
 }
 
 TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
@@ -258,11 +258,15 @@ TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
                                   "null, \"crossing_step\": null, \"quasi_extinction_risk\": null, "
                                   "\"median_time_to_quasi_extinction\": null, "
                                   "\"initial_abundance\": 1275, \"terminal_q025\": 1161.6, "
-                                  "\"terminal_median\": 2370, \"terminal_q975\": 3578.4}\n"));
+                                  "\"terminal_median\": 2370, \"terminal_q975\": 3578.4, "
+                                  "\"replications_asked\": 2, \"duration\": 3, "
+                                  "\"time_step_size\": 1, \"time_step_unit\": \"2\"}\n"));
   EXPECT_EQ(json.out.front(), '{');
   // A hand-written file has only what it writes; the rest is NA.
   const Outcome tiny = Range({"--about", TinyFile(), "2000"});
-  EXPECT_THAT(tiny.out, HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA\n"));
+  EXPECT_THAT(
+      tiny.out,
+      HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA\n"));
   EXPECT_EQ(Range({"--totals", TinyFile(), "2000"}).out,
             "year,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
             "2000,100,NA,NA,NA,NA,NA,NA,NA\n2001,20,NA,NA,NA,NA,NA,NA,NA\n"
@@ -320,7 +324,7 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintOneLineAndWhereHelpIs) {
       {{"--format", "xml", file, "2000"}, "--format takes csv, tsv or json, not 'xml'"},
       {{"--patches=yes", file, "2000"}, "--patches takes no value"},
       {{"--patches", "--order", "size", file, "2000"}, "--order takes index or name, not 'size'"},
-      {{"--order", "index", file, "2000"}, "--order applies to --patches only"},
+      {{"--order", "index", file, "2000"}, "--order applies to --patches and --patch-list only"},
       {{"--title", "Heath", file, "2000"}, "--title names the picture of --svg or --html"},
       {{file, "1990xyz"}, "the start year needs a number, not '1990xyz'"},
       {{file, "99999999999999999999"}, "the start year needs a number, not '99999999999999999999'"},

@@ -77,6 +77,62 @@ def check_model(label, model, truth, start=1990):
         if int(row["index"]) != patches.index(p) + 1:
             return fail("%s: index of %r" % (label, row))
     check_results(label, model, truth, start)
+    check_inputs(label, model, truth, start)
+
+
+def check_inputs(label, model, truth, start):
+    """--patch-list, --settings, the settings of --about and the range filling against
+    the fields and lines the generator wrote: numbers read as numbers, empty or other
+    fields NA, TRUE and FALSE as logicals."""
+    declared = json.loads(run(ternwick_range, "--columns", "--format", "json")[1])
+    types = [c["type"] for c in declared if c["table"] == "patch-list"]
+
+    def cell(kind, field):
+        if kind == "number":
+            try:
+                return float(field)
+            except ValueError:
+                return "NA"
+        if kind == "logical":
+            return field.upper() if field.upper() in ("TRUE", "FALSE") else "NA"
+        return field if field else "NA"
+
+    status, out, err = run(ternwick_range, "--patch-list", model, str(start))
+    rows = list(csv.reader(io.StringIO(out.decode("utf-8"))))[1:]
+    want = [[p["name"], str(i), float(p["x"]), float(p["y"])] +
+            [cell(kind, field) for kind, field in zip(types[4:], p["fields"][3:])]
+            for i, p in enumerate(truth["patches"], start=1)]
+    got = [[r[0], r[1], float(r[2]), float(r[3])] +
+           [float(v) if kind == "number" and v != "NA" else v for kind, v in zip(types[4:], r[4:])]
+           for r in rows]
+    if status != 0 or got != want:
+        fail("%s: --patch-list %r, want %r" % (label, got[:1], want[:1]))
+
+    status, out, err = run(ternwick_range, "--settings", model, str(start))
+    rows = list(csv.DictReader(io.StringIO(out.decode("utf-8"))))
+    if status != 0 or [(r["line"], r["text"]) for r in rows] != [
+            (str(k), text) for k, text in enumerate(truth["settings"], start=7)]:
+        fail("%s: --settings %r" % (label, rows[:3]))
+    about = list(csv.DictReader(io.StringIO(run(ternwick_range, "--about", model,
+                                                str(start))[1].decode("utf-8"))))[0]
+    settings = truth["settings"]
+    if [about[c] for c in ("replications_asked", "duration", "time_step_size",
+                           "time_step_unit")] != [settings[0], settings[1], settings[29],
+                                                  settings[30]]:
+        fail("%s: the settings of --about %r" % (label, about))
+
+    if "stats" not in truth["patches"][0]:
+        return
+    capacity = sum(float(p["fields"][6]) > 0 for p in truth["patches"])
+    metrics = list(csv.DictReader(io.StringIO(run(ternwick_range, model, str(start))[1]
+                                              .decode("utf-8"))))
+    for k, row in enumerate(metrics):
+        occupied = sum(float(p["stats"][k][0]) > 0 for p in truth["patches"])
+        want = "NA" if capacity == 0 else occupied / capacity
+        got = row["range_filling"] if row["range_filling"] == "NA" else float(row["range_filling"])
+        if got != want:
+            return fail("%s: range_filling of year %s is %r, want %r" % (label, row["year"], got,
+                                                                         want))
 
 
 def check_results(label, model, truth, start):

@@ -475,6 +475,11 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
   EXPECT_EQ(results.localExtinctionDuration.mean, (std::vector<double>{1.5, 0}));
   EXPECT_EQ(results.localExtinctionDuration.max, (std::vector<double>{2, 0}));
   EXPECT_EQ(results.initialAbundance, 7);
+  // The inputs as written: the 38 setting lines and the patch lines.
+  ASSERT_EQ(results.settingLines.size(), 38u);
+  EXPECT_EQ(results.settingLines[13], "Pop");  // line 20
+  EXPECT_EQ(results.patchLines, (std::vector<std::string>{"A,1,2,7,CE,1,10,0,0,,0,1,0,TRUE",
+                                                          "B,3,4,5,CE,1,10,0,0,,0,1,0,FALSE"}));
 
   struct Case {
     const char* name;

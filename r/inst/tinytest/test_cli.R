@@ -65,5 +65,21 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   expect_true(sum(ours$quasi_extinction) > 0)
   ours <- mp_patch_summary(risky, start_year = 1990)
   expect_identical(ours, cli(ours, "--patch-summary", "--start-year", "1990", risky))
+  # The inputs: every field of the patch lines, the setting lines, and the long table
+  # joined with K and the initial abundance.
+  ours <- mp_patches(risky)
+  expect_identical(ours, cli(ours, "--patch-list", "--start-year", "1", risky))
+  expect_true(is.logical(ours$include_in_total) && anyNA(ours$k_sd) && anyNA(ours$allee))
+  ours <- mp_settings(risky)
+  expect_identical(ours, cli(ours, "--settings", "--start-year", "1", risky))
+  joined <- read_mp(risky, inputs = TRUE)
+  plain <- read_mp(risky)
+  key <- paste(plain$file, plain$patch)
+  listed <- mp_patches(risky)
+  at <- match(key, paste(listed$file, listed$patch))
+  expect_identical(joined$carrying_capacity, listed$carrying_capacity[at])
+  expect_identical(joined$initial_abundance, listed$initial_abundance[at])
+  expect_identical(joined[, names(plain)], plain)
+  expect_error(read_mp(risky, inputs = "yes"), class = "ternwick_argument_error")
   unlink(dir, recursive = TRUE)
 }

@@ -4,7 +4,8 @@ heathland <- extdata("heathland.mp")
 
 # The metrics and the patch table equal the tool's CSV, read back by R, exactly.
 metrics <- range_metrics(heathland, start_year = 2000)
-expect_identical(metrics, read.csv(extdata("heathland-metrics.csv")))
+expect_identical(metrics, read.csv(extdata("heathland-metrics.csv"),
+                                   colClasses = c(range_filling = "numeric")))
 patches <- read_mp(heathland, start_year = 2000)
 expect_identical(names(patches),
                  c("patch", "index", "x", "y", "year", "population", "sd", "min", "max"))
@@ -17,7 +18,7 @@ expect_true(is.integer(patches$year) && is.integer(patches$index))
 list <- mp_patches(heathland)
 first_rows <- unique(patches[, c("patch", "index", "x", "y")])
 rownames(first_rows) <- NULL
-expect_identical(list, first_rows)
+expect_identical(list[, c("patch", "index", "x", "y")], first_rows)
 expect_equal(nrow(list), length(unique(patches$patch)))
 # Rows follow the file's patch list unless asked to follow the names.
 expect_identical(list$index, seq_len(nrow(list)))
@@ -92,11 +93,11 @@ expect_identical(sort(unique(first$patch), method = "radix"),
 
 # Every function's columns and their R types follow the tables' declarations.
 types <- list(whole = "integer", number = "numeric", text = "character",
-              `date-time` = "POSIXct")
+              `date-time` = "POSIXct", logical = "logical")
 for (case in list(list(read_mp, "long"), list(mp_totals, "totals"), list(mp_about, "about"),
                   list(mp_patches, "patch-list"), list(range_metrics, "metrics"),
                   list(mp_risk, "risk"), list(mp_quasi_extinction, "quasi-extinction"),
-                  list(mp_patch_summary, "patch-summary"))) {
+                  list(mp_patch_summary, "patch-summary"), list(mp_settings, "settings"))) {
   declared <- mp_columns(case[[2]])
   frame <- case[[1]](heathland)
   expect_identical(names(frame), declared$column, info = case[[2]])
