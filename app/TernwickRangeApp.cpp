@@ -135,6 +135,14 @@ std::vector<std::string> ReadFileList(const std::string& source) {
 
 std::string Catalog(TFormat format);
 
+// The declaration of the table the options ask for, its columns as the settings make
+// them (one x_qNN column a quantile).
+TTableDeclaration Shown(const Options& options) {
+  TTableDeclaration shown = TTableCatalog::Of(options.table);
+  shown.columns = TRangeTables::ColumnsOf(options.table, options.settings);
+  return shown;
+}
+
 // Returns false when --help, --version or --columns has been answered.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::ostream& out) {
   std::vector<std::string> positional;
@@ -205,6 +213,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
                          " ask for two tables: give one");
       }
       tableOption = OptionOf(options.table);
+    } else if (name == "--aoo-cell") {
+      options.settings.SetAooCell(ParseWhole<double>(name, value()), name);
+    } else if (name == "--quantiles") {
+      options.settings.SetQuantiles(value(), name);
+    } else if (name == "--along") {
+      options.settings.SetAlong(ParseWhole<double>(name, value()), name);
     } else if (name == "--thresholds") {
       options.settings.SetThresholds(value(), name);
     } else if (name == "--svg") {
@@ -291,7 +305,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
   const bool metrics = options.table == TRangeTable::kMetrics;
   for (const std::string& name : given) {
     const bool shapesMetrics = name == "--smooth" || name == "--axis" || name == "--proportion" ||
-                               name == "--occupied-above";
+                               name == "--occupied-above" || name == "--aoo-cell" ||
+                               name == "--quantiles" || name == "--along";
     if (shapesMetrics && !metrics) throw UsageError(name + " does not apply to " + tableOption);
     if (name == "--thresholds" && options.table != TRangeTable::kRisk) {
       throw UsageError("--thresholds applies to --risk only");
@@ -432,10 +447,10 @@ std::string Catalog(TFormat format) {
 // thread. JSON rows each start with ",", which the writer drops before the first row.
 class TableFormat {
  public:
-  TableFormat(const Options& options, const TTableDeclaration& table)
-      : options_(options), table_(table) {
-    if (options.batch && !table.record) columns_.push_back("file");
-    for (const TTableColumn& column : table.columns) columns_.push_back(column.name);
+  TableFormat(const Options& options, TTableDeclaration table)
+      : options_(options), table_(std::move(table)) {
+    if (options.batch && !table_.record) columns_.push_back("file");
+    for (const TTableColumn& column : table_.columns) columns_.push_back(column.name);
   }
 
   bool Json() const { return options_.format == TFormat::kJson; }
@@ -515,13 +530,11 @@ class TableFormat {
 
  private:
   const Options& options_;
-  const TTableDeclaration& table_;
+  const TTableDeclaration table_;
   std::vector<std::string> columns_;
 };
 
-TableFormat MakeFormat(const Options& options) {
-  return TableFormat(options, TTableCatalog::Of(options.table));
-}
+TableFormat MakeFormat(const Options& options) { return TableFormat(options, Shown(options)); }
 
 // One cell of a row's key for --across-files: missing, a number or a text. Keys sort
 // missing first, then by number, then by text.
@@ -581,11 +594,15 @@ class OutcomeSink : public TRowSink {
  public:
   OutcomeSink(FileOutcome& outcome, const Options& options, const TableFormat& format,
               const std::string& file)
-      : outcome_(outcome), options_(options), format_(format), file_(file) {}
+      : outcome_(outcome),
+        options_(options),
+        format_(format),
+        file_(file),
+        shown_(Shown(options)) {}
 
   void Row(const std::vector<TCell>& cells) override {
     if (options_.acrossFiles) {
-      KeepNumbers(outcome_, TTableCatalog::Of(options_.table), cells);
+      KeepNumbers(outcome_, shown_, cells);
     } else {
       format_.Row(outcome_.rows, file_, cells);
       Drain(outcome_);
@@ -598,6 +615,7 @@ class OutcomeSink : public TRowSink {
   const Options& options_;
   const TableFormat& format_;
   const std::string& file_;
+  const TTableDeclaration shown_;
 };
 
 // The file a picture named `path` is written to: `path` itself when it does not exist or
@@ -889,7 +907,7 @@ std::string AcrossFiles(const std::map<RowKey, std::vector<std::vector<double>>>
   Options plain = options;
   plain.batch = false;
   plain.file = std::to_string(options.files.size()) + " files";
-  const TTableDeclaration& source = TTableCatalog::Of(options.table);
+  const TTableDeclaration source = Shown(options);
   TTableDeclaration summary = TTableCatalog::Of(TRangeTable::kAcrossFiles);
   summary.columns.insert(summary.columns.begin(), source.columns.begin(),
                          source.columns.begin() + static_cast<long>(source.keys));
@@ -1134,6 +1152,12 @@ std::string TernwickRangeUsage() {
          "  --cell-size S   the size of one map unit in --unit: every coordinate is scaled\n"
          "                  by S, areas by S squared (default: map units)\n"
          "  --unit m|km     the unit of --cell-size (default km)\n"
+         "  --aoo-cell C    the side of the cells of the area of occupancy (aoo), in the\n"
+         "                  output unit (default: 2 km with --cell-size, else no aoo)\n"
+         "  --quantiles Q   the quantiles of the x_qNN, y_qNN and along_qNN columns, as\n"
+         "                  a,b,c (each above 0 and below 1; default 0.05,0.5,0.95)\n"
+         "  --along DEG     also the quantiles of the position along this bearing\n"
+         "                  (degrees clockwise from the top of the map)\n"
          "  --format F      csv, tsv or json (default csv)\n"
          "  --patches       write one row per patch and year instead of the yearly\n"
          "                  metrics (--columns lists every table's columns)\n"

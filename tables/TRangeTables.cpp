@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "analysis/TExtentTools.h"
 #include "analysis/TRiskTools.h"
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
@@ -234,6 +235,64 @@ void TRangeSettings::SetThresholds(const std::vector<double>& values, const std:
   thresholds = values;
 }
 
+void TRangeSettings::SetAooCell(double size, const std::string& label) {
+  if (!(size > 0) || !std::isfinite(size)) throw TArgumentError(label + " must be above 0");
+  aooCell = size;
+}
+
+double TRangeSettings::AooCell() const {
+  if (aooCell > 0) return aooCell;
+  if (!scaled) return 0;
+  return unit == TUnit::kMetre ? 2000 : 2;
+}
+
+void TRangeSettings::SetQuantiles(const std::string& text, const std::string& label) {
+  std::vector<double> values;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    std::string value = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    values.push_back(ParseNumber<double>(label, value));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  SetQuantiles(values, label);
+}
+
+void TRangeSettings::SetQuantiles(const std::vector<double>& values, const std::string& label) {
+  if (values.empty()) throw TArgumentError(label + " needs one quantile or more");
+  std::vector<std::string> digits;
+  for (const double q : values) {
+    if (!(q >= 0.00001 && q < 1)) {
+      throw TArgumentError(label + " must lie above 0 and below 1 (from 0.00001)");
+    }
+    digits.push_back(QuantileDigits(q));
+  }
+  std::vector<std::string> sorted = digits;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    throw TArgumentError(label + " names a quantile twice");
+  }
+  quantiles = values;
+}
+
+void TRangeSettings::SetAlong(double degrees, const std::string& label) {
+  if (!std::isfinite(degrees)) throw TArgumentError(label + " needs a finite number of degrees");
+  hasAlong = true;
+  along = degrees;
+}
+
+std::string TRangeSettings::QuantileDigits(double q) {
+  std::string text;
+  TNumberTools::AppendShortest(text, q);
+  const size_t point = text.find('.');
+  std::string digits = point == std::string::npos ? "" : text.substr(point + 1);
+  while (digits.size() < 2) digits += '0';
+  return digits;
+}
+
 void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
   if (!std::isfinite(value)) throw TArgumentError(label + " needs a finite number");
   occupiedAbove = value;
@@ -258,6 +317,25 @@ std::vector<const TPatch*> TRangeTables::InOrder(const TPatches* patches, TPatch
     });
   }
   return list;
+}
+
+std::vector<TTableColumn> TRangeTables::ColumnsOf(TRangeTable table,
+                                                  const TRangeSettings& settings) {
+  std::vector<TTableColumn> columns;
+  for (const TTableColumn& column : TTableCatalog::Of(table).columns) {
+    if (column.repeat == TColumnRepeat::kOnce) {
+      columns.push_back(column);
+      continue;
+    }
+    if (column.repeat == TColumnRepeat::kPerQuantileAlong && !settings.hasAlong) continue;
+    for (const double q : settings.quantiles) {
+      TTableColumn one = column;
+      one.name.replace(one.name.find("NN"), 2, TRangeSettings::QuantileDigits(q));
+      one.repeat = TColumnRepeat::kOnce;
+      columns.push_back(std::move(one));
+    }
+  }
+  return columns;
 }
 
 std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTable table,
@@ -292,6 +370,76 @@ void TRangeTables::NoteNothingLeft(std::ostream& notes, const TRangeSettings& se
         << ", so its table is empty\n";
 }
 
+namespace {
+
+// The weighted quantiles of the occupied patches' coordinates, year by year, smoothed as
+// the centroids are.
+void MeasureQuantiles(const TPatches* patches, const TRangeSettings& settings, TRangeMetrics& m) {
+  std::vector<Series> quantiles;
+  std::vector<Series> along;
+  for (size_t i = 0; i < settings.quantiles.size(); ++i) {
+    quantiles.push_back(std::make_unique<TCentroids>("quantile"));
+    along.push_back(std::make_unique<TCentroids>("along"));
+  }
+  std::vector<double> xs, ys, positions, weights;
+  for (const long year : TCentroidTools::MakeYearList(patches)) {
+    xs.clear();
+    ys.clear();
+    positions.clear();
+    weights.clear();
+    patches->ForEachPatch([&](const TPatch* patch) {
+      const double* population = patch->FindYear(year);
+      if (population == nullptr || !TPatch::IsOccupying(*population, settings.occupiedAbove)) {
+        return;
+      }
+      xs.push_back(patch->GetX());
+      ys.push_back(patch->GetY());
+      if (settings.hasAlong) {
+        positions.push_back(
+            TExtentTools::Along(patch->GetX(), patch->GetY(), settings.along, settings.yUp));
+      }
+      weights.push_back(*population);
+    });
+    for (size_t i = 0; i < settings.quantiles.size(); ++i) {
+      const double q = settings.quantiles[i];
+      const double x = TExtentTools::WeightedQuantile(xs, weights, q);
+      if (std::isnan(x)) continue;  // no population this year
+      quantiles[i]->SetCoords(year, TPoint(x, TExtentTools::WeightedQuantile(ys, weights, q)));
+      if (settings.hasAlong) {
+        along[i]->SetCoords(year, TPoint(TExtentTools::WeightedQuantile(positions, weights, q), 0));
+      }
+    }
+  }
+  for (Series& series : quantiles) m.quantiles.push_back(Smooth(std::move(series), settings));
+  if (settings.hasAlong) {
+    for (Series& series : along) m.alongQuantiles.push_back(Smooth(std::move(series), settings));
+  }
+}
+
+// Which patches (in name order) `year` occupies.
+std::vector<char> Occupancy(const std::vector<const TPatch*>& list, long year, double threshold) {
+  std::vector<char> occupied(list.size());
+  for (size_t i = 0; i < list.size(); ++i) occupied[i] = list[i]->IsOccupied(year, threshold);
+  return occupied;
+}
+
+// Each patch's share of the year's total (0 for a patch without the year); empty when
+// the total is 0.
+std::vector<double> Shares(const std::vector<const TPatch*>& list, long year) {
+  std::vector<double> shares(list.size());
+  double total = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const double* population = list[i]->FindYear(year);
+    shares[i] = population != nullptr ? *population : 0;
+    total += shares[i];
+  }
+  if (!(total != 0) || std::isnan(total)) return {};
+  for (double& share : shares) share /= total;
+  return shares;
+}
+
+}  // namespace
+
 TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSettings& settings,
                                     const std::string& file, std::ostream& notes,
                                     const TModelResults* results) {
@@ -310,6 +458,7 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
                                                                        settings.axis, false)),
                   settings);
   m.shift = Series(TCentroidTools::GetYearlyRangeCoordShifts(m.weighted.get()));
+  MeasureQuantiles(patches, settings, m);
   const long years = static_cast<long>(TCentroidTools::MakeYearList(patches).size());
   if ((settings.smoothing == TSmoothing::kMedian || settings.smoothing == TSmoothing::kMean) &&
       years > 0 && settings.window > years) {
@@ -337,6 +486,10 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   Movement weighted(settings.yUp);
   Movement low(settings.yUp);
   Movement high(settings.yUp);
+  const double cell = settings.AooCell();
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  std::vector<char> before, firstOccupied;
+  std::vector<double> firstShares;
   std::vector<TCell> cells;
   sink.Expect(years.size());
   for (size_t k = 0; k < years.size(); ++k) {
@@ -361,6 +514,62 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
                         ? TCell::Number(static_cast<double>(occupied) /
                                         static_cast<double>(m.patchesWithCapacity))
                         : TCell::Missing());
+    // The area of occupancy and the extent of occurrence, which is never below it.
+    if (cell > 0) {
+      const std::vector<TPoint> points =
+          TCentroidTools::GetOccupiedPoints(patches, year, settings.occupiedAbove);
+      const long held = TExtentTools::CellsHolding(points, cell);
+      const double aoo = static_cast<double>(held) * (cell * cell);
+      cells.push_back(TCell::Whole(held));
+      cells.push_back(TCell::Number(aoo));
+      cells.push_back(TCell::Number(
+          static_cast<double>(TExtentTools::FewestCellsHolding(points, cell)) * (cell * cell)));
+      cells.push_back(TCell::Maybe(std::isnan(areas[k]) ? aoo : std::max(areas[k], aoo)));
+    } else {
+      cells.insert(cells.end(), 3, TCell::Missing());
+      cells.push_back(TCell::Maybe(areas[k]));
+    }
+    for (const auto& series : m.quantiles) {
+      const TPoint* point = series->FindCoords(year);
+      cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
+    }
+    for (const auto& series : m.quantiles) {
+      const TPoint* point = series->FindCoords(year);
+      cells.push_back(point ? TCell::Maybe(point->Y()) : TCell::Missing());
+    }
+    for (const auto& series : m.alongQuantiles) {
+      const TPoint* point = series->FindCoords(year);
+      cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
+    }
+    // Turnover: against the year before and the first year.
+    const std::vector<char> now = Occupancy(list, year, settings.occupiedAbove);
+    const std::vector<double> shares = Shares(list, year);
+    if (k == 0) {
+      cells.insert(cells.end(), 4, TCell::Missing());
+      firstOccupied = now;
+      firstShares = shares;
+    } else {
+      long colonised = 0, lost = 0, both = 0, either = 0;
+      for (size_t i = 0; i < list.size(); ++i) {
+        colonised += now[i] && !before[i];
+        lost += before[i] && !now[i];
+        both += now[i] && firstOccupied[i];
+        either += now[i] || firstOccupied[i];
+      }
+      cells.push_back(TCell::Whole(colonised));
+      cells.push_back(TCell::Whole(lost));
+      cells.push_back(either > 0
+                          ? TCell::Number(static_cast<double>(both) / static_cast<double>(either))
+                          : TCell::Missing());
+      if (shares.empty() || firstShares.empty()) {
+        cells.push_back(TCell::Missing());
+      } else {
+        double difference = 0;
+        for (size_t i = 0; i < list.size(); ++i) difference += std::abs(shares[i] - firstShares[i]);
+        cells.push_back(TCell::Number(1 - 0.5 * difference));
+      }
+    }
+    before = now;
     sink.Row(cells);
   }
 }

@@ -54,6 +54,14 @@ struct TRangeSettings {
   // The thresholds of the risk curves, in their order; empty: 101 from 0 to the largest
   // maximum of the replications.
   std::vector<double> thresholds;
+  // The side of an AOO cell in the output unit; 0: 2 km (2000 m) with a cell size, and
+  // no AOO without one.
+  double aooCell = 0;
+  // The quantiles of the quantile edges, each above 0 and below 1, distinct.
+  std::vector<double> quantiles = {0.05, 0.5, 0.95};
+  // The bearing of the along_qNN columns, in degrees; none when `hasAlong` is false.
+  bool hasAlong = false;
+  double along = 0;
 
   // Above 0 and at most 1.
   void SetProportion(double value, const std::string& label);
@@ -73,6 +81,18 @@ struct TRangeSettings {
   void SetOccupiedAbove(double value, const std::string& label);
   // "index" or "name", either case.
   void SetOrder(const std::string& text, const std::string& label);
+  // Above 0 and finite.
+  void SetAooCell(double size, const std::string& label);
+  // The AOO cell in use: `aooCell`, else 2 km (2000 m) with a cell size, else 0 (none).
+  double AooCell() const;
+  // Numbers above 0 and below 1, at least one, none twice: "0.05,0.5,0.95".
+  void SetQuantiles(const std::string& text, const std::string& label);
+  void SetQuantiles(const std::vector<double>& values, const std::string& label);
+  // Any finite number of degrees.
+  void SetAlong(double degrees, const std::string& label);
+  // The digits of `q` after "0." in its shortest form, at least two: 0.05 gives "05",
+  // 0.5 gives "50", 0.025 gives "025".
+  static std::string QuantileDigits(double q);
   // Finite numbers separated by commas ("0,50,100"), at least one.
   void SetThresholds(const std::string& text, const std::string& label);
   // At least one, each finite.
@@ -89,6 +109,9 @@ struct TRangeSettings {
 // (the shifts are those of the weighted series).
 struct TRangeMetrics {
   std::unique_ptr<TCentroids> mean, weighted, low, high, shift;
+  // Per quantile of the settings, the weighted quantiles of x and y as one point a year,
+  // and of the position along the bearing (as x, with y 0) when one is given.
+  std::vector<std::unique_ptr<TCentroids>> quantiles, alongQuantiles;
   // The patches of the file whose carrying capacity is above 0: the range filling's
   // denominator (0: no range filling).
   long patchesWithCapacity = 0;
@@ -160,6 +183,9 @@ class TRangeTables {
   static void Rows(const std::string& file, TRangeTable table, const TPatches* patches,
                    const TModelResults& results, const TRangeSettings& settings, TRowSink& sink,
                    std::ostream& notes);
+
+  // The columns of `table` as the settings make them: one x_qNN column a quantile, say.
+  static std::vector<TTableColumn> ColumnsOf(TRangeTable table, const TRangeSettings& settings);
 
   // Load, then the rows of `table`. Throws TArgumentError for kAcrossFiles, which is
   // made from many files' metrics.

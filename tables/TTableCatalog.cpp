@@ -40,6 +40,11 @@ const TTableColumn kMin =
 const TTableColumn kMax =
     Number("max", U::kIndividuals, "its largest value across replications (NA if not given)");
 
+TTableColumn Repeated(const char* name, TColumnUnit unit, const char* meaning,
+                      TColumnRepeat repeat) {
+  return {name, TCell::kNumber, unit, meaning, false, repeat};
+}
+
 TTableColumn Logical(const char* name, const char* meaning) {
   return {name, TCell::kLogical, U::kNone, meaning, true};
 }
@@ -124,6 +129,30 @@ std::vector<TTableDeclaration> Declare() {
            Number("high_bearing", U::kDegrees, "direction of that move"),
            Number("range_filling", U::kShare,
                   "occupied patches over the patches whose carrying capacity is above 0"),
+           MaybeWhole("aoo_cells", U::kCells,
+                      "grid cells of side `aoo_cell` holding an occupied patch"),
+           Number("aoo", U::kArea, "area of occupancy: aoo_cells times the cell's area"),
+           Number("aoo_min", U::kArea,
+                  "the smallest aoo over the 16 grids shifted by quarters of a cell"),
+           Number("eoo", U::kArea,
+                  "extent of occurrence: the larger of mcp_area and aoo (mcp_area without aoo)"),
+           Repeated("x_qNN", U::kLength,
+                    "the population-weighted quantile of x of the occupied patches, one per "
+                    "`quantiles` q (NN: q's digits after \"0.\", at least two)",
+                    TColumnRepeat::kPerQuantile),
+           Repeated("y_qNN", U::kLength, "the same of y", TColumnRepeat::kPerQuantile),
+           Repeated("along_qNN", U::kLength,
+                    "the same of the position along the bearing `along`, when one is given",
+                    TColumnRepeat::kPerQuantileAlong),
+           MaybeWhole("colonised", U::kPatches,
+                      "patches occupied this year and not in the year before"),
+           MaybeWhole("lost", U::kPatches, "patches occupied the year before and not this year"),
+           Number("jaccard_first", U::kShare,
+                  "the patches occupied both now and in the first year over those occupied in "
+                  "either"),
+           Number("schoener_first", U::kShare,
+                  "1 - half the summed differences of each patch's share of the total, now and "
+                  "in the first year"),
        },
        false,
        1,
@@ -364,6 +393,8 @@ const char* TTableCatalog::UnitName(TColumnUnit unit) {
       return "time steps";
     case TColumnUnit::kShare:
       return "share";
+    case TColumnUnit::kCells:
+      return "cells";
     default:
       return "";
   }

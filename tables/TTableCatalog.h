@@ -37,8 +37,13 @@ enum class TColumnUnit {
   kDateTime,  // a text column holding an ISO 8601 date and time
   kAsMetric,  // the unit of the metric the row summarises
   kTimeSteps,
-  kShare,  // of the replications, from 0 to 1
+  kShare,  // a share or similarity, from 0 to 1
+  kCells,  // grid cells
 };
+
+// Whether a declared column is one column, or one per quantile of the settings (its
+// name holds "NN", which becomes the quantile's digits: x_qNN gives x_q05).
+enum class TColumnRepeat { kOnce, kPerQuantile, kPerQuantileAlong };
 
 // One column: its name, how its cells are held, its unit and a one-line meaning.
 struct TTableColumn {
@@ -48,6 +53,7 @@ struct TTableColumn {
   std::string meaning;
   // A whole or text column whose cells may be missing (a number column marks them NaN).
   bool mayBeMissing = false;
+  TColumnRepeat repeat = TColumnRepeat::kOnce;
 };
 
 // One table: the name the faces know it by, what a row is, and its columns in order.

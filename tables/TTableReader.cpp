@@ -40,7 +40,7 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
       result.table = TLongTable::Read(file, settings, notes, &cancel, threads,
                                       table == TRangeTable::kLongInputs);
     } else {
-      TTable::Builder builder(TTableCatalog::Of(table).columns);
+      TTable::Builder builder(TRangeTables::ColumnsOf(table, settings));
       TRangeTables::Produce(file, table, settings, builder, notes, &cancel);
       result.table = builder.Take();
     }
@@ -173,7 +173,7 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
   if (stopAtFailure && outcome.failures.size() > 1) outcome.failures.resize(1);
   if (parts.empty()) {
     // No file gave a table: the columns without rows.
-    TTable::Builder empty(TTableCatalog::Of(table).columns);
+    TTable::Builder empty(TRangeTables::ColumnsOf(table, settings));
     parts.push_back(empty.Take());
     partNames.push_back("");
   }

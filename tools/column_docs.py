@@ -94,6 +94,18 @@ def rd_items(text):
     return (table.group(1) if table else None), plain
 
 
+def shown(columns):
+    """The names of the columns as the default settings make them: one x_qNN column a
+    default quantile, and no along_qNN (no bearing is given by default)."""
+    names = []
+    for c in columns:
+        if "NN" not in c["column"]:
+            names.append(c["column"])
+        elif not c["column"].startswith("along_"):
+            names += [c["column"].replace("NN", digits) for digits in ("05", "50", "95")]
+    return names
+
+
 def diff(name, want, got):
     return "".join(difflib.unified_diff(got.splitlines(True), want.splitlines(True),
                                         name + " (as written)", name + " (as declared)"))
@@ -121,7 +133,7 @@ def main():
         else:
             problems.append(diff("README.md", new, old))
     # Every CSV header the README shows is a table's, with or without the file column.
-    headers = {",".join(c["column"] for c in columns) for columns in tables.values()}
+    headers = {",".join(shown(columns)) for columns in tables.values()}
     headers |= {"file," + h for h in headers}
     for number, line in enumerate(readme.splitlines(), 1):
         if re.fullmatch(r"(file,)?(year|patch),[a-z_0-9,]+", line) and line not in headers:

@@ -77,6 +77,15 @@ TRangeSettings MakeSettings(const py::dict& given) {
   }
   settings.yUp = given["y_up"].cast<bool>();
   if (given.contains("order")) settings.SetOrder(given["order"].cast<std::string>(), "order");
+  if (given.contains("aoo_cell") && !given["aoo_cell"].is_none()) {
+    settings.SetAooCell(given["aoo_cell"].cast<double>(), "aoo_cell");
+  }
+  if (given.contains("quantiles") && !given["quantiles"].is_none()) {
+    settings.SetQuantiles(given["quantiles"].cast<std::vector<double>>(), "quantiles");
+  }
+  if (given.contains("along") && !given["along"].is_none()) {
+    settings.SetAlong(given["along"].cast<double>(), "along");
+  }
   if (given.contains("thresholds") && !given["thresholds"].is_none()) {
     settings.SetThresholds(given["thresholds"].cast<std::vector<double>>(), "thresholds");
   }
@@ -201,6 +210,21 @@ PYBIND11_MODULE(_ternwick, module) {
   });
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
              py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"));
+  module.def(
+      "columns",
+      [](const std::string& table, const py::dict& given) {
+        py::list columns;
+        for (const TTableColumn& column :
+             TRangeTables::ColumnsOf(TTableCatalog::Named(table), MakeSettings(given))) {
+          columns.append(py::make_tuple(column.name, TTableCatalog::TypeName(column),
+                                        TTableCatalog::UnitName(column.unit), column.meaning,
+                                        column.mayBeMissing));
+        }
+        return columns;
+      },
+      py::arg("table"), py::arg("settings"),
+      "The columns of a table as the settings make them: (name, type, unit, meaning, "
+      "may_be_missing).");
   module.def(
       "catalog",
       []() {

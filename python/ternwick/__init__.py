@@ -151,7 +151,7 @@ def _number(name, value, allowed):
 
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
               occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="name",
-              thresholds=None):
+              thresholds=None, aoo_cell=None, quantiles=(0.05, 0.5, 0.95), along=None):
     start_year = _whole("start_year", start_year, _LONG_MIN, _LONG_MAX,
                         f"a whole number from {_LONG_MIN} to {_LONG_MAX}")
     if clean is not None:
@@ -170,7 +170,22 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
             "smooth": smooth, "clean": None if clean is None else int(clean),
             "occupied_above": float(occupied_above),
             "cell_size": None if cell_size is None else float(cell_size), "unit": unit,
-            "y_up": bool(y_up), "order": order, "thresholds": _thresholds(thresholds)}
+            "y_up": bool(y_up), "order": order, "thresholds": _thresholds(thresholds),
+            "aoo_cell": None if aoo_cell is None else _number(
+                "aoo_cell", aoo_cell, "None or a number above 0"),
+            "quantiles": _numbers("quantiles", quantiles, "numbers above 0 and below 1"),
+            "along": None if along is None else _number("along", along, "None or degrees")}
+
+
+def _numbers(name, values, allowed):
+    """`values` (a number or a sequence of them) as a list of floats."""
+    if isinstance(values, (int, float, np.number)) and not isinstance(values, bool):
+        values = [values]
+    try:
+        listed = list(values)
+    except TypeError:
+        raise ArgumentError(f"{name} must be {allowed}, not {_shown(values)}") from None
+    return [_number(name, v, allowed) for v in listed]
 
 
 def _thresholds(thresholds):
@@ -237,11 +252,11 @@ def _column(kind, data, nullable):
     return data
 
 
-def _empty(table, with_file=False):
-    """A table's columns, with their types, and no rows."""
+def _empty(table, with_file=False, **settings):
+    """A table's columns, with their types as the settings make them, and no rows."""
     record = _CATALOG[table]["record"]
     columns = {"file": pd.Series([], dtype="category")} if with_file and not record else {}
-    for name, kind, _, _, nullable in _CATALOG[table]["columns"]:
+    for name, kind, _, _, nullable in _ternwick.columns(table, _settings(**settings)):
         dtype = ("category" if kind in ("text", "date-time") else "boolean"
                  if kind == "logical" else "Int64" if nullable
                  else "int64" if kind == "whole" else "float64")
@@ -377,7 +392,7 @@ def mp_patches(path, order="index", threads=None, on_error="raise"):
 
 def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
                   occupied_above=0.0, cell_size=None, unit="km", y_up=False, threads=None,
-                  on_error="raise"):
+                  on_error="raise", aoo_cell=None, quantiles=(0.05, 0.5, 0.95), along=None):
     """Yearly range metrics: centroids, edges, area and movement.
 
     The same table as ``TernwickRange``'s CSV, with the same numbers.
@@ -407,6 +422,15 @@ def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", c
         The unit of ``cell_size``.
     y_up : bool
         True when y grows upward on the map; bearings follow it.
+    aoo_cell : float, optional
+        The side of the cells of the area of occupancy, in the output unit (map units, or
+        ``unit`` with ``cell_size``). None: 2 km with ``cell_size``, else no AOO.
+    quantiles : sequence of floats
+        The quantiles of the ``x_qNN``, ``y_qNN`` and ``along_qNN`` columns, each above 0
+        and below 1.
+    along : float, optional
+        A bearing in degrees, clockwise from the top of the map: adds ``along_qNN``, the
+        quantiles of the position along it.
 
     Returns
     -------
@@ -422,7 +446,8 @@ def range_metrics(path, start_year=1, proportion=0.1, axis="Y", smooth="none", c
         first position). NaN where a value does not exist.
     """
     settings = _settings(start_year, proportion, axis, smooth, clean, occupied_above,
-                         cell_size, unit, y_up)
+                         cell_size, unit, y_up, aoo_cell=aoo_cell, quantiles=quantiles,
+                         along=along)
     return _read(path, "metrics", settings, threads, on_error)
 
 

@@ -47,7 +47,8 @@ def _frame(function, table, paths, kwargs):
         starts.append(dask.delayed(operator.add)(starts[-1], dask.delayed(len)(part)))
     parts = [dask.delayed(_at)(part, start) for part, start in zip(read, starts)]
     # The texts of each file differ, so the meta's categories are left unknown.
-    meta = clear_known_categories(ternwick._empty(table, with_file=True))
+    settings = {k: v for k, v in kwargs.items() if k not in ("on_error", "inputs")}
+    meta = clear_known_categories(ternwick._empty(table, with_file=True, **settings))
     return dd.from_delayed(parts, meta=meta, verify_meta=True)
 
 
@@ -61,4 +62,5 @@ def range_metrics(paths, **kwargs):
 
 def read_mp(paths, **kwargs):
     """:func:`ternwick.read_mp` of each path as one task; a Dask DataFrame."""
-    return _frame(ternwick.read_mp, "long", paths, kwargs)
+    return _frame(ternwick.read_mp, "long-inputs" if kwargs.get("inputs") else "long", paths,
+                  kwargs)

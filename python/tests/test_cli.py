@@ -32,6 +32,8 @@ def cli(like, *args):
     ({"smooth": "exp:0.3", "occupied_above": 5, "cell_size": 0.25, "unit": "m", "y_up": True},
      ["--smooth", "exp:0.3", "--occupied-above", "5", "--cell-size", "0.25", "--unit", "m",
       "--y-up"]),
+    ({"aoo_cell": 20, "quantiles": [0.025, 0.5], "along": 30, "y_up": True},
+     ["--aoo-cell", "20", "--quantiles", "0.025,0.5", "--along", "30", "--y-up"]),
 ])
 def test_metrics_equal_the_tool(generated, settings, options):
     ours = ternwick.range_metrics(generated, start_year=1990, **settings)

@@ -15,8 +15,10 @@ GOLDEN = os.path.join(ROOT, "tests", "e2e", "range")
 
 def test_metrics_and_patches_equal_the_tools_csv(heathland):
     metrics = ternwick.range_metrics(heathland, start_year=2000)
+    whole = ternwick.columns("metrics").query("type == 'whole'")["column"]
     expected = pd.read_csv(os.path.join(GOLDEN, "heathland-metrics.csv"),
-                           float_precision="round_trip")
+                           float_precision="round_trip",
+                           dtype={c: "Int64" for c in whole if c not in ("year", "occupied")})
     pd.testing.assert_frame_equal(metrics, expected, check_exact=True)
 
     patches = ternwick.read_mp(heathland, start_year=2000)
@@ -109,7 +111,15 @@ def test_columns_are_owned_by_the_frame(heathland):
     (ternwick.mp_risk, "risk"), (ternwick.mp_quasi_extinction, "quasi-extinction"),
     (ternwick.mp_patch_summary, "patch-summary"), (ternwick.mp_settings, "settings")])
 def test_every_function_follows_its_tables_declaration(heathland, function, table):
-    declared = ternwick.columns(table)
+    declared = template = ternwick.columns(table)
+    # One column a default quantile, and no bearing by default.
+    rows = []
+    for row in declared.to_dict("records"):
+        if "NN" not in row["column"]:
+            rows.append(row)
+        elif not row["column"].startswith("along_"):
+            rows += [dict(row, column=row["column"].replace("NN", q)) for q in ("05", "50", "95")]
+    declared = pd.DataFrame(rows)
     frame = function(heathland)
     assert list(frame.columns) == list(declared["column"])
     # The dtypes follow the declared types, and the docstring lists the same columns.
@@ -120,6 +130,6 @@ def test_every_function_follows_its_tables_declaration(heathland, function, tabl
         assert str(frame[name].dtype) in dtypes[kind], name
     documented = function.__doc__.split("Columns\n    -------\n")[1]
     assert [line.split(" : ")[0].strip() for line in documented.splitlines()
-            if " : " in line] == list(declared["column"])
+            if " : " in line] == list(template["column"])
     with pytest.raises(ternwick.ArgumentError, match="No table is called 'metric'"):
         ternwick.columns("metric")

@@ -44,10 +44,12 @@
 
 .settings <- function(start_year = 1, proportion = 0.1, axis = "Y", smooth = "none",
                       clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
-                      y_up = FALSE, order = "name", thresholds = NULL) {
+                      y_up = FALSE, order = "name", thresholds = NULL, aoo_cell = NULL,
+                      quantiles = c(0.05, 0.5, 0.95), along = NULL) {
   list(start_year = start_year, proportion = proportion, axis = axis, smooth = smooth,
        clean = clean, occupied_above = occupied_above, cell_size = cell_size,
-       unit = unit, y_up = y_up, order = order, thresholds = thresholds)
+       unit = unit, y_up = y_up, order = order, thresholds = thresholds,
+       aoo_cell = aoo_cell, quantiles = quantiles, along = along)
 }
 
 # A failure as an R condition of its kind: class "ternwick_file_error" (cannot open or
@@ -198,6 +200,12 @@ mp_patches <- function(path, order = c("index", "name"), threads = NULL,
 #'   coordinate is scaled by it, and areas by its square.
 #' @param unit `"m"` or `"km"`, the unit of `cell_size`.
 #' @param y_up `TRUE` when y grows upward on the map; bearings follow it.
+#' @param aoo_cell `NULL` (2 km with `cell_size`, else no AOO), or the side of the cells
+#'   of the area of occupancy in the output unit (map units, or `unit` with `cell_size`).
+#' @param quantiles The quantiles of the `x_qNN`, `y_qNN` and `along_qNN` columns, each
+#'   above 0 and below 1.
+#' @param along `NULL`, or a bearing in degrees clockwise from the top of the map: adds
+#'   `along_qNN`, the quantiles of the position along it.
 #' @return A data frame with one row per year and the columns below. Coordinates and
 #'   distances are in map units, or in `unit` with `cell_size`. `NA` where a value does
 #'   not exist (no population, the first year, a smoothing window not yet full).
@@ -211,9 +219,11 @@ range_metrics <- function(path, start_year = 1, proportion = 0.1, axis = "Y",
                           smooth = "none", clean = NULL, occupied_above = 0,
                           cell_size = NULL, unit = "km", y_up = FALSE,
                           threads = NULL, on_error = c("stop", "warn"),
-                          tibble = NULL) {
+                          tibble = NULL, aoo_cell = NULL, quantiles = c(0.05, 0.5, 0.95),
+                          along = NULL) {
   settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
-                        cell_size, unit, y_up)
+                        cell_size, unit, y_up, aoo_cell = aoo_cell, quantiles = quantiles,
+                        along = along)
   .read(path, "metrics", settings, threads, on_error, tibble)
 }
 

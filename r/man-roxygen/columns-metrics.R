@@ -26,4 +26,15 @@
 #'   \item{`high_speed`}{number, map unit/year: high_distance per year}
 #'   \item{`high_bearing`}{number, degree: direction of that move}
 #'   \item{`range_filling`}{number, share: occupied patches over the patches whose carrying capacity is above 0}
+#'   \item{`aoo_cells`}{whole, cells: grid cells of side `aoo_cell` holding an occupied patch}
+#'   \item{`aoo`}{number, map unit²: area of occupancy: aoo_cells times the cell's area}
+#'   \item{`aoo_min`}{number, map unit²: the smallest aoo over the 16 grids shifted by quarters of a cell}
+#'   \item{`eoo`}{number, map unit²: extent of occurrence: the larger of mcp_area and aoo (mcp_area without aoo)}
+#'   \item{`x_qNN`}{number, map unit: the population-weighted quantile of x of the occupied patches, one per `quantiles` q (NN: q's digits after "0.", at least two)}
+#'   \item{`y_qNN`}{number, map unit: the same of y}
+#'   \item{`along_qNN`}{number, map unit: the same of the position along the bearing `along`, when one is given}
+#'   \item{`colonised`}{whole, patches: patches occupied this year and not in the year before}
+#'   \item{`lost`}{whole, patches: patches occupied the year before and not this year}
+#'   \item{`jaccard_first`}{number, share: the patches occupied both now and in the first year over those occupied in either}
+#'   \item{`schoener_first`}{number, share: 1 - half the summed differences of each patch's share of the total, now and in the first year}
 #' }

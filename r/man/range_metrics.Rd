@@ -17,7 +17,10 @@ range_metrics(
   y_up = FALSE,
   threads = NULL,
   on_error = c("stop", "warn"),
-  tibble = NULL
+  tibble = NULL,
+  aoo_cell = NULL,
+  quantiles = c(0.05, 0.5, 0.95),
+  along = NULL
 )
 }
 \arguments{
@@ -56,6 +59,15 @@ coordinate is scaled by it, and areas by its square.}
 
 \item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
 follows the option \code{ternwick.tibble}.}
+
+\item{aoo_cell}{\code{NULL} (2 km with \code{cell_size}, else no AOO), or the side of the cells
+of the area of occupancy in the output unit (map units, or \code{unit} with \code{cell_size}).}
+
+\item{quantiles}{The quantiles of the \code{x_qNN}, \code{y_qNN} and \code{along_qNN} columns, each
+above 0 and below 1.}
+
+\item{along}{\code{NULL}, or a bearing in degrees clockwise from the top of the map: adds
+\code{along_qNN}, the quantiles of the position along it.}
 }
 \value{
 A data frame with one row per year and the columns below. Coordinates and
@@ -94,6 +106,17 @@ The columns of the \code{metrics} table, as \code{\link[=mp_columns]{mp_columns(
 \item{\code{high_speed}}{number, map unit/year: high_distance per year}
 \item{\code{high_bearing}}{number, degree: direction of that move}
 \item{\code{range_filling}}{number, share: occupied patches over the patches whose carrying capacity is above 0}
+\item{\code{aoo_cells}}{whole, cells: grid cells of side \code{aoo_cell} holding an occupied patch}
+\item{\code{aoo}}{number, map unit²: area of occupancy: aoo_cells times the cell's area}
+\item{\code{aoo_min}}{number, map unit²: the smallest aoo over the 16 grids shifted by quarters of a cell}
+\item{\code{eoo}}{number, map unit²: extent of occurrence: the larger of mcp_area and aoo (mcp_area without aoo)}
+\item{\code{x_qNN}}{number, map unit: the population-weighted quantile of x of the occupied patches, one per \code{quantiles} q (NN: q's digits after "0.", at least two)}
+\item{\code{y_qNN}}{number, map unit: the same of y}
+\item{\code{along_qNN}}{number, map unit: the same of the position along the bearing \code{along}, when one is given}
+\item{\code{colonised}}{whole, patches: patches occupied this year and not in the year before}
+\item{\code{lost}}{whole, patches: patches occupied the year before and not this year}
+\item{\code{jaccard_first}}{number, share: the patches occupied both now and in the first year over those occupied in either}
+\item{\code{schoener_first}}{number, share: 1 - half the summed differences of each patch's share of the total, now and in the first year}
 }
 }
 

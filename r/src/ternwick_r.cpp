@@ -93,6 +93,21 @@ long Whole(SEXP list, const char* name) {
   return static_cast<long>(value);
 }
 
+// The numbers of a numeric vector (NA as NaN). Throws TArgumentError naming `label` for
+// anything else.
+std::vector<double> Numbers(SEXP vector, const char* label) {
+  if (!Rf_isReal(vector) && !Rf_isInteger(vector)) {
+    throw TArgumentError(std::string(label) + " must be NULL or numbers");
+  }
+  std::vector<double> values;
+  for (R_xlen_t i = 0; i < Rf_xlength(vector); ++i) {
+    values.push_back(Rf_isReal(vector)                  ? REAL(vector)[i]
+                     : INTEGER(vector)[i] == NA_INTEGER ? NA_REAL
+                                                        : static_cast<double>(INTEGER(vector)[i]));
+  }
+  return values;
+}
+
 TRangeSettings MakeSettings(SEXP list) {
   TRangeSettings settings;
   settings.startYear = Whole(list, "start_year");
@@ -106,20 +121,16 @@ TRangeSettings MakeSettings(SEXP list) {
     settings.SetUnit(Text(list, "unit"), "unit");
   }
   if (Element(list, "order") != R_NilValue) settings.SetOrder(Text(list, "order"), "order");
-  SEXP thresholds = Element(list, "thresholds");
-  if (thresholds != R_NilValue) {
-    if (!Rf_isReal(thresholds) && !Rf_isInteger(thresholds)) {
-      throw TArgumentError("thresholds must be NULL or numbers");
-    }
-    std::vector<double> values;
-    for (R_xlen_t i = 0; i < Rf_xlength(thresholds); ++i) {
-      values.push_back(Rf_isReal(thresholds) ? REAL(thresholds)[i]
-                       : INTEGER(thresholds)[i] == NA_INTEGER
-                           ? NA_REAL
-                           : static_cast<double>(INTEGER(thresholds)[i]));
-    }
-    settings.SetThresholds(values, "thresholds");
+  if (Element(list, "aoo_cell") != R_NilValue) {
+    settings.SetAooCell(Number(list, "aoo_cell"), "aoo_cell");
   }
+  if (Element(list, "quantiles") != R_NilValue) {
+    settings.SetQuantiles(Numbers(Element(list, "quantiles"), "quantiles"), "quantiles");
+  }
+  if (Element(list, "along") != R_NilValue) settings.SetAlong(Number(list, "along"), "along");
+  SEXP thresholds = Element(list, "thresholds");
+  if (thresholds != R_NilValue)
+    settings.SetThresholds(Numbers(thresholds, "thresholds"), "thresholds");
   SEXP yUp = Element(list, "y_up");
   if (!Rf_isLogical(yUp) || Rf_xlength(yUp) != 1 || LOGICAL(yUp)[0] == NA_LOGICAL) {
     throw TArgumentError("y_up must be TRUE or FALSE");

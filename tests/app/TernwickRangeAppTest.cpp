@@ -190,7 +190,11 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
                          "\"occupied\": 3, \"mean_x\": 1.6666666666666667,"));
   EXPECT_THAT(json.out,
               HasSubstr("{\"year\": 2002, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
-  EXPECT_THAT(json.out, HasSubstr("\"high_bearing\": null, \"range_filling\": null}\n  ]\n}\n"));
+  EXPECT_THAT(json.out, HasSubstr("\"high_bearing\": null, \"range_filling\": null, "
+                                  "\"aoo_cells\": null, \"aoo\": null, \"aoo_min\": null, "
+                                  "\"eoo\": 0, \"x_q05\": null,"));
+  EXPECT_THAT(json.out, HasSubstr("\"colonised\": 1, \"lost\": 1, \"jaccard_first\": "
+                                  "0.6666666666666666, \"schoener_first\": 0.8}\n  ]\n}\n"));
 }
 
 TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {

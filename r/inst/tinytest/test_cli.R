@@ -28,12 +28,14 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   settings <- list(
     list(),
     list(proportion = 0.25, axis = "X", smooth = "median:3", clean = 2),
-    list(smooth = "exp:0.3", occupied_above = 5, cell_size = 0.25, unit = "m", y_up = TRUE))
+    list(smooth = "exp:0.3", occupied_above = 5, cell_size = 0.25, unit = "m", y_up = TRUE),
+    list(aoo_cell = 20, quantiles = c(0.025, 0.5), along = 30, y_up = TRUE))
   options <- list(
     character(),
     c("--proportion", "0.25", "--axis", "X", "--smooth", "median:3", "--clean", "2"),
     c("--smooth", "exp:0.3", "--occupied-above", "5", "--cell-size", "0.25", "--unit", "m",
-      "--y-up"))
+      "--y-up"),
+    c("--aoo-cell", "20", "--quantiles", "0.025,0.5", "--along", "30", "--y-up"))
   for (k in seq_along(settings)) {
     ours <- do.call(range_metrics, c(list(files, start_year = 1990), settings[[k]]))
     theirs <- cli(ours, options[[k]], "--start-year", "1990", files)

@@ -5,7 +5,9 @@ heathland <- extdata("heathland.mp")
 # The metrics and the patch table equal the tool's CSV, read back by R, exactly.
 metrics <- range_metrics(heathland, start_year = 2000)
 expect_identical(metrics, read.csv(extdata("heathland-metrics.csv"),
-                                   colClasses = c(range_filling = "numeric")))
+                                   colClasses = c(range_filling = "numeric",
+                                                  aoo_cells = "integer", aoo = "numeric",
+                                                  aoo_min = "numeric")))
 patches <- read_mp(heathland, start_year = 2000)
 expect_identical(names(patches),
                  c("patch", "index", "x", "y", "year", "population", "sd", "min", "max"))
@@ -99,6 +101,15 @@ for (case in list(list(read_mp, "long"), list(mp_totals, "totals"), list(mp_abou
                   list(mp_risk, "risk"), list(mp_quasi_extinction, "quasi-extinction"),
                   list(mp_patch_summary, "patch-summary"), list(mp_settings, "settings"))) {
   declared <- mp_columns(case[[2]])
+  # One column a default quantile, and no bearing by default.
+  declared <- declared[!startsWith(declared$column, "along_"), ]
+  declared <- declared[rep(seq_len(nrow(declared)),
+                           ifelse(grepl("NN", declared$column), 3L, 1L)), ]
+  repeated <- grepl("NN", declared$column)
+  digits <- rep_len(c("05", "50", "95"), sum(repeated))
+  declared$column[repeated] <- vapply(seq_along(digits), function(i) {
+    sub("NN", digits[i], declared$column[repeated][i])
+  }, "")
   frame <- case[[1]](heathland)
   expect_identical(names(frame), declared$column, info = case[[2]])
   for (k in seq_len(nrow(declared))) {

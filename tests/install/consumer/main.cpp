@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   ternwick::TRangeSettings settings;
   settings.startYear = std::stol(argv[2]);
   std::string header;
-  const auto& metrics = ternwick::TTableCatalog::Of(ternwick::TRangeTable::kMetrics);
-  for (const auto& column : metrics.columns) {
+  for (const auto& column :
+       ternwick::TRangeTables::ColumnsOf(ternwick::TRangeTable::kMetrics, settings)) {
     header += (header.empty() ? "" : ",") + column.name;
   }
   std::cout << header << "\n";

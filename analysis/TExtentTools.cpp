@@ -1,0 +1,80 @@
+#include "analysis/TExtentTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace ternwick {
+
+long TExtentTools::CellsHolding(const std::vector<TPoint>& points, double cell, double shiftX,
+                                double shiftY) {
+  if (!(cell > 0) || !std::isfinite(cell)) {
+    throw std::invalid_argument("TExtentTools::CellsHolding: a cell size above 0 is needed");
+  }
+  std::vector<std::pair<double, double>> cells;
+  cells.reserve(points.size());
+  for (const TPoint& point : points) {
+    if (!std::isfinite(point.X()) || !std::isfinite(point.Y())) continue;
+    cells.emplace_back(std::floor((point.X() - shiftX) / cell),
+                       std::floor((point.Y() - shiftY) / cell));
+  }
+  std::sort(cells.begin(), cells.end());
+  return static_cast<long>(std::unique(cells.begin(), cells.end()) - cells.begin());
+}
+
+long TExtentTools::FewestCellsHolding(const std::vector<TPoint>& points, double cell) {
+  long fewest = std::numeric_limits<long>::max();
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      fewest = std::min(fewest, CellsHolding(points, cell, i * cell / 4, j * cell / 4));
+    }
+  }
+  return fewest;
+}
+
+double TExtentTools::WeightedQuantile(const std::vector<double>& values,
+                                      const std::vector<double>& weights, double q) {
+  std::vector<size_t> order;
+  for (size_t k = 0; k < std::min(values.size(), weights.size()); ++k) {
+    if (std::isfinite(values[k]) && std::isfinite(weights[k])) order.push_back(k);
+  }
+  const size_t count = order.size();
+  std::stable_sort(order.begin(), order.end(),
+                   [&values](size_t a, size_t b) { return values[a] < values[b]; });
+  double total = 0;
+  for (const size_t k : order) total += weights[k];
+  if (!(total > 0)) return std::numeric_limits<double>::quiet_NaN();
+  const double needed = q * total;
+  double sum = 0;
+  for (size_t k = 0; k < count;) {
+    const double value = values[order[k]];
+    // Equal values count together: the sum is checked after the last of them.
+    for (; k < count && values[order[k]] == value; ++k) sum += weights[order[k]];
+    if (sum >= needed) return value;
+  }
+  return values[order[count - 1]];
+}
+
+double TExtentTools::Along(double x, double y, double degrees, bool yUp) {
+  double turned = std::fmod(degrees, 360.0);
+  if (turned < 0) turned += 360;
+  double sine;
+  double cosine;
+  if (turned == 0 || turned == 90 || turned == 180 || turned == 270) {
+    static const double kSines[] = {0, 1, 0, -1};
+    static const double kCosines[] = {1, 0, -1, 0};
+    const int quarter = static_cast<int>(turned / 90);
+    sine = kSines[quarter];
+    cosine = kCosines[quarter];
+  } else {
+    const double radians = turned * 3.14159265358979323846 / 180;
+    sine = std::sin(radians);
+    cosine = std::cos(radians);
+  }
+  return yUp ? x * sine + y * cosine : x * sine - y * cosine;
+}
+
+}  // namespace ternwick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "model/TPoint.h"
+
+namespace ternwick {
+
+// The measures of a range's extent and spread that threat assessments and range-shift
+// studies use: the area of occupancy on a grid, abundance-weighted quantiles of a
+// coordinate, positions along a compass bearing, and the similarity of two years'
+// occupancy. Pure functions of what they are given.
+class TExtentTools {
+ public:
+  // The number of distinct grid cells of side `cell` holding one of `points`, the grid
+  // shifted by (shiftX, shiftY): a point (x, y) lies in cell (floor((x - shiftX) / cell),
+  // floor((y - shiftY) / cell)). Points that are not finite are passed over. Throws
+  // std::invalid_argument for a cell that is not above 0.
+  static long CellsHolding(const std::vector<TPoint>& points, double cell, double shiftX = 0,
+                           double shiftY = 0);
+
+  // The smallest count of CellsHolding over the 16 grids shifted by (i * cell / 4,
+  // j * cell / 4) for i, j from 0 to 3.
+  static long FewestCellsHolding(const std::vector<TPoint>& points, double cell);
+
+  // The weighted q-quantile of `values`: the smallest value v such that the summed
+  // weight of the values at or below v is at least q times the summed weight (values
+  // summed in ascending order, equal values together). NaN when the summed weight is
+  // not above 0. `values` and `weights` pair up by position; pairs that are not finite
+  // are passed over.
+  static double WeightedQuantile(const std::vector<double>& values,
+                                 const std::vector<double>& weights, double q);
+
+  // The position of (x, y) along the compass bearing `degrees` (clockwise from the top
+  // of the map as drawn): x sin(b) - y cos(b) on a map whose y grows downward, x sin(b) +
+  // y cos(b) with `yUp`. Multiples of 90 degrees use exact sines and cosines, so a
+  // bearing of 90 gives x itself.
+  static double Along(double x, double y, double degrees, bool yUp);
+};
+
+}  // namespace ternwick
