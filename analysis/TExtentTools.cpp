@@ -37,25 +37,45 @@ long TExtentTools::FewestCellsHolding(const std::vector<TPoint>& points, double 
 
 double TExtentTools::WeightedQuantile(const std::vector<double>& values,
                                       const std::vector<double>& weights, double q) {
+  return WeightedQuantile(values, AscendingOrder(values), weights, q);
+}
+
+std::vector<size_t> TExtentTools::AscendingOrder(const std::vector<double>& values) {
   std::vector<size_t> order;
-  for (size_t k = 0; k < std::min(values.size(), weights.size()); ++k) {
-    if (std::isfinite(values[k]) && std::isfinite(weights[k])) order.push_back(k);
+  order.reserve(values.size());
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (std::isfinite(values[k])) order.push_back(k);
   }
-  const size_t count = order.size();
   std::stable_sort(order.begin(), order.end(),
                    [&values](size_t a, size_t b) { return values[a] < values[b]; });
+  return order;
+}
+
+double TExtentTools::WeightedQuantile(const std::vector<double>& values,
+                                      const std::vector<size_t>& order,
+                                      const std::vector<double>& weights, double q) {
+  // A weight that is not finite, or missing, counts as none.
+  auto weight = [&weights](size_t k) {
+    return k < weights.size() && std::isfinite(weights[k]) ? weights[k] : 0.0;
+  };
   double total = 0;
-  for (const size_t k : order) total += weights[k];
+  for (const size_t k : order) total += weight(k);
   if (!(total > 0)) return std::numeric_limits<double>::quiet_NaN();
   const double needed = q * total;
   double sum = 0;
-  for (size_t k = 0; k < count;) {
-    const double value = values[order[k]];
+  double last = std::numeric_limits<double>::quiet_NaN();
+  for (size_t i = 0; i < order.size();) {
+    const double value = values[order[i]];
     // Equal values count together: the sum is checked after the last of them.
-    for (; k < count && values[order[k]] == value; ++k) sum += weights[order[k]];
-    if (sum >= needed) return value;
+    bool weighed = false;
+    for (; i < order.size() && values[order[i]] == value; ++i) {
+      sum += weight(order[i]);
+      weighed = weighed || weight(order[i]) != 0;
+    }
+    if (weighed) last = value;
+    if (weighed && sum >= needed) return value;
   }
-  return values[order[count - 1]];
+  return last;
 }
 
 double TExtentTools::Along(double x, double y, double degrees, bool yUp) {

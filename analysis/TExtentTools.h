@@ -32,6 +32,14 @@ class TExtentTools {
   static double WeightedQuantile(const std::vector<double>& values,
                                  const std::vector<double>& weights, double q);
 
+  // The positions of the finite `values` in ascending order of value (equal values in
+  // the order given): sorted once, it serves every year of values that never move.
+  static std::vector<size_t> AscendingOrder(const std::vector<double>& values);
+  // WeightedQuantile of `values` in their AscendingOrder `order`.
+  static double WeightedQuantile(const std::vector<double>& values,
+                                 const std::vector<size_t>& order,
+                                 const std::vector<double>& weights, double q);
+
   // The position of (x, y) along the compass bearing `degrees` (clockwise from the top
   // of the map as drawn): x sin(b) - y cos(b) on a map whose y grows downward, x sin(b) +
   // y cos(b) with `yUp`. Multiples of 90 degrees use exact sines and cosines, so a

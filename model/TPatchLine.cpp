@@ -31,8 +31,16 @@ std::vector<std::string_view> TPatchLine::Fields(std::string_view line) {
 }
 
 std::string_view TPatchLine::Field(std::string_view line, size_t k) {
-  const std::vector<std::string_view> fields = Fields(line);
-  return k < fields.size() ? fields[k] : std::string_view();
+  if (k >= kFields) return std::string_view();
+  size_t start = 0;
+  for (size_t skipped = 0; skipped < k; ++skipped) {
+    const size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) return std::string_view();
+    start = comma + 1;
+  }
+  // The last field holds the rest of the line, commas and all.
+  const size_t end = k + 1 == kFields ? std::string_view::npos : line.find(',', start);
+  return Trimmed(line.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
 double TPatchLine::Number(std::string_view field) {
@@ -42,6 +50,7 @@ double TPatchLine::Number(std::string_view field) {
 }
 
 int TPatchLine::Logical(std::string_view field) {
+  if (field.size() != 4 && field.size() != 5) return -1;  // neither TRUE nor FALSE
   const std::string lower = TTextTools::Lower(std::string(field));
   return lower == "true" ? 1 : lower == "false" ? 0 : -1;
 }

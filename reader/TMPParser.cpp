@@ -886,9 +886,8 @@ class ModelReading {
   // A patch included in the total (its 14th field TRUE) adds its initial abundance (its
   // 4th field) to the model's; one that is not a number leaves the sum unknown.
   void AddInitialAbundance(std::string_view line) {
-    const std::vector<std::string_view> fields = TPatchLine::Fields(line);
-    if (fields.size() < 14 || TPatchLine::Logical(fields[13]) != 1) return;
-    initialAbundance_ += TPatchLine::Number(fields[3]);
+    if (TPatchLine::Logical(TPatchLine::Field(line, 13)) != 1) return;
+    initialAbundance_ += TPatchLine::Number(TPatchLine::Field(line, 3));
   }
 
   // The "(pop mgmnt)" block of a layout file: "N (pop mgmnt)", N lines of management

@@ -373,40 +373,44 @@ void TRangeTables::NoteNothingLeft(std::ostream& notes, const TRangeSettings& se
 namespace {
 
 // The weighted quantiles of the occupied patches' coordinates, year by year, smoothed as
-// the centroids are.
+// the centroids are. The patches never move, so each coordinate is sorted once.
 void MeasureQuantiles(const TPatches* patches, const TRangeSettings& settings, TRangeMetrics& m) {
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  std::vector<double> xs, ys, positions;
+  for (const TPatch* patch : list) {
+    xs.push_back(patch->GetX());
+    ys.push_back(patch->GetY());
+    if (settings.hasAlong) {
+      positions.push_back(
+          TExtentTools::Along(patch->GetX(), patch->GetY(), settings.along, settings.yUp));
+    }
+  }
+  const std::vector<size_t> byX = TExtentTools::AscendingOrder(xs);
+  const std::vector<size_t> byY = TExtentTools::AscendingOrder(ys);
+  const std::vector<size_t> byAlong = TExtentTools::AscendingOrder(positions);
   std::vector<Series> quantiles;
   std::vector<Series> along;
   for (size_t i = 0; i < settings.quantiles.size(); ++i) {
     quantiles.push_back(std::make_unique<TCentroids>("quantile"));
     along.push_back(std::make_unique<TCentroids>("along"));
   }
-  std::vector<double> xs, ys, positions, weights;
+  std::vector<double> weights(list.size());
   for (const long year : TCentroidTools::MakeYearList(patches)) {
-    xs.clear();
-    ys.clear();
-    positions.clear();
-    weights.clear();
-    patches->ForEachPatch([&](const TPatch* patch) {
-      const double* population = patch->FindYear(year);
-      if (population == nullptr || !TPatch::IsOccupying(*population, settings.occupiedAbove)) {
-        return;
-      }
-      xs.push_back(patch->GetX());
-      ys.push_back(patch->GetY());
-      if (settings.hasAlong) {
-        positions.push_back(
-            TExtentTools::Along(patch->GetX(), patch->GetY(), settings.along, settings.yUp));
-      }
-      weights.push_back(*population);
-    });
+    // A patch that is not occupied this year weighs nothing.
+    for (size_t k = 0; k < list.size(); ++k) {
+      const double* population = list[k]->FindYear(year);
+      weights[k] = population != nullptr && TPatch::IsOccupying(*population, settings.occupiedAbove)
+                       ? *population
+                       : 0;
+    }
     for (size_t i = 0; i < settings.quantiles.size(); ++i) {
       const double q = settings.quantiles[i];
-      const double x = TExtentTools::WeightedQuantile(xs, weights, q);
+      const double x = TExtentTools::WeightedQuantile(xs, byX, weights, q);
       if (std::isnan(x)) continue;  // no population this year
-      quantiles[i]->SetCoords(year, TPoint(x, TExtentTools::WeightedQuantile(ys, weights, q)));
+      quantiles[i]->SetCoords(year, TPoint(x, TExtentTools::WeightedQuantile(ys, byY, weights, q)));
       if (settings.hasAlong) {
-        along[i]->SetCoords(year, TPoint(TExtentTools::WeightedQuantile(positions, weights, q), 0));
+        along[i]->SetCoords(
+            year, TPoint(TExtentTools::WeightedQuantile(positions, byAlong, weights, q), 0));
       }
     }
   }
