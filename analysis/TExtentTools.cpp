@@ -54,17 +54,33 @@ std::vector<size_t> TExtentTools::AscendingOrder(const std::vector<double>& valu
 double TExtentTools::WeightedQuantile(const std::vector<double>& values,
                                       const std::vector<size_t>& order,
                                       const std::vector<double>& weights, double q) {
+  std::vector<double> quantiles;
+  WeightedQuantiles(values, order, weights, {q}, quantiles);
+  return quantiles[0];
+}
+
+void TExtentTools::WeightedQuantiles(const std::vector<double>& values,
+                                     const std::vector<size_t>& order,
+                                     const std::vector<double>& weights,
+                                     const std::vector<double>& qs,
+                                     std::vector<double>& quantiles) {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  quantiles.assign(qs.size(), none);
   // A weight that is not finite, or missing, counts as none.
   auto weight = [&weights](size_t k) {
     return k < weights.size() && std::isfinite(weights[k]) ? weights[k] : 0.0;
   };
   double total = 0;
   for (const size_t k : order) total += weight(k);
-  if (!(total > 0)) return std::numeric_limits<double>::quiet_NaN();
-  const double needed = q * total;
+  if (!(total > 0)) return;
+  // The quantiles from the smallest q up, each found where the sum first reaches it.
+  std::vector<size_t> byQ(qs.size());
+  for (size_t j = 0; j < byQ.size(); ++j) byQ[j] = j;
+  std::sort(byQ.begin(), byQ.end(), [&qs](size_t a, size_t b) { return qs[a] < qs[b]; });
+  size_t next = 0;
   double sum = 0;
-  double last = std::numeric_limits<double>::quiet_NaN();
-  for (size_t i = 0; i < order.size();) {
+  double last = none;
+  for (size_t i = 0; i < order.size() && next < byQ.size();) {
     const double value = values[order[i]];
     // Equal values count together: the sum is checked after the last of them.
     bool weighed = false;
@@ -72,10 +88,13 @@ double TExtentTools::WeightedQuantile(const std::vector<double>& values,
       sum += weight(order[i]);
       weighed = weighed || weight(order[i]) != 0;
     }
-    if (weighed) last = value;
-    if (weighed && sum >= needed) return value;
+    if (!weighed) continue;
+    last = value;
+    for (; next < byQ.size() && sum >= qs[byQ[next]] * total; ++next) {
+      quantiles[byQ[next]] = value;
+    }
   }
-  return last;
+  for (; next < byQ.size(); ++next) quantiles[byQ[next]] = last;
 }
 
 double TExtentTools::Along(double x, double y, double degrees, bool yUp) {

@@ -39,6 +39,10 @@ class TExtentTools {
   static double WeightedQuantile(const std::vector<double>& values,
                                  const std::vector<size_t>& order,
                                  const std::vector<double>& weights, double q);
+  // The same for each of `qs` at once (one pass over the values), into `quantiles`.
+  static void WeightedQuantiles(const std::vector<double>& values, const std::vector<size_t>& order,
+                                const std::vector<double>& weights, const std::vector<double>& qs,
+                                std::vector<double>& quantiles);
 
   // The position of (x, y) along the compass bearing `degrees` (clockwise from the top
   // of the map as drawn): x sin(b) - y cos(b) on a map whose y grows downward, x sin(b) +

@@ -372,6 +372,30 @@ void TRangeTables::NoteNothingLeft(std::ostream& notes, const TRangeSettings& se
 
 namespace {
 
+// Every patch's population year by year, year-major, NaN where a patch has none: one
+// pass over the patches serves every measure that walks a year's patches.
+class YearGrid {
+ public:
+  YearGrid(const std::vector<const TPatch*>& list, const std::vector<long>& years)
+      : patches_(list.size()), values_(list.size() * years.size(), std::nan("")) {
+    for (size_t p = 0; p < list.size(); ++p) {
+      const std::vector<long> own = list[p]->GetYearList();
+      const double* populations = list[p]->GetPopulations();
+      size_t k = 0;
+      for (size_t i = 0; i < own.size(); ++i) {
+        while (k < years.size() && years[k] < own[i]) ++k;
+        if (k < years.size() && years[k] == own[i]) values_[k * patches_ + p] = populations[i];
+      }
+    }
+  }
+  // The populations of year `k` of the year list, one a patch in the list's order.
+  const double* Year(size_t k) const { return values_.data() + k * patches_; }
+
+ private:
+  size_t patches_;
+  std::vector<double> values_;
+};
+
 // The weighted quantiles of the occupied patches' coordinates, year by year, smoothed as
 // the centroids are. The patches never move, so each coordinate is sorted once.
 void MeasureQuantiles(const TPatches* patches, const TRangeSettings& settings, TRangeMetrics& m) {
@@ -394,24 +418,28 @@ void MeasureQuantiles(const TPatches* patches, const TRangeSettings& settings, T
     quantiles.push_back(std::make_unique<TCentroids>("quantile"));
     along.push_back(std::make_unique<TCentroids>("along"));
   }
-  std::vector<double> weights(list.size());
-  for (const long year : TCentroidTools::MakeYearList(patches)) {
+  std::vector<double> weights(list.size()), atX, atY, atAlong;
+  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
+  const YearGrid grid(list, years);
+  for (size_t y = 0; y < years.size(); ++y) {
+    const long year = years[y];
+    const double* populations = grid.Year(y);
     // A patch that is not occupied this year weighs nothing.
     for (size_t k = 0; k < list.size(); ++k) {
-      const double* population = list[k]->FindYear(year);
-      weights[k] = population != nullptr && TPatch::IsOccupying(*population, settings.occupiedAbove)
-                       ? *population
-                       : 0;
+      weights[k] =
+          !std::isnan(populations[k]) && TPatch::IsOccupying(populations[k], settings.occupiedAbove)
+              ? populations[k]
+              : 0;
+    }
+    TExtentTools::WeightedQuantiles(xs, byX, weights, settings.quantiles, atX);
+    if (atX.empty() || std::isnan(atX[0])) continue;  // no population this year
+    TExtentTools::WeightedQuantiles(ys, byY, weights, settings.quantiles, atY);
+    if (settings.hasAlong) {
+      TExtentTools::WeightedQuantiles(positions, byAlong, weights, settings.quantiles, atAlong);
     }
     for (size_t i = 0; i < settings.quantiles.size(); ++i) {
-      const double q = settings.quantiles[i];
-      const double x = TExtentTools::WeightedQuantile(xs, byX, weights, q);
-      if (std::isnan(x)) continue;  // no population this year
-      quantiles[i]->SetCoords(year, TPoint(x, TExtentTools::WeightedQuantile(ys, byY, weights, q)));
-      if (settings.hasAlong) {
-        along[i]->SetCoords(
-            year, TPoint(TExtentTools::WeightedQuantile(positions, byAlong, weights, q), 0));
-      }
+      quantiles[i]->SetCoords(year, TPoint(atX[i], atY[i]));
+      if (settings.hasAlong) along[i]->SetCoords(year, TPoint(atAlong[i], 0));
     }
   }
   for (Series& series : quantiles) m.quantiles.push_back(Smooth(std::move(series), settings));
@@ -420,26 +448,29 @@ void MeasureQuantiles(const TPatches* patches, const TRangeSettings& settings, T
   }
 }
 
-// Which patches (in name order) `year` occupies.
-std::vector<char> Occupancy(const std::vector<const TPatch*>& list, long year, double threshold) {
-  std::vector<char> occupied(list.size());
-  for (size_t i = 0; i < list.size(); ++i) occupied[i] = list[i]->IsOccupied(year, threshold);
-  return occupied;
+// Which patches of a year's `populations` are occupied.
+void Occupancy(const double* populations, size_t count, double threshold,
+               std::vector<char>& occupied) {
+  occupied.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    occupied[i] = !std::isnan(populations[i]) && TPatch::IsOccupying(populations[i], threshold);
+  }
 }
 
 // Each patch's share of the year's total (0 for a patch without the year); empty when
 // the total is 0.
-std::vector<double> Shares(const std::vector<const TPatch*>& list, long year) {
-  std::vector<double> shares(list.size());
+void Shares(const double* populations, size_t count, std::vector<double>& shares) {
+  shares.resize(count);
   double total = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const double* population = list[i]->FindYear(year);
-    shares[i] = population != nullptr ? *population : 0;
+  for (size_t i = 0; i < count; ++i) {
+    shares[i] = std::isnan(populations[i]) ? 0 : populations[i];
     total += shares[i];
   }
-  if (!(total != 0) || std::isnan(total)) return {};
+  if (!(total != 0) || std::isnan(total)) {
+    shares.clear();
+    return;
+  }
   for (double& share : shares) share /= total;
-  return shares;
 }
 
 }  // namespace
@@ -492,8 +523,9 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   Movement high(settings.yUp);
   const double cell = settings.AooCell();
   const std::vector<const TPatch*> list = patches->GetPatchList();
-  std::vector<char> before, firstOccupied;
-  std::vector<double> firstShares;
+  const YearGrid grid(list, years);
+  std::vector<char> now, before, firstOccupied;
+  std::vector<double> shares, firstShares;
   std::vector<TCell> cells;
   sink.Expect(years.size());
   for (size_t k = 0; k < years.size(); ++k) {
@@ -546,8 +578,8 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
       cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
     }
     // Turnover: against the year before and the first year.
-    const std::vector<char> now = Occupancy(list, year, settings.occupiedAbove);
-    const std::vector<double> shares = Shares(list, year);
+    Occupancy(grid.Year(k), list.size(), settings.occupiedAbove, now);
+    Shares(grid.Year(k), list.size(), shares);
     if (k == 0) {
       cells.insert(cells.end(), 4, TCell::Missing());
       firstOccupied = now;
