@@ -29,7 +29,6 @@
 #include <thread>
 
 #include "analysis/TCentroidTools.h"
-#include "analysis/TRiskTools.h"
 #include "app/TConsole.h"
 #include "geometry/TPointTools.h"
 #include "model/TError.h"
@@ -727,33 +726,6 @@ std::string RangeTitle(const Options& options) {
   return "Range dynamics of " + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
-// What the picture and the view draw of the risk of decline: the risk curve at the
-// default thresholds, and the cumulative quasi-extinction when its threshold is above 0.
-struct RiskPanels {
-  std::vector<double> thresholds, shares;
-  double quasiExtinctionThreshold = 0;
-  std::vector<long> crossingYears;
-  std::vector<double> crossingShares;
-};
-
-RiskPanels MakeRiskPanels(const TModelResults& results, const Options& options) {
-  RiskPanels panels;
-  for (const TRiskTools::RiskPoint& point :
-       TRiskTools::RiskCurves(results, TRiskTools::DefaultThresholds(results))) {
-    panels.thresholds.push_back(point.threshold);
-    panels.shares.push_back(point.intervalExtinction);
-  }
-  if (results.quasiExtinctionThreshold > 0) {
-    panels.quasiExtinctionThreshold = results.quasiExtinctionThreshold;
-    for (const TRiskTools::Crossing& line :
-         TRiskTools::Crossings(results, options.settings.startYear)) {
-      panels.crossingYears.push_back(line.yearTo);
-      panels.crossingShares.push_back(line.extinctionCumulative);
-    }
-  }
-  return panels;
-}
-
 void WritePicture(const TPatches* patches, const TModelResults& results, const TRangeMetrics& m,
                   const Options& options) {
   TRangeSvg::Picture picture;
@@ -790,12 +762,7 @@ void WritePicture(const TPatches* patches, const TModelResults& results, const T
     }
     picture.paths.push_back(std::move(drawn));
   }
-  const RiskPanels risk = MakeRiskPanels(results, options);
-  picture.riskThresholds = risk.thresholds;
-  picture.riskShares = risk.shares;
-  picture.quasiExtinctionThreshold = risk.quasiExtinctionThreshold;
-  picture.crossingYears = risk.crossingYears;
-  picture.crossingShares = risk.crossingShares;
+  picture.risk = TRiskPanels::Of(results, options.settings.startYear);
 
   WriteWhole(options.svgFile, TRangeSvg::Draw(picture));
 }
@@ -838,12 +805,7 @@ void WriteView(const TPatches* patches, const TModelResults& results, const TRan
     }
     view.paths.push_back(std::move(drawn));
   }
-  const RiskPanels risk = MakeRiskPanels(results, options);
-  view.riskThresholds = risk.thresholds;
-  view.riskShares = risk.shares;
-  view.quasiExtinctionThreshold = risk.quasiExtinctionThreshold;
-  view.crossingYears = risk.crossingYears;
-  view.crossingShares = risk.crossingShares;
+  view.risk = TRiskPanels::Of(results, options.settings.startYear);
   WriteWhole(options.htmlFile, TRangeHtml::Write(view));
 }
 

@@ -31,6 +31,15 @@ void AppendNumbers(std::string& out, const std::vector<double>& values) {
   out += ']';
 }
 
+void AppendWholes(std::string& out, const std::vector<long>& values) {
+  out += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(values[i]);
+  }
+  out += ']';
+}
+
 // Points as one flat list: x, y, x, y...
 void AppendPoints(std::string& out, const std::vector<TPoint>& points) {
   out += '[';
@@ -54,12 +63,9 @@ std::string Data(const TRangeHtml::View& view) {
   AppendString(out, view.unit);
   out += std::string(",\"yUp\":") + (view.yUp ? "true" : "false") + ",\"above\":";
   AppendNumber(out, view.occupiedAbove);
-  out += ",\"years\":[";
-  for (size_t i = 0; i < view.years.size(); ++i) {
-    if (i > 0) out += ',';
-    out += std::to_string(view.years[i]);
-  }
-  out += "],\"names\":[";
+  out += ",\"years\":";
+  AppendWholes(out, view.years);
+  out += ",\"names\":[";
   for (size_t i = 0; i < view.names.size(); ++i) {
     if (i > 0) out += ',';
     AppendString(out, view.names[i]);
@@ -90,23 +96,21 @@ std::string Data(const TRangeHtml::View& view) {
   AppendNumbers(out, view.total);
   out += ",\"area\":";
   AppendNumbers(out, view.area);
-  if (!view.riskThresholds.empty()) {
+  const TRiskPanels& risk = view.risk;
+  if (risk.HasCurve()) {
     out += ",\"risk\":{\"thresholds\":";
-    AppendNumbers(out, view.riskThresholds);
+    AppendNumbers(out, risk.thresholds);
     out += ",\"shares\":";
-    AppendNumbers(out, view.riskShares);
+    AppendNumbers(out, risk.shares);
     out += '}';
   }
-  if (view.quasiExtinctionThreshold > 0 && !view.crossingYears.empty()) {
+  if (risk.HasCrossings()) {
     out += ",\"crossing\":{\"threshold\":";
-    AppendNumber(out, view.quasiExtinctionThreshold);
-    out += ",\"years\":[";
-    for (size_t i = 0; i < view.crossingYears.size(); ++i) {
-      if (i > 0) out += ',';
-      out += std::to_string(view.crossingYears[i]);
-    }
-    out += "],\"shares\":";
-    AppendNumbers(out, view.crossingShares);
+    AppendNumber(out, risk.quasiExtinctionThreshold);
+    out += ",\"years\":";
+    AppendWholes(out, risk.crossingYears);
+    out += ",\"shares\":";
+    AppendNumbers(out, risk.crossingShares);
     out += '}';
   }
   out += '}';

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/TPoint.h"
+#include "pictures/TRiskPanels.h"
 
 namespace ternwick {
 
@@ -44,14 +45,9 @@ class TRangeHtml {
     std::vector<Path> paths;
     std::vector<double> total;
     std::vector<double> area;
-    // The risk of decline, as the picture draws it (TRangeSvg::Picture): the risk curve,
-    // and the time to quasi-extinction when its threshold is above 0. With either, the
-    // page gains a third canvas.
-    std::vector<double> riskThresholds;
-    std::vector<double> riskShares;
-    double quasiExtinctionThreshold = 0;
-    std::vector<long> crossingYears;
-    std::vector<double> crossingShares;
+    // The risk of decline, as the picture draws it: with either panel, the page gains a
+    // third canvas.
+    TRiskPanels risk;
   };
 
   // The page for `view`. Texts are written as UTF-8 and cannot end the script they sit in.

@@ -589,20 +589,20 @@ void DrawShares(std::string& svg, const Box& box, const char* id, const std::vec
 }
 
 bool HasRisk(const TRangeSvg::Picture& picture) {
-  return !picture.riskThresholds.empty() ||
-         (picture.quasiExtinctionThreshold > 0 && !picture.crossingYears.empty());
+  return picture.risk.HasCurve() || picture.risk.HasCrossings();
 }
 
 void DrawRisk(std::string& svg, const TRangeSvg::Picture& picture) {
-  if (!picture.riskThresholds.empty()) {
-    DrawShares(svg, kRisk, "risk", picture.riskThresholds, picture.riskShares,
+  const TRiskPanels& risk = picture.risk;
+  if (risk.HasCurve()) {
+    DrawShares(svg, kRisk, "risk", risk.thresholds, risk.shares,
                "Risk of falling below a threshold", "threshold (individuals)", kVermillion);
   }
-  if (picture.quasiExtinctionThreshold > 0 && !picture.crossingYears.empty()) {
-    std::vector<double> years(picture.crossingYears.begin(), picture.crossingYears.end());
-    DrawShares(svg, kCrossing, "quasi-extinction", years, picture.crossingShares,
+  if (risk.HasCrossings()) {
+    std::vector<double> years(risk.crossingYears.begin(), risk.crossingYears.end());
+    DrawShares(svg, kCrossing, "quasi-extinction", years, risk.crossingShares,
                "Quasi-extinction by year (below " +
-                   TNumberTools::ShortestToString(picture.quasiExtinctionThreshold) + ")",
+                   TNumberTools::ShortestToString(risk.quasiExtinctionThreshold) + ")",
                "year", kVermillion);
   }
 }

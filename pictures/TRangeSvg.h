@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/TPoint.h"
+#include "pictures/TRiskPanels.h"
 
 namespace ternwick {
 
@@ -44,16 +45,9 @@ class TRangeSvg {
     std::vector<long> years;
     std::vector<double> total;
     std::vector<double> area;
-    // The risk of decline, when the file holds its results: the thresholds of the risk
-    // curve and the share of replications whose minimum lies below each (empty without
-    // replication lines); and the last year of each line of "Time to cross" with the
-    // cumulative share of quasi-extinction, drawn when its threshold is above 0. With
-    // either, the picture gains a column of two panels on the right.
-    std::vector<double> riskThresholds;
-    std::vector<double> riskShares;
-    double quasiExtinctionThreshold = 0;
-    std::vector<long> crossingYears;
-    std::vector<double> crossingShares;
+    // The risk of decline, when the file holds its results: with either panel, the
+    // picture gains a column on the right.
+    TRiskPanels risk;
   };
 
   // The SVG document for `picture`. Non-finite values are left out of the drawing.

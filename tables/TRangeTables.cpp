@@ -212,7 +212,8 @@ void TRangeSettings::SetUnit(const std::string& text, const std::string& label) 
   unit = lower == "m" ? TUnit::kMetre : TUnit::kKilometre;
 }
 
-void TRangeSettings::SetThresholds(const std::string& text, const std::string& label) {
+std::vector<double> TRangeSettings::ParseNumbers(const std::string& label,
+                                                 const std::string& text) {
   std::vector<double> values;
   size_t start = 0;
   for (;;) {
@@ -224,7 +225,11 @@ void TRangeSettings::SetThresholds(const std::string& text, const std::string& l
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  SetThresholds(values, label);
+  return values;
+}
+
+void TRangeSettings::SetThresholds(const std::string& text, const std::string& label) {
+  SetThresholds(ParseNumbers(label, text), label);
 }
 
 void TRangeSettings::SetThresholds(const std::vector<double>& values, const std::string& label) {
@@ -247,18 +252,7 @@ double TRangeSettings::AooCell() const {
 }
 
 void TRangeSettings::SetQuantiles(const std::string& text, const std::string& label) {
-  std::vector<double> values;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    std::string value = text.substr(start, comma == std::string::npos ? comma : comma - start);
-    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-    while (!value.empty() && value.back() == ' ') value.pop_back();
-    values.push_back(ParseNumber<double>(label, value));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  SetQuantiles(values, label);
+  SetQuantiles(ParseNumbers(label, text), label);
 }
 
 void TRangeSettings::SetQuantiles(const std::vector<double>& values, const std::string& label) {

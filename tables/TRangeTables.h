@@ -103,6 +103,9 @@ struct TRangeSettings {
   // number, not '<text>'").
   template <typename Number>
   static Number ParseNumber(const std::string& label, const std::string& text);
+  // `text` as finite numbers separated by commas, each read as ParseNumber<double> reads
+  // one (spaces around them allowed). Throws TArgumentError as ParseNumber does.
+  static std::vector<double> ParseNumbers(const std::string& label, const std::string& text);
 };
 
 // The centroid series behind the metrics table, each smoothed as the settings ask

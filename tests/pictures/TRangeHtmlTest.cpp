@@ -43,11 +43,11 @@ TEST(TRangeHtmlTest, RiskDataOnlyForRunsWithResults) {
   view.total = {1, 2};
   view.area = {0, 0};
   EXPECT_EQ(TRangeHtml::Write(view).find("\"risk\":"), std::string::npos);
-  view.riskThresholds = {0, 10};
-  view.riskShares = {0, 0.5};
-  view.quasiExtinctionThreshold = 5;
-  view.crossingYears = {2001};
-  view.crossingShares = {0.25};
+  view.risk.thresholds = {0, 10};
+  view.risk.shares = {0, 0.5};
+  view.risk.quasiExtinctionThreshold = 5;
+  view.risk.crossingYears = {2001};
+  view.risk.crossingShares = {0.25};
   const std::string page = TRangeHtml::Write(view);
   EXPECT_NE(page.find("\"risk\":{\"thresholds\":[0,10],\"shares\":[0,0.5]}"), std::string::npos);
   EXPECT_NE(page.find("\"crossing\":{\"threshold\":5,\"years\":[2001],\"shares\":[0.25]}"),

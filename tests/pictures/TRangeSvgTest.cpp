@@ -111,14 +111,14 @@ TEST(TRangeSvgTest, RiskPanelsOnlyForRunsWithResults) {
   TRangeSvg::Picture picture = SmallPicture();
   EXPECT_THAT(TRangeSvg::Draw(picture),
               AllOf(HasSubstr("width=\"1160.00\""), Not(HasSubstr("risk-panel"))));
-  picture.riskThresholds = {0, 50, 100};
-  picture.riskShares = {0, 0.5, 1};
-  picture.crossingYears = {2001, 2002};
-  picture.crossingShares = {0.25, 0.5};
+  picture.risk.thresholds = {0, 50, 100};
+  picture.risk.shares = {0, 0.5, 1};
+  picture.risk.crossingYears = {2001, 2002};
+  picture.risk.crossingShares = {0.25, 0.5};
   const std::string svg = TRangeSvg::Draw(picture);
   EXPECT_THAT(svg, AllOf(HasSubstr("width=\"1500.00\""), HasSubstr("id=\"risk-panel\""),
                          Not(HasSubstr("quasi-extinction-panel"))));
-  picture.quasiExtinctionThreshold = 20;
+  picture.risk.quasiExtinctionThreshold = 20;
   EXPECT_THAT(TRangeSvg::Draw(picture),
               AllOf(HasSubstr("id=\"quasi-extinction-panel\""), HasSubstr("(below 20)")));
 }
