@@ -99,13 +99,24 @@ TPoint MeanOfYear(const TPatches* patches, long year, Mean mean = Mean()) {
   return mean.Value();
 }
 
-// Builds a series with one point per year of the collection's year list.
-template <typename PointOfYear>
-TCentroids* SeriesOverYears(const TPatches* patches, PointOfYear pointOfYear) {
-  Series series = NewSeries();
-  for (const long year : TCentroidTools::MakeYearList(patches)) {
-    series->SetCoords(year, pointOfYear(year));
+// The mean of the patches that hold a population in row `k` of the grid, each with its
+// population, in name order: MeanOfYear without a search for the year.
+template <typename Mean>
+TPoint MeanOfRow(const TYearGrid& grid, size_t k, Mean mean = Mean()) {
+  const double* row = grid.Row(k);
+  const std::vector<TPoint>& points = grid.Points();
+  for (size_t p = 0; p < points.size(); ++p) {
+    if (grid.Has(k, p)) mean.Add(points[p], row[p]);
   }
+  return mean.Value();
+}
+
+// Builds a series with one point per year of the grid, `pointOfRow(k)` for row k.
+template <typename PointOfRow>
+TCentroids* SeriesOverYears(const TYearGrid& grid, PointOfRow pointOfRow) {
+  Series series = NewSeries();
+  const std::vector<long>& years = grid.Years();
+  for (size_t k = 0; k < years.size(); ++k) series->SetCoords(years[k], pointOfRow(k));
   return series.release();
 }
 
@@ -117,13 +128,13 @@ TCentroids* SeriesOverYears(const TPatches* patches, PointOfYear pointOfYear) {
 // ascending order. Each group keeps the positions that hold its keys in a min-heap; a
 // swap moves one key of a later group from position i to the chosen position, which
 // leaves every group's size alone but that of the group being placed.
-std::vector<size_t> OrderOnOrdinate(const std::vector<const TPatch*>& list, Axis axis) {
-  const size_t n = list.size();
+std::vector<size_t> OrderOnOrdinate(const std::vector<TPoint>& points, Axis axis) {
+  const size_t n = points.size();
   constexpr size_t kNoGroup = static_cast<size_t>(-1);
   std::vector<std::pair<double, size_t>> byKey;  // (key, position), NaN left out
   byKey.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const double key = axis == Axis::X ? list[i]->GetX() : list[i]->GetY();
+    const double key = axis == Axis::X ? points[i].X() : points[i].Y();
     if (!std::isnan(key)) byKey.emplace_back(key, i);
   }
   std::sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) {
@@ -175,25 +186,25 @@ std::vector<size_t> OrderOnOrdinate(const std::vector<const TPatch*>& list, Axis
 }
 
 // The walk of a subpopulation: over `count` patches of an ordering, from its first
-// (fromStart) or its last, takes every patch that records `year` until the gathered
-// population reaches `proportion` of the year's total; the patch that crosses the
-// target gives only the remainder. `patchAt(i)` is asked only for the patches the walk
-// reaches; `take(i, patch, population)` receives each patch taken.
-template <typename PatchAt, typename Take>
-void GatherEdge(const TPatches* patches, size_t count, double proportion, long year, bool fromStart,
-                PatchAt patchAt, Take take) {
-  const double target = TCentroidTools::SumPopulations(patches, year) * proportion;
+// (fromStart) or its last, takes every patch that records the year until the gathered
+// population reaches `proportion` of the year's `total`; the patch that crosses the
+// target gives only the remainder. `populationAt(i)` gives the population of the
+// ordering's patch i, null when it records none, and is asked only for the patches the
+// walk reaches; `take(i, population)` receives each patch taken.
+template <typename PopulationAt, typename Take>
+void GatherEdge(double total, size_t count, double proportion, bool fromStart,
+                PopulationAt populationAt, Take take) {
+  const double target = total * proportion;
   double gathered = 0.0;
   for (size_t step = 0; step < count && target > gathered; ++step) {
     const size_t i = fromStart ? step : count - 1 - step;
-    const TPatch* patch = patchAt(i);
-    const double* population = patch->FindYear(year);
+    const double* population = populationAt(i);
     if (population == nullptr) continue;
     const double before = gathered;
     double taken = *population;
     gathered += taken;
     if (gathered > target) taken = target - before;
-    take(i, patch, taken);
+    take(i, taken);
   }
 }
 
@@ -209,28 +220,35 @@ struct Gathered {
 // GetSubpopulation does and visits the gathered patches in name order, as the centre
 // operations visit a subpopulation, without building the subpopulation itself.
 template <typename Centre>
-TCentroids* SubpopulationSeries(const TPatches* patches, double proportion, Axis axis,
-                                bool fromStart, Centre centre) {
-  const std::vector<const TPatch*> list = patches->GetPatchList();
-  std::vector<std::pair<const TPatch*, size_t>> walk;  // patch and its place in name order
-  walk.reserve(list.size());
-  for (const size_t position : OrderOnOrdinate(list, axis))
-    walk.emplace_back(list[position], position);
+TCentroids* SubpopulationSeries(const TYearGrid& grid, double proportion, Axis axis, bool fromStart,
+                                Centre centre) {
+  const std::vector<TPoint>& points = grid.Points();
+  const std::vector<size_t> walk = OrderOnOrdinate(points, axis);  // places in name order
   Series series = NewSeries();
   std::vector<Gathered> gathered;
-  const size_t n = walk.size();
-  for (const long year : TCentroidTools::MakeYearList(patches)) {
+  const std::vector<long>& years = grid.Years();
+  for (size_t k = 0; k < years.size(); ++k) {
+    const double* row = grid.Row(k);
     gathered.clear();
     GatherEdge(
-        patches, n, proportion, year, fromStart, [&](size_t i) { return walk[i].first; },
-        [&](size_t i, const TPatch* patch, double taken) {
-          gathered.push_back({walk[i].second, *patch->GetPoint(), taken});
+        TCentroidTools::SumPopulations(grid, k), walk.size(), proportion, fromStart,
+        [&](size_t i) { return grid.Has(k, walk[i]) ? row + walk[i] : nullptr; },
+        [&](size_t i, double taken) {
+          gathered.push_back({walk[i], points[walk[i]], taken});
         });
     std::sort(gathered.begin(), gathered.end(),
               [](const Gathered& a, const Gathered& b) { return a.rank < b.rank; });
-    series->SetCoords(year, centre(gathered));
+    series->SetCoords(years[k], centre(gathered));
   }
   return series.release();
+}
+
+// The patches' points in name order.
+std::vector<TPoint> PointsOf(const std::vector<const TPatch*>& list) {
+  std::vector<TPoint> points;
+  points.reserve(list.size());
+  for (const TPatch* patch : list) points.push_back(*patch->GetPoint());
+  return points;
 }
 
 // The mean of a year's subpopulation, its patches taken in name order.
@@ -335,6 +353,15 @@ double TCentroidTools::SumPopulations(const TPatches* patches, long year) {
   return sum;
 }
 
+double TCentroidTools::SumPopulations(const TYearGrid& grid, size_t row) {
+  const double* populations = grid.Row(row);
+  double sum = 0.0;
+  for (size_t p = 0; p < grid.NumPatches(); ++p) {
+    if (grid.Has(row, p)) sum += populations[p];
+  }
+  return sum;
+}
+
 std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetNonzeroPoints", "patches");
   std::vector<std::unique_ptr<TPoint>> points;
@@ -386,15 +413,17 @@ TPoint* TCentroidTools::Means(const TPatches* patches, long year) {
 
 TCentroids* TCentroidTools::Means(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::Means", "patches");
-  return SeriesOverYears(patches,
-                         [patches](long year) { return MeanOfYear<PlainMean>(patches, year); });
+  return MeansAbove(TYearGrid(patches), 0);
 }
 
 TCentroids* TCentroidTools::MeansAbove(const TPatches* patches, double threshold) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::MeansAbove", "patches");
-  return SeriesOverYears(patches, [patches, threshold](long year) {
-    return MeanOfYear<PlainMean>(patches, year, PlainMean(threshold));
-  });
+  return MeansAbove(TYearGrid(patches), threshold);
+}
+
+TCentroids* TCentroidTools::MeansAbove(const TYearGrid& grid, double threshold) {
+  return SeriesOverYears(
+      grid, [&grid, threshold](size_t k) { return MeanOfRow(grid, k, PlainMean(threshold)); });
 }
 
 TPoint* TCentroidTools::WeightedMeans(const TPatches* patches, long year) {
@@ -404,8 +433,11 @@ TPoint* TCentroidTools::WeightedMeans(const TPatches* patches, long year) {
 
 TCentroids* TCentroidTools::WeightedMeans(const TPatches* patches) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::WeightedMeans", "patches");
-  return SeriesOverYears(patches,
-                         [patches](long year) { return MeanOfYear<WeightedMean>(patches, year); });
+  return WeightedMeans(TYearGrid(patches));
+}
+
+TCentroids* TCentroidTools::WeightedMeans(const TYearGrid& grid) {
+  return SeriesOverYears(grid, [&grid](size_t k) { return MeanOfRow<WeightedMean>(grid, k); });
 }
 
 std::vector<std::string> TCentroidTools::SortOnOrdinate(const TPatches* patches, Axis axis) {
@@ -413,7 +445,7 @@ std::vector<std::string> TCentroidTools::SortOnOrdinate(const TPatches* patches,
   const std::vector<const TPatch*> list = patches->GetPatchList();
   std::vector<std::string> names;
   names.reserve(list.size());
-  for (const size_t position : OrderOnOrdinate(list, axis))
+  for (const size_t position : OrderOnOrdinate(PointsOf(list), axis))
     names.push_back(list[position]->GetName());
   return names;
 }
@@ -426,11 +458,15 @@ TPatches* TCentroidTools::GetSubpopulation(const TPatches* patches, std::vector<
                                            double proportion, long year, bool fromStart) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulation", "patches");
   std::vector<std::unique_ptr<TPatch>> copies;
+  std::vector<const TPatch*> reached(order.size());
   GatherEdge(
-      patches, order.size(), proportion, year, fromStart,
-      [&](size_t i) -> const TPatch* { return patches->GetPatch(order[i]); },
-      [&](size_t, const TPatch* patch, double taken) {
-        std::unique_ptr<TPatch> copy(patch->ShallowClone());
+      SumPopulations(patches, year), order.size(), proportion, fromStart,
+      [&](size_t i) {
+        reached[i] = patches->GetPatch(order[i]);
+        return reached[i]->FindYear(year);
+      },
+      [&](size_t i, double taken) {
+        std::unique_ptr<TPatch> copy(reached[i]->ShallowClone());
         copy->SetYear(year, taken);
         copies.push_back(std::move(copy));
       });
@@ -442,7 +478,8 @@ TPatches* TCentroidTools::GetSubpopulation(const TPatches* patches, std::vector<
 TCentroids* TCentroidTools::GetSubpopulationMeans(const TPatches* patches, double proportion,
                                                   Axis axis, bool fromStart) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulationMeans", "patches");
-  return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOfGathered<PlainMean>);
+  return SubpopulationSeries(TYearGrid(patches), proportion, axis, fromStart,
+                             MeanOfGathered<PlainMean>);
 }
 
 TCentroids* TCentroidTools::GetSubpopulationMeans(const TPatches* patches, double proportion,
@@ -455,7 +492,12 @@ TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(const TPatches* patche
                                                           bool fromStart) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetSubpopulationWeightedMeans",
                                  "patches");
-  return SubpopulationSeries(patches, proportion, axis, fromStart, MeanOfGathered<WeightedMean>);
+  return GetSubpopulationWeightedMeans(TYearGrid(patches), proportion, axis, fromStart);
+}
+
+TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(const TYearGrid& grid, double proportion,
+                                                          Axis axis, bool fromStart) {
+  return SubpopulationSeries(grid, proportion, axis, fromStart, MeanOfGathered<WeightedMean>);
 }
 
 TCentroids* TCentroidTools::GetSubpopulationWeightedMeans(const TPatches* patches,
@@ -643,34 +685,28 @@ double TCentroidTools::GetMCPArea(const TPatches* patches, long year) {
 
 std::vector<double> TCentroidTools::GetMCPAreas(const TPatches* patches, double threshold) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::GetMCPAreas", "patches");
-  // The patches in hull order once; each year's hull takes the occupied ones in it,
-  // marked first in a walk in name order.
-  struct Placed {
-    TPoint point;
-    size_t rank;  // place in name order
-  };
-  std::vector<const TPatch*> list;
-  list.reserve(static_cast<size_t>(patches->GetNumPatches()));
-  patches->ForEachPatch([&](const TPatch* patch) { list.push_back(patch); });
-  std::vector<Placed> sorted;
-  sorted.reserve(list.size());
-  for (size_t rank = 0; rank < list.size(); ++rank)
-    sorted.push_back({*list[rank]->GetPoint(), rank});
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Placed& a, const Placed& b) {
-    return TPointTools::IsHullOrder(a.point, b.point);
+  return GetMCPAreas(TYearGrid(patches), threshold);
+}
+
+std::vector<double> TCentroidTools::GetMCPAreas(const TYearGrid& grid, double threshold) {
+  // The patches in hull order once; each year's hull takes the occupied ones in it.
+  const std::vector<TPoint>& points = grid.Points();
+  std::vector<size_t> sorted(points.size());  // places in name order, in hull order
+  for (size_t p = 0; p < sorted.size(); ++p) sorted[p] = p;
+  std::stable_sort(sorted.begin(), sorted.end(), [&points](size_t a, size_t b) {
+    return TPointTools::IsHullOrder(points[a], points[b]);
   });
   std::vector<double> areas;
-  std::vector<char> occupied(list.size());
-  std::vector<TPoint> points;
-  for (const long year : MakeYearList(patches)) {
-    for (size_t rank = 0; rank < list.size(); ++rank) {
-      occupied[rank] = list[rank]->IsOccupied(year, threshold);
+  areas.reserve(grid.Years().size());
+  std::vector<TPoint> occupied;
+  for (size_t k = 0; k < grid.Years().size(); ++k) {
+    const double* row = grid.Row(k);
+    occupied.clear();
+    // A NaN population occupies nothing, whether stored or missing.
+    for (const size_t p : sorted) {
+      if (TPatch::IsOccupying(row[p], threshold)) occupied.push_back(points[p]);
     }
-    points.clear();
-    for (const Placed& placed : sorted) {
-      if (occupied[placed.rank]) points.push_back(placed.point);
-    }
-    const std::vector<TPoint> hull = TPointTools::FindConvexHullOfSorted(points);
+    const std::vector<TPoint> hull = TPointTools::FindConvexHullOfSorted(occupied);
     areas.push_back(hull.empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull));
   }
   return areas;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/TCentroids.h"
+#include "analysis/TYearGrid.h"
 #include "model/TPatches.h"
 #include "model/TPoint.h"
 
@@ -181,6 +182,20 @@ class TCentroidTools {
   // GetMCPArea for every entry of MakeYearList, in its order; with `threshold`, around
   // the patches whose population is above it.
   static std::vector<double> GetMCPAreas(const TPatches* patches, double threshold = 0);
+
+  // --- Over a year grid ---------------------------------------------------------------
+  // The same measures over a collection's year grid, for callers that take several of
+  // them: each reads the grid's rows instead of searching every patch for every year,
+  // and gives exactly what its collection form gives. The collection forms make a grid
+  // and call these.
+
+  // SumPopulations of the grid's row `row` (below its number of years).
+  static double SumPopulations(const TYearGrid& grid, size_t row);
+  static TCentroids* MeansAbove(const TYearGrid& grid, double threshold);
+  static TCentroids* WeightedMeans(const TYearGrid& grid);
+  static TCentroids* GetSubpopulationWeightedMeans(const TYearGrid& grid, double proportion,
+                                                   Axis axis, bool fromStart);
+  static std::vector<double> GetMCPAreas(const TYearGrid& grid, double threshold = 0);
 };
 
 }  // namespace ternwick

@@ -1343,6 +1343,14 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Empties `results` (when given) for a new reading, keeping what its caller asked for.
+void ClearResults(TModelResults* results) {
+  if (results == nullptr) return;
+  const bool withPatchStatistics = results->withPatchStatistics;
+  *results = TModelResults();
+  results->withPatchStatistics = withPatchStatistics;
+}
+
 // Reads the named file, into `columns` when not null.
 TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* results,
                    const std::atomic<bool>* cancel, size_t threads,
@@ -1374,7 +1382,7 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear) {
 }
 
 TPatches* TMPParser::LoadMP(std::istream& input, long startYear, TModelResults* results) {
-  if (results != nullptr) *results = TModelResults();
+  ClearResults(results);
   // The bytes come straight from the stream buffer, so a stream with exceptions
   // enabled does not throw at its end; a stream that has already failed is refused.
   std::streambuf* buffer = input.rdbuf();
@@ -1450,7 +1458,7 @@ std::unique_ptr<std::FILE, FileCloser> OpenModelFile(const std::string& fileName
 TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* results,
                    const std::atomic<bool>* cancel, size_t threads,
                    TMPParser::TBlockColumns* columns, TMPParser::TFileKinds kinds) {
-  if (results != nullptr) *results = TModelResults();
+  ClearResults(results);
   std::unique_ptr<std::FILE, FileCloser> file = OpenModelFile(fileName, kinds);
   std::FILE* handle = file.get();
   LineReader in(

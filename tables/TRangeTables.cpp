@@ -366,41 +366,15 @@ void TRangeTables::NoteNothingLeft(std::ostream& notes, const TRangeSettings& se
 
 namespace {
 
-// Every patch's population year by year, year-major, NaN where a patch has none: one
-// pass over the patches serves every measure that walks a year's patches.
-class YearGrid {
- public:
-  YearGrid(const std::vector<const TPatch*>& list, const std::vector<long>& years)
-      : patches_(list.size()), values_(list.size() * years.size(), std::nan("")) {
-    for (size_t p = 0; p < list.size(); ++p) {
-      const std::vector<long> own = list[p]->GetYearList();
-      const double* populations = list[p]->GetPopulations();
-      size_t k = 0;
-      for (size_t i = 0; i < own.size(); ++i) {
-        while (k < years.size() && years[k] < own[i]) ++k;
-        if (k < years.size() && years[k] == own[i]) values_[k * patches_ + p] = populations[i];
-      }
-    }
-  }
-  // The populations of year `k` of the year list, one a patch in the list's order.
-  const double* Year(size_t k) const { return values_.data() + k * patches_; }
-
- private:
-  size_t patches_;
-  std::vector<double> values_;
-};
-
 // The weighted quantiles of the occupied patches' coordinates, year by year, smoothed as
 // the centroids are. The patches never move, so each coordinate is sorted once.
-void MeasureQuantiles(const TPatches* patches, const TRangeSettings& settings, TRangeMetrics& m) {
-  const std::vector<const TPatch*> list = patches->GetPatchList();
+void MeasureQuantiles(const TYearGrid& grid, const TRangeSettings& settings, TRangeMetrics& m) {
   std::vector<double> xs, ys, positions;
-  for (const TPatch* patch : list) {
-    xs.push_back(patch->GetX());
-    ys.push_back(patch->GetY());
+  for (const TPoint& point : grid.Points()) {
+    xs.push_back(point.X());
+    ys.push_back(point.Y());
     if (settings.hasAlong) {
-      positions.push_back(
-          TExtentTools::Along(patch->GetX(), patch->GetY(), settings.along, settings.yUp));
+      positions.push_back(TExtentTools::Along(point.X(), point.Y(), settings.along, settings.yUp));
     }
   }
   const std::vector<size_t> byX = TExtentTools::AscendingOrder(xs);
@@ -412,14 +386,13 @@ void MeasureQuantiles(const TPatches* patches, const TRangeSettings& settings, T
     quantiles.push_back(std::make_unique<TCentroids>("quantile"));
     along.push_back(std::make_unique<TCentroids>("along"));
   }
-  std::vector<double> weights(list.size()), atX, atY, atAlong;
-  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
-  const YearGrid grid(list, years);
+  std::vector<double> weights(grid.NumPatches()), atX, atY, atAlong;
+  const std::vector<long>& years = grid.Years();
   for (size_t y = 0; y < years.size(); ++y) {
     const long year = years[y];
-    const double* populations = grid.Year(y);
+    const double* populations = grid.Row(y);
     // A patch that is not occupied this year weighs nothing.
-    for (size_t k = 0; k < list.size(); ++k) {
+    for (size_t k = 0; k < weights.size(); ++k) {
       weights[k] =
           !std::isnan(populations[k]) && TPatch::IsOccupying(populations[k], settings.occupiedAbove)
               ? populations[k]
@@ -478,17 +451,19 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
       m.patchesWithCapacity += TPatchLine::Number(TPatchLine::Field(line, 6)) > 0;
     }
   }
-  m.mean = Smooth(Series(TCentroidTools::MeansAbove(patches, settings.occupiedAbove)), settings);
-  m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(patches)), settings);
-  m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, settings.proportion,
+  m.grid = std::make_unique<TYearGrid>(patches);
+  const TYearGrid& grid = *m.grid;
+  m.mean = Smooth(Series(TCentroidTools::MeansAbove(grid, settings.occupiedAbove)), settings);
+  m.weighted = Smooth(Series(TCentroidTools::WeightedMeans(grid)), settings);
+  m.low = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(grid, settings.proportion,
                                                                       settings.axis, true)),
                  settings);
-  m.high = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(patches, settings.proportion,
+  m.high = Smooth(Series(TCentroidTools::GetSubpopulationWeightedMeans(grid, settings.proportion,
                                                                        settings.axis, false)),
                   settings);
   m.shift = Series(TCentroidTools::GetYearlyRangeCoordShifts(m.weighted.get()));
-  MeasureQuantiles(patches, settings, m);
-  const long years = static_cast<long>(TCentroidTools::MakeYearList(patches).size());
+  MeasureQuantiles(grid, settings, m);
+  const long years = static_cast<long>(grid.Years().size());
   if ((settings.smoothing == TSmoothing::kMedian || settings.smoothing == TSmoothing::kMean) &&
       years > 0 && settings.window > years) {
     notes << "Note: the smoothing window " << settings.window << " is longer than the " << years
@@ -500,8 +475,11 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
 void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
                               const TRangeSettings& settings, TRowSink& sink,
                               std::array<double, 3>* meanSpeeds) {
-  const std::vector<long> years = TCentroidTools::MakeYearList(patches);
-  const std::vector<double> areas = TCentroidTools::GetMCPAreas(patches, settings.occupiedAbove);
+  std::unique_ptr<TYearGrid> own;
+  if (!m.grid) own = std::make_unique<TYearGrid>(patches);
+  const TYearGrid& grid = m.grid ? *m.grid : *own;
+  const std::vector<long>& years = grid.Years();
+  const std::vector<double> areas = TCentroidTools::GetMCPAreas(grid, settings.occupiedAbove);
   if (meanSpeeds != nullptr) {
     const TCentroids* const centroids[3] = {m.weighted.get(), m.low.get(), m.high.get()};
     for (size_t i = 0; i < 3; ++i) {
@@ -516,20 +494,22 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   Movement low(settings.yUp);
   Movement high(settings.yUp);
   const double cell = settings.AooCell();
-  const std::vector<const TPatch*> list = patches->GetPatchList();
-  const YearGrid grid(list, years);
+  const size_t count = grid.NumPatches();
+  const std::vector<TPoint>& points = grid.Points();
   std::vector<char> now, before, firstOccupied;
   std::vector<double> shares, firstShares;
+  std::vector<TPoint> occupiedPoints;
   std::vector<TCell> cells;
   sink.Expect(years.size());
   for (size_t k = 0; k < years.size(); ++k) {
     const long year = years[k];
+    const double* row = grid.Row(k);
+    Occupancy(row, count, settings.occupiedAbove, now);
     long occupied = 0;
-    patches->ForEachPatch(
-        [&](const TPatch* patch) { occupied += patch->IsOccupied(year, settings.occupiedAbove); });
+    for (const char held : now) occupied += held;
     cells.clear();
     cells.push_back(TCell::Whole(year));
-    cells.push_back(TCell::Number(TCentroidTools::SumPopulations(patches, year)));
+    cells.push_back(TCell::Number(TCentroidTools::SumPopulations(grid, k)));
     cells.push_back(TCell::Whole(occupied));
     AppendPoint(cells, m.mean.get(), year);
     AppendPoint(cells, m.weighted.get(), year);
@@ -546,14 +526,17 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
                         : TCell::Missing());
     // The area of occupancy and the extent of occurrence, which is never below it.
     if (cell > 0) {
-      const std::vector<TPoint> points =
-          TCentroidTools::GetOccupiedPoints(patches, year, settings.occupiedAbove);
-      const long held = TExtentTools::CellsHolding(points, cell);
+      occupiedPoints.clear();
+      for (size_t p = 0; p < count; ++p) {
+        if (now[p]) occupiedPoints.push_back(points[p]);
+      }
+      const long held = TExtentTools::CellsHolding(occupiedPoints, cell);
       const double aoo = static_cast<double>(held) * (cell * cell);
       cells.push_back(TCell::Whole(held));
       cells.push_back(TCell::Number(aoo));
       cells.push_back(TCell::Number(
-          static_cast<double>(TExtentTools::FewestCellsHolding(points, cell)) * (cell * cell)));
+          static_cast<double>(TExtentTools::FewestCellsHolding(occupiedPoints, cell)) *
+          (cell * cell)));
       cells.push_back(TCell::Maybe(std::isnan(areas[k]) ? aoo : std::max(areas[k], aoo)));
     } else {
       cells.insert(cells.end(), 3, TCell::Missing());
@@ -572,15 +555,14 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
       cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
     }
     // Turnover: against the year before and the first year.
-    Occupancy(grid.Year(k), list.size(), settings.occupiedAbove, now);
-    Shares(grid.Year(k), list.size(), shares);
+    Shares(row, count, shares);
     if (k == 0) {
       cells.insert(cells.end(), 4, TCell::Missing());
       firstOccupied = now;
       firstShares = shares;
     } else {
       long colonised = 0, lost = 0, both = 0, either = 0;
-      for (size_t i = 0; i < list.size(); ++i) {
+      for (size_t i = 0; i < count; ++i) {
         colonised += now[i] && !before[i];
         lost += before[i] && !now[i];
         both += now[i] && firstOccupied[i];
@@ -595,7 +577,7 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
         cells.push_back(TCell::Missing());
       } else {
         double difference = 0;
-        for (size_t i = 0; i < list.size(); ++i) difference += std::abs(shares[i] - firstShares[i]);
+        for (size_t i = 0; i < count; ++i) difference += std::abs(shares[i] - firstShares[i]);
         cells.push_back(TCell::Number(1 - 0.5 * difference));
       }
     }

@@ -10,6 +10,7 @@
 
 #include "analysis/TCentroidTools.h"
 #include "analysis/TCentroids.h"
+#include "analysis/TYearGrid.h"
 #include "model/TError.h"
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
@@ -118,6 +119,8 @@ struct TRangeMetrics {
   // The patches of the file whose carrying capacity is above 0: the range filling's
   // denominator (0: no range filling).
   long patchesWithCapacity = 0;
+  // The populations the series were measured from, for the table's other columns.
+  std::unique_ptr<TYearGrid> grid;
 };
 
 // Makes the tables of one model file as rows for a sink. Holds no state.

@@ -339,6 +339,17 @@ TEST(TMPParserTest, KeepsEveryStatisticOfTheResultsWhenAsked) {
   std::unique_ptr<TPatches> plain(TMPParser::LoadMP(again, 2000));
   EXPECT_TRUE(std::isnan(plain->GetPatch("A")->GetStatistics(2000).sd));
   EXPECT_EQ(plain->GetPatch("B")->GetIndex(), 2);
+  // Nor when the caller asks for the results without them; a second reading into the
+  // same results keeps that request.
+  TModelResults lean;
+  lean.withPatchStatistics = false;
+  for (int reading = 0; reading < 2; ++reading) {
+    std::istringstream text(Layout(kFreeDescription, Results("10 35 0\n20 40 5\n60 70 9\n")));
+    std::unique_ptr<TPatches> read(TMPParser::LoadMP(text, 2000, &lean));
+    EXPECT_TRUE(std::isnan(read->GetPatch("A")->GetStatistics(2000).sd));
+    EXPECT_FALSE(lean.withPatchStatistics);
+    EXPECT_EQ(lean.total.mean, (std::vector<double>{30.5, 31}));
+  }
 }
 
 TEST(TMPParserTest, OneReplicationAndFilesWithoutResultsGiveNaNNotErrors) {

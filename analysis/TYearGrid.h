@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "model/TPatches.h"
+#include "model/TPoint.h"
+
+namespace ternwick {
+
+// Every patch's population year by year, year-major: one pass over a collection's
+// patches that every yearly measure then reads row by row, with no search for a year.
+// Rows are the years of TCentroidTools::MakeYearList, columns the patches in name
+// order. The grid holds copies, so it outlives the patches it was made from.
+class TYearGrid {
+ public:
+  // Throws std::invalid_argument for a null collection, and std::runtime_error as
+  // MakeYearList does for a span of years too long to list.
+  explicit TYearGrid(const TPatches* patches);
+
+  const std::vector<long>& Years() const { return years_; }
+  size_t NumPatches() const { return points_.size(); }
+  // The patches' points in name order.
+  const std::vector<TPoint>& Points() const { return points_; }
+
+  // The populations of row `k` (below Years().size()), one a patch in name order; NaN
+  // where the patch holds none for that year.
+  const double* Row(size_t k) const { return values_.data() + k * points_.size(); }
+
+  // True when patch `p` holds a population in row `k`, NaN ones included.
+  bool Has(size_t k, size_t p) const {
+    return present_.empty() ? !std::isnan(values_[k * points_.size() + p])
+                            : present_[k * points_.size() + p] != 0;
+  }
+
+ private:
+  std::vector<long> years_;
+  std::vector<TPoint> points_;
+  std::vector<double> values_;
+  // Which cells hold a population; kept only when some population is itself NaN, since
+  // otherwise NaN alone marks a missing one.
+  std::vector<char> present_;
+};
+
+}  // namespace ternwick
