@@ -698,16 +698,26 @@ std::vector<double> TCentroidTools::GetMCPAreas(const TYearGrid& grid, double th
   });
   std::vector<double> areas;
   areas.reserve(grid.Years().size());
-  std::vector<TPoint> occupied;
+  std::vector<char> occupied(points.size()), before;
+  std::vector<TPoint> corners;
   for (size_t k = 0; k < grid.Years().size(); ++k) {
     const double* row = grid.Row(k);
-    occupied.clear();
     // A NaN population occupies nothing, whether stored or missing.
-    for (const size_t p : sorted) {
-      if (TPatch::IsOccupying(row[p], threshold)) occupied.push_back(points[p]);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      occupied[i] = TPatch::IsOccupying(row[sorted[i]], threshold);
     }
-    const std::vector<TPoint> hull = TPointTools::FindConvexHullOfSorted(occupied);
+    // The same patches occupied as the year before: the same hull.
+    if (k > 0 && occupied == before) {
+      areas.push_back(areas.back());
+      continue;
+    }
+    corners.clear();
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (occupied[i]) corners.push_back(points[sorted[i]]);
+    }
+    const std::vector<TPoint> hull = TPointTools::FindConvexHullOfSorted(corners);
     areas.push_back(hull.empty() ? 0.0 : TPointTools::FindConvexPolygonArea(hull));
+    before = occupied;
   }
   return areas;
 }

@@ -1,38 +1,76 @@
 #include "analysis/TYearGrid.h"
 
+#include <algorithm>
+
 #include "analysis/TCentroidTools.h"
 
 namespace ternwick {
 
+namespace {
+
+// Where one patch's populations fall in the grid's column: `count` of them from row
+// `first` on, one a row, or, for a patch whose years have gaps, scattered (`sparse`).
+struct Column {
+  const double* populations;
+  size_t first;
+  size_t count;
+  bool sparse;
+};
+
+}  // namespace
+
 TYearGrid::TYearGrid(const TPatches* patches) : years_(TCentroidTools::MakeYearList(patches)) {
-  const size_t count = static_cast<size_t>(patches->GetNumPatches());
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  const size_t count = list.size();
+  const size_t rows = years_.size();
   points_.reserve(count);
-  values_.assign(count * years_.size(), std::nan(""));
+  std::vector<Column> columns;
+  columns.reserve(count);
   bool storedNaN = false;
-  patches->ForEachPatch([&](const TPatch* patch) {
-    const size_t p = points_.size();
+  for (const TPatch* patch : list) {
     points_.push_back(*patch->GetPoint());
+    const size_t stored = static_cast<size_t>(patch->GetNumYears());
     const double* populations = patch->GetPopulations();
-    const long stored = patch->GetNumYears();
-    if (stored == 0) return;
-    // A patch's years are ascending within the span of the year list; while they run
-    // unbroken, entry i is the year first + i.
-    const std::vector<long> own = patch->GetYearList();
-    for (long i = 0; i < stored; ++i) {
-      const size_t k = static_cast<size_t>(own[static_cast<size_t>(i)] - years_.front());
-      values_[k * count + p] = populations[i];
-      storedNaN = storedNaN || std::isnan(populations[i]);
+    storedNaN = storedNaN || std::any_of(populations, populations + stored,
+                                         [](double value) { return std::isnan(value); });
+    if (stored == 0) {
+      columns.push_back({populations, 0, 0, false});
+      continue;
     }
-  });
+    // Both ends lie within the year list's span, so the differences cannot overflow.
+    const size_t first = static_cast<size_t>(patch->GetMinYear() - years_.front());
+    const size_t last = static_cast<size_t>(patch->GetMaxYear() - years_.front());
+    columns.push_back({populations, first, stored, last - first + 1 != stored});
+  }
+  values_.reset(new double[count * rows]);
+  // Blocks of patches, row by row: each patch's populations are read in order and each
+  // row is written in runs, rather than one column at a time across the whole grid.
+  constexpr size_t kBlock = 64;
+  const double none = std::nan("");
+  for (size_t from = 0; from < count; from += kBlock) {
+    const size_t to = std::min(count, from + kBlock);
+    for (size_t k = 0; k < rows; ++k) {
+      double* row = values_.get() + k * count;
+      for (size_t p = from; p < to; ++p) {
+        const Column& c = columns[p];
+        row[p] = !c.sparse && k - c.first < c.count ? c.populations[k - c.first] : none;
+      }
+    }
+  }
+  for (size_t p = 0; p < count; ++p) {
+    if (!columns[p].sparse) continue;
+    const std::vector<long> own = list[p]->GetYearList();
+    for (size_t i = 0; i < own.size(); ++i) {
+      values_[static_cast<size_t>(own[i] - years_.front()) * count + p] = columns[p].populations[i];
+    }
+  }
   if (!storedNaN) return;
-  present_.assign(values_.size(), 0);
-  size_t p = 0;
-  patches->ForEachPatch([&](const TPatch* patch) {
-    for (const long year : patch->GetYearList()) {
+  present_.assign(count * rows, 0);
+  for (size_t p = 0; p < count; ++p) {
+    for (const long year : list[p]->GetYearList()) {
       present_[static_cast<size_t>(year - years_.front()) * count + p] = 1;
     }
-    ++p;
-  });
+  }
 }
 
 }  // namespace ternwick

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "model/TPatches.h"
@@ -26,7 +27,7 @@ class TYearGrid {
 
   // The populations of row `k` (below Years().size()), one a patch in name order; NaN
   // where the patch holds none for that year.
-  const double* Row(size_t k) const { return values_.data() + k * points_.size(); }
+  const double* Row(size_t k) const { return values_.get() + k * points_.size(); }
 
   // True when patch `p` holds a population in row `k`, NaN ones included.
   bool Has(size_t k, size_t p) const {
@@ -37,7 +38,7 @@ class TYearGrid {
  private:
   std::vector<long> years_;
   std::vector<TPoint> points_;
-  std::vector<double> values_;
+  std::unique_ptr<double[]> values_;  // every cell written once, so never cleared first
   // Which cells hold a population; kept only when some population is itself NaN, since
   // otherwise NaN alone marks a missing one.
   std::vector<char> present_;

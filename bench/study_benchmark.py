@@ -5,8 +5,8 @@
 
 BUILD_DIR holds release builds of Ternwick and TernwickRange. The study is --files model
 files shaped like a real run (260 patches x 100 years in the program's layout, from 20
-seeds of bench/generate_mp.py, each hard-linked to make up the count); the large file is
-1,000 patches x 500 years. Every case runs --runs times, the cases interleaved, so that
+seeds of bench/generate_mp.py, each hard-linked to make up the count); the large files are
+1,000 patches x 500 years (9.4 MB) and 2,000 x 1,000 (37 MB). Every case runs --runs times, the cases interleaved, so that
 a noisy machine slows all of them alike; the table gives medians, MB/s and peak memory.
 """
 import argparse
@@ -62,15 +62,19 @@ def main():
         if not os.path.exists(path):
             os.link(seeds[k % len(seeds)], path)
         files.append(path)
-    large = os.path.join(work, "large.mp")
-    if not os.path.exists(large):
-        generate(large, "--patches", "1000", "--years", "500", "--seed", "3")
+    larges = []
+    for name, patches, years in (("large.mp", "1000", "500"), ("larger.mp", "2000", "1000")):
+        path = os.path.join(work, name)
+        if not os.path.exists(path):
+            generate(path, "--patches", patches, "--years", years, "--seed", "3")
+        larges.append((path, os.path.getsize(path) / 1e6))
     study_mb = sum(os.path.getsize(f) for f in files) / 1e6
-    large_mb = os.path.getsize(large) / 1e6
 
-    cases = [
-        ("Ternwick, large file", [ternwick, large, "1", ","], large_mb),
-        ("TernwickRange, large file", [tool, large, "1"], large_mb),
+    cases = []
+    for path, mb in larges:
+        cases.append(("Ternwick, %.0f MB file" % mb, [ternwick, path, "1", ","], mb))
+        cases.append(("TernwickRange, %.0f MB file" % mb, [tool, path, "1"], mb))
+    cases += [
         ("study, --jobs 1", [tool, "--quiet", "--jobs", "1", "--start-year", "1", *files],
          study_mb),
         ("study, --jobs 2", [tool, "--quiet", "--jobs", "2", "--start-year", "1", *files],
@@ -84,18 +88,18 @@ def main():
     for _ in range(args.runs):
         for name, command, _ in cases:
             results[name].append(timed(command))
-    print("%d files, %.0f MB; large file %.1f MB; medians of %d runs" % (
-        len(files), study_mb, large_mb, args.runs))
+    print("%d files, %.0f MB; medians of %d runs" % (len(files), study_mb, args.runs))
     print("| case | median | MB/s | peak memory |")
     print("|---|---|---|---|")
     for name, _, mb in cases:
         seconds = statistics.median(t for t, _ in results[name])
         peak = max(m for _, m in results[name]) / 1024
         print("| %s | %.2f s | %.0f | %.0f MB |" % (name, seconds, mb / seconds, peak))
-    ratios = [r / t for (r, _), (t, _) in zip(results["TernwickRange, large file"],
-                                              results["Ternwick, large file"])]
-    print("TernwickRange / Ternwick on the large file, run by run: median %.2f (%s)" % (
-        statistics.median(ratios), ", ".join("%.2f" % r for r in ratios)))
+    for _, mb in larges:
+        ratios = [r / t for (r, _), (t, _) in zip(results["TernwickRange, %.0f MB file" % mb],
+                                                  results["Ternwick, %.0f MB file" % mb])]
+        print("TernwickRange / Ternwick on the %.0f MB file, run by run: median %.2f (%s)" % (
+            mb, statistics.median(ratios), ", ".join("%.2f" % r for r in ratios)))
 
 
 if __name__ == "__main__":

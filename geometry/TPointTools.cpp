@@ -24,16 +24,7 @@ inline void TwoSum(double a, double b, double& hi, double& lo) {
 
 }  // namespace
 
-int TPointTools::Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
-  // A fast floating-point answer when it is certainly right; otherwise the determinant
-  // is summed exactly.
-  const double left = (b.X() - a.X()) * (c.Y() - a.Y());
-  const double right = (b.Y() - a.Y()) * (c.X() - a.X());
-  const double det = left - right;
-  const double bound = 3.3306690738754716e-16 * (std::abs(left) + std::abs(right));
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
-
+int TPointTools::ExactOrientation(const TPoint& a, const TPoint& b, const TPoint& c) {
   // Each difference is exactly hi + lo; each product of two parts is exactly a
   // product plus its fma remainder. Sum all terms exactly as an expansion.
   double d[4][2];
@@ -179,6 +170,29 @@ std::vector<TPoint> TPointTools::FindConvexHullOfSorted(const std::vector<TPoint
     if (!sorted.empty() && sorted.back().X() == point.X() && sorted.back().Y() == point.Y())
       continue;
     sorted.push_back(point);
+  }
+
+  // Points strictly inside the quadrilateral of the leftmost, lowest, rightmost and
+  // highest points are no corners, since those four lie on the hull in that order:
+  // leaving them out spares the chain most of its work and leaves the hull as it is.
+  constexpr size_t kFilterFrom = 32;
+  if (sorted.size() >= kFilterFrom) {
+    const TPoint left = sorted.front();
+    const TPoint right = sorted.back();
+    TPoint low = left;
+    TPoint high = left;
+    for (const TPoint& point : sorted) {
+      if (point.Y() < low.Y()) low = point;
+      if (point.Y() > high.Y()) high = point;
+    }
+    sorted.erase(std::remove_if(sorted.begin(), sorted.end(),
+                                [&](const TPoint& p) {
+                                  return Orientation(left, low, p) > 0 &&
+                                         Orientation(low, right, p) > 0 &&
+                                         Orientation(right, high, p) > 0 &&
+                                         Orientation(high, left, p) > 0;
+                                }),
+                 sorted.end());
   }
 
   // Monotone chain: the lower hull left to right, then the upper hull back, keeping

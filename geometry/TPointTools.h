@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "model/TPoint.h"
@@ -29,7 +30,17 @@ class TPointTools {
   // clockwise, 0 on one line. Exact for every finite coordinate up to kMaxCoordinate in
   // absolute value: a fast floating-point filter, then exact arithmetic. Cyclic:
   // Orientation(a, b, c) == Orientation(b, c, a).
-  static int Orientation(const TPoint& a, const TPoint& b, const TPoint& c);
+  static int Orientation(const TPoint& a, const TPoint& b, const TPoint& c) {
+    // The floating-point answer when it is certainly right (inline: hulls ask millions of
+    // times); otherwise the determinant summed exactly.
+    const double left = (b.X() - a.X()) * (c.Y() - a.Y());
+    const double right = (b.Y() - a.Y()) * (c.X() - a.X());
+    const double det = left - right;
+    const double bound = 3.3306690738754716e-16 * (std::abs(left) + std::abs(right));
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+    return ExactOrientation(a, b, c);
+  }
 
   // Area of the convex polygon whose vertices `points` lists in order around it
   // (either way round), by the shoelace formula over the vertices translated to the
@@ -63,6 +74,8 @@ class TPointTools {
 
  private:
   static void RequireSupported(const TPoint& point);
+  // Orientation by exact arithmetic, for the cases its filter cannot decide.
+  static int ExactOrientation(const TPoint& a, const TPoint& b, const TPoint& c);
 };
 
 }  // namespace ternwick

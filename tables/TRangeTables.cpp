@@ -499,6 +499,7 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   std::vector<char> now, before, firstOccupied;
   std::vector<double> shares, firstShares;
   std::vector<TPoint> occupiedPoints;
+  long held = 0, fewest = 0;  // the area of occupancy's cells, as counted last
   std::vector<TCell> cells;
   sink.Expect(years.size());
   for (size_t k = 0; k < years.size(); ++k) {
@@ -506,7 +507,7 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
     const double* row = grid.Row(k);
     Occupancy(row, count, settings.occupiedAbove, now);
     long occupied = 0;
-    for (const char held : now) occupied += held;
+    for (const char taken : now) occupied += taken;
     cells.clear();
     cells.push_back(TCell::Whole(year));
     cells.push_back(TCell::Number(TCentroidTools::SumPopulations(grid, k)));
@@ -526,17 +527,19 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
                         : TCell::Missing());
     // The area of occupancy and the extent of occurrence, which is never below it.
     if (cell > 0) {
-      occupiedPoints.clear();
-      for (size_t p = 0; p < count; ++p) {
-        if (now[p]) occupiedPoints.push_back(points[p]);
+      // The same patches occupied as the year before hold the same cells.
+      if (k == 0 || now != before) {
+        occupiedPoints.clear();
+        for (size_t p = 0; p < count; ++p) {
+          if (now[p]) occupiedPoints.push_back(points[p]);
+        }
+        held = TExtentTools::CellsHolding(occupiedPoints, cell);
+        fewest = TExtentTools::FewestCellsHolding(occupiedPoints, cell);
       }
-      const long held = TExtentTools::CellsHolding(occupiedPoints, cell);
       const double aoo = static_cast<double>(held) * (cell * cell);
       cells.push_back(TCell::Whole(held));
       cells.push_back(TCell::Number(aoo));
-      cells.push_back(TCell::Number(
-          static_cast<double>(TExtentTools::FewestCellsHolding(occupiedPoints, cell)) *
-          (cell * cell)));
+      cells.push_back(TCell::Number(static_cast<double>(fewest) * (cell * cell)));
       cells.push_back(TCell::Maybe(std::isnan(areas[k]) ? aoo : std::max(areas[k], aoo)));
     } else {
       cells.insert(cells.end(), 3, TCell::Missing());

@@ -163,7 +163,7 @@ int ExactOrientation(const std::pair<double, double>& a, const std::pair<double,
                      const std::pair<double, double>& c, int shift) {
   auto whole = [shift](double v) { return static_cast<Int128>(std::ldexp(v, shift)); };
   const Int128 cross = (whole(b.first) - whole(a.first)) * (whole(c.second) - whole(a.second)) -
-                         (whole(b.second) - whole(a.second)) * (whole(c.first) - whole(a.first));
+                       (whole(b.second) - whole(a.second)) * (whole(c.first) - whole(a.first));
   return cross > 0 ? 1 : cross < 0 ? -1 : 0;
 }
 
@@ -176,7 +176,7 @@ int Orientation(const std::pair<double, double>& a, const std::pair<double, doub
 // Random sets with integer grids, collinear runs and duplicates: exact integer
 // arithmetic makes every property check exact.
 Points RandomSet(std::mt19937& random, int kind) {
-  std::uniform_int_distribution<int> size(0, 60);
+  std::uniform_int_distribution<int> size(0, 120);  // large sets are filtered first
   std::uniform_int_distribution<int> coord(-20, 20);
   Points points;
   const int n = size(random);
