@@ -1,6 +1,11 @@
 #include "analysis/TYearGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "analysis/TCentroidTools.h"
 
@@ -17,7 +22,27 @@ struct Column {
   bool sparse;
 };
 
+// Room for `count` doubles, aligned for huge pages when it is large.
+double* AllocateCells(size_t count) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  const size_t bytes = std::max<size_t>(count, 1) * sizeof(double);
+  if (bytes < kHugePage) {
+    void* room = std::malloc(bytes);
+    if (room == nullptr) throw std::bad_alloc();
+    return static_cast<double*>(room);
+  }
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* room = std::aligned_alloc(kHugePage, rounded);
+  if (room == nullptr) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  ::madvise(room, rounded, MADV_HUGEPAGE);  // a hint: refused, the pages are small
+#endif
+  return static_cast<double*>(room);
+}
+
 }  // namespace
+
+void TYearGrid::Release::operator()(double* values) const { std::free(values); }
 
 TYearGrid::TYearGrid(const TPatches* patches) : years_(TCentroidTools::MakeYearList(patches)) {
   const std::vector<const TPatch*> list = patches->GetPatchList();
@@ -42,7 +67,7 @@ TYearGrid::TYearGrid(const TPatches* patches) : years_(TCentroidTools::MakeYearL
     const size_t last = static_cast<size_t>(patch->GetMaxYear() - years_.front());
     columns.push_back({populations, first, stored, last - first + 1 != stored});
   }
-  values_.reset(new double[count * rows]);
+  values_.reset(AllocateCells(count * rows));
   // Blocks of patches, row by row: each patch's populations are read in order and each
   // row is written in runs, rather than one column at a time across the whole grid.
   constexpr size_t kBlock = 64;

@@ -38,7 +38,12 @@ class TYearGrid {
  private:
   std::vector<long> years_;
   std::vector<TPoint> points_;
-  std::unique_ptr<double[]> values_;  // every cell written once, so never cleared first
+  // Every cell is written once, so the cells are never cleared first; a large grid asks
+  // the system for huge pages, which spares it thousands of page faults.
+  struct Release {
+    void operator()(double* values) const;
+  };
+  std::unique_ptr<double[], Release> values_;
   // Which cells hold a population; kept only when some population is itself NaN, since
   // otherwise NaN alone marks a missing one.
   std::vector<char> present_;
