@@ -24,3 +24,16 @@ def test_a_local_cluster_gives_the_same_table(heathland, fenland, generated):
     pd.testing.assert_frame_equal(texts(patches), texts(ternwick.read_mp(files)),
                                   check_exact=True)
 
+
+
+def test_slurm_options_cannot_reach_the_job_script(tmp_path):
+    for bad in ({"partition": "main --wrap=reboot"}, {"walltime": "1:00; reboot"},
+                {"memory": "a lot"}, {"workers": 0}, {"cpus_per_worker": 1.5}):
+        with pytest.raises(ValueError):
+            ternwick_dask.slurm_client(log_directory=str(tmp_path), **bad)
+    # Every word of the worker's command is quoted for the shell.
+    job = ternwick_dask._SlurmWorker("tcp://host:1", name="w; reboot",
+                                     sbatch=["--output=/tmp/a b/%j.log"], worker=["--nthreads", "1"])
+    lines = job._script.splitlines()
+    assert lines[1] == "#SBATCH '--output=/tmp/a b/%j.log'"
+    assert "--name 'w; reboot' --nthreads 1" in lines[2]

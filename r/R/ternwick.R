@@ -328,3 +328,22 @@ mp_columns <- function(table = NULL) {
   rownames(columns) <- NULL
   columns
 }
+
+#' The package's batchtools template for Slurm clusters
+#'
+#' A template for `future.batchtools::batchtools_slurm()`: each future runs as one
+#' Slurm job on the R that submitted it. Give the job's needs as `resources`:
+#' `walltime` (seconds), `memory` (MB a CPU), `ncpus` (CPUs a job, 1 by default) and
+#' `partition`; each is checked before it goes into the job script, and a value that
+#' is not a positive number (or, for `partition`, a plain name) is an error.
+#' @return The path of the template file.
+#' @examples
+#' \dontrun{
+#' future::plan(future.batchtools::batchtools_slurm, template = slurm_template(),
+#'              resources = list(walltime = 3600, memory = 2048))
+#' metrics <- future.apply::future_lapply(files, range_metrics, threads = 1)
+#' }
+#' @export
+slurm_template <- function() {
+  system.file("templates", "slurm.tmpl", package = "ternwick", mustWork = TRUE)
+}
