@@ -76,7 +76,8 @@ class TMPParser {
 
   // As above, and when `results` is not null, also keeps every other number of the
   // file's results: each patch's sd, minimum and maximum beside its mean
-  // (TPatch::GetStatistics) and, in `results` (overwritten), the run's texts, the
+  // (TPatch::GetStatistics; left out when `results->withPatchStatistics` is false, which
+  // the reading keeps) and, in `results` (overwritten), the run's texts, the
   // "Pop. ALL" and occupancy series, local occupancy and the replications' extremes.
   // Data lines with fewer numbers give NaN for the missing ones. A file in the
   // program's layout whose "Min.  Max.  Ter." lines run short of the replication count
