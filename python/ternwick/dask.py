@@ -35,7 +35,7 @@ from dask.utils import parse_bytes
 
 try:
     from distributed import Client, Scheduler, SpecCluster
-    from distributed.deploy.spec import ProcessInterface
+    from distributed.deploy import ProcessInterface
 except ImportError:  # only slurm_client needs distributed
     Client = ProcessInterface = object
     Scheduler = SpecCluster = None

@@ -46,6 +46,6 @@ cd "$work"
 if [ "$part" = r ]; then
   R_LIBS=$library Rscript "$here/slurm_r.R" "$work/files"
 else
-  PYTHONPATH=$library TERNWICK_CLUSTER_FILES=$work/files "$python" -m pytest -q -s \
+  PYTHONPATH=$library:$source_dir/python/tests TERNWICK_CLUSTER_FILES=$work/files "$python" -m pytest -q -s \
     -p no:cacheprovider "$here/test_slurm_dask.py"
 fi

@@ -1,6 +1,6 @@
 """Dask workers as Slurm jobs (ternwick.dask.slurm_client) against one process reading
 the same files. TERNWICK_CLUSTER_FILES names the folder of the files; SLURM_CONF the
-running cluster."""
+running cluster; python/tests must be on the path."""
 
 import glob
 import os
@@ -12,20 +12,11 @@ import pytest
 
 import ternwick
 import ternwick.dask
+from conftest import texts  # the Python package's own test helpers
 
 FOLDER = os.environ["TERNWICK_CLUSTER_FILES"]
 FILES = sorted(glob.glob(os.path.join(FOLDER, "run*.mp")))
 DAMAGED = os.path.join(FOLDER, "damaged.mp")
-
-
-def texts(frame):
-    """Categorical columns as plain texts, so that frames compare by their values."""
-    frame = frame.copy()
-    for column in frame.columns:
-        if frame[column].dtype == "category" or frame[column].dtype == object:
-            values = frame[column].astype(object)
-            frame[column] = values.where(values.notna(), None)
-    return frame
 
 
 def wait_until(condition, seconds=60):
