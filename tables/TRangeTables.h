@@ -151,7 +151,8 @@ class TRangeTables {
 
   // The rows of each table. `meanSpeeds`, when not null, receives the mean speed per
   // year of the weighted, low and high centroids over their whole paths (NaN without
-  // two positions).
+  // two positions). The metrics rows read the populations from `metrics.grid`, which
+  // Measure made from the same patches; without one they make their own.
   static void MetricRows(const TPatches* patches, const TRangeMetrics& metrics,
                          const TRangeSettings& settings, TRowSink& sink,
                          std::array<double, 3>* meanSpeeds = nullptr);
