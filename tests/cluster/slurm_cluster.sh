@@ -41,6 +41,10 @@ for command in munged slurmctld slurmd sinfo sbatch squeue scancel python3; do
     skip "$command is not installed (Debian: slurm-wlm and munge)"
 done
 
+# slurmd starts its cgroup plugin whatever the configuration; a chroot often has none.
+awk '$2 == "/sys/fs/cgroup" { found = 1 } END { exit !found }' /proc/mounts 2>/dev/null ||
+  skip "slurmd needs a cgroup file system at /sys/fs/cgroup, and this host has none mounted"
+
 mkdir -p "$dir/state" "$dir/spool"
 chmod 700 "$dir"
 dir=$(cd "$dir" && pwd)
