@@ -116,6 +116,11 @@ def _job_states(job_ids):
     return dict(line.split(None, 1) for line in out.splitlines() if line.strip())
 
 
+def _has_ended(states, job_id):
+    """Whether `job_id` has ended by `states` (_job_states): an end state, or gone."""
+    return job_id not in states or states[job_id].split()[0] in _ENDED
+
+
 class _SlurmWorker(ProcessInterface):
     """One Dask worker as one Slurm job: submitted by sbatch, cancelled by scancel."""
 
@@ -170,12 +175,12 @@ class SlurmClient(Client):
         while len(self.scheduler_info()["workers"]) < count:
             states = _job_states(self.job_ids)
             for worker in self._slurm_cluster.workers.values():
-                state = states.get(worker.job_id, "ENDED")
-                if state.split()[0] in _ENDED + ("ENDED",):
+                if _has_ended(states, worker.job_id):
                     raise RuntimeError(
                         "Slurm job %s (Dask worker %s) ended (%s) before its worker "
-                        "connected; its log is in %s" % (worker.job_id, worker.name,
-                                                        state, self._slurm_logs))
+                        "connected; its log is in %s" % (
+                            worker.job_id, worker.name,
+                            states.get(worker.job_id, "no longer queued"), self._slurm_logs))
             if deadline is not None and time.monotonic() > deadline:
                 raise TimeoutError("%d of %d Dask workers connected within %s s; the "
                                    "Slurm jobs are %s" % (
@@ -193,7 +198,7 @@ class SlurmClient(Client):
                 states = _job_states(jobs)
             except Exception:  # a passing failure of squeue: ask again later
                 continue
-            ended = [j for j in jobs if states.get(j, "ENDED").split()[0] in _ENDED + ("ENDED",)]
+            ended = [j for j in jobs if _has_ended(states, j)]
             for job in ended:
                 if job not in reported:
                     reported.add(job)
