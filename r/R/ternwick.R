@@ -68,8 +68,14 @@
   if (!is.character(path) || length(path) == 0L) {
     stop(.condition("path must be one or more file paths", "argument"))
   }
-  result <- .Call(ternwick_read, path, table, settings,
-                  as.numeric(.threads(threads)), on_error == "stop")
+  # Checked here, so that no coercion warning (an error under options(warn = 2)) can
+  # come from inside the compiled code.
+  threads <- .threads(threads)
+  if (!is.numeric(threads) || length(threads) != 1L || is.na(threads)) {
+    stop(.condition("threads must be a number from 1 to 4096", "argument"))
+  }
+  result <- .Call(ternwick_read, path, table, settings, as.numeric(threads),
+                  on_error == "stop")
   if (!is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }

@@ -62,6 +62,9 @@ std::string NativePath(SEXP path) {
 // An element of the settings list by name, or R_NilValue.
 SEXP Element(SEXP list, const char* name) {
   SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(list) != VECSXP || TYPEOF(names) != STRSXP) {
+    throw TArgumentError("the settings must be a named list");
+  }
   for (R_xlen_t i = 0; i < Rf_xlength(list); ++i) {
     if (std::string(CHAR(STRING_ELT(names, i))) == name) return VECTOR_ELT(list, i);
   }
@@ -70,11 +73,12 @@ SEXP Element(SEXP list, const char* name) {
 
 double Number(SEXP list, const char* name) {
   SEXP value = Element(list, name);
-  if (Rf_xlength(value) != 1 || !(Rf_isReal(value) || Rf_isInteger(value)) ||
-      ISNAN(Rf_asReal(value))) {
-    throw TArgumentError(std::string(name) + " must be one number");
+  // Read directly: Rf_asReal may warn, and a warning may be an error that jumps.
+  if (Rf_xlength(value) == 1 && Rf_isReal(value) && !ISNAN(REAL(value)[0])) return REAL(value)[0];
+  if (Rf_xlength(value) == 1 && Rf_isInteger(value) && INTEGER(value)[0] != NA_INTEGER) {
+    return INTEGER(value)[0];
   }
-  return Rf_asReal(value);
+  throw TArgumentError(std::string(name) + " must be one number");
 }
 
 std::string Text(SEXP list, const char* name) {
@@ -318,8 +322,9 @@ std::unique_ptr<Held> Prepare(TTable::Column& column) {
 // makes the number columns ready while this thread makes the texts. Every R call here
 // goes through cpp11's unwind protection: an R error (a name holding a NUL byte, memory
 // running out) becomes a C++ exception that joins the helper and frees the table on its
-// way out, and R's own jump resumes only after that (ternwick_read).
-SEXP DataFrame(TTable& table) {
+// way out, and R's own jump resumes only after that (ternwick_read). The data frame comes
+// back protected: the caller allocates its result list around it.
+cpp11::sexp DataFrame(TTable& table) {
   const size_t width = table.columns.size();
   cpp11::writable::list columns(static_cast<R_xlen_t>(width));
   cpp11::writable::strings names(static_cast<R_xlen_t>(width));
@@ -402,7 +407,25 @@ SEXP DataFrame(TTable& table) {
   cpp11::writable::integers rowNames({NA_INTEGER, -static_cast<int>(table.rows)});
   columns.attr(R_RowNamesSymbol) = rowNames;
   columns.attr(R_ClassSymbol) = "data.frame";
-  return columns;
+  return cpp11::sexp(static_cast<SEXP>(columns));
+}
+
+// The argument `value` as one number: a double vector of length one (the R side makes it
+// so), read without Rf_asReal, whose coercion warnings become errors under
+// options(warn = 2) and would jump over this C++ frame.
+double OneNumber(SEXP value, const char* what) {
+  if (TYPEOF(value) != REALSXP || XLENGTH(value) != 1 || ISNAN(REAL(value)[0])) {
+    throw TArgumentError(std::string(what) + " must be one number");
+  }
+  return REAL(value)[0];
+}
+
+// The argument `value` as TRUE or FALSE, without Rf_asLogical (see OneNumber).
+bool OneLogical(SEXP value, const char* what) {
+  if (TYPEOF(value) != LGLSXP || XLENGTH(value) != 1 || LOGICAL(value)[0] == NA_LOGICAL) {
+    throw TArgumentError(std::string(what) + " must be TRUE or FALSE");
+  }
+  return LOGICAL(value)[0] != 0;
 }
 
 SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP stopAtFailure,
@@ -419,13 +442,13 @@ SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP 
   }
   const TRangeTable table = TTableCatalog::Named(CHAR(STRING_ELT(tableName, 0)));
   const TRangeSettings settings = MakeSettings(settingsList);
-  const double threads = Rf_asReal(threadCount);
-  if (ISNAN(threads) || threads < 1 || threads > 4096) {
+  const double threads = OneNumber(threadCount, "threads");
+  if (threads < 1 || threads > 4096) {
     throw TArgumentError("threads must be a number from 1 to 4096");
   }
   TTableReader::Result result =
       TTableReader::Read(files, table, settings, static_cast<size_t>(threads),
-                         Rf_asLogical(stopAtFailure) == TRUE, Interrupted);
+                         OneLogical(stopAtFailure, "on_error"), Interrupted);
   if (result.interrupted) {
     interrupted = true;
     return R_NilValue;
@@ -449,8 +472,11 @@ SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP 
                    ? static_cast<int>(failure.line)
                    : NA_INTEGER;
   }
-  cpp11::writable::list out({DataFrame(result.table), notes, failed, messages, kinds, lines});
+  // The frame is held (protected) while the list that takes it is allocated.
+  const cpp11::sexp frame = DataFrame(result.table);
+  cpp11::writable::list out({frame, notes, failed, messages, kinds, lines});
   out.names() = {"table", "notes", "failed", "messages", "kinds", "lines"};
+  // Unprotected from here: nothing allocates until the .Call returns it.
   return out;
 }
 

@@ -22,6 +22,7 @@ cases <- list(
   list(quote(read_mp(heathland, start_year = "abc")), "start_year must be one number"),
   list(quote(read_mp(heathland, start_year = 1.5)), "start_year must be a whole number"),
   list(quote(read_mp(heathland, threads = 0)), "threads must be a number from 1"),
+  list(quote(read_mp(heathland, threads = "two")), "threads must be a number from 1"),
   list(quote(read_mp(heathland, on_error = "ignore")), "should be one of"),
   list(quote(range_metrics(heathland, proportion = 0)), "proportion must be above 0"),
   list(quote(range_metrics(heathland, proportion = NA)), "proportion must be one number"),
@@ -38,6 +39,13 @@ cases <- list(
 for (case in cases) {
   expect_error(eval(case[[1]]), case[[2]], info = deparse(case[[1]]))
 }
+# Under options(warn = 2) a warning is an error: none may come from inside the compiled
+# code, where its jump would pass over C++ frames.
+old <- options(warn = 2)
+for (case in cases) {
+  expect_error(eval(case[[1]]), case[[2]], info = paste("warn = 2:", deparse(case[[1]])))
+}
+options(old)
 # After all of them the session still reads.
 expect_identical(nrow(read_mp(heathland)), 750L)
 
