@@ -81,13 +81,28 @@ class WeightedMean {
     sx_ += point.X() * population;
     sy_ += point.Y() * population;
     sw_ += population;
+    // The same sums with the populations scaled by a power of two, which is exact: they
+    // stand in where a population near the largest double overflows a plain sum.
+    const double scaled = population * kScale;
+    tx_ += point.X() * scaled;
+    ty_ += point.Y() * scaled;
+    tw_ += scaled;
   }
-  TPoint Value() const { return TPoint(sx_ / sw_, sy_ / sw_); }
+  TPoint Value() const {
+    if (std::isfinite(sx_) && std::isfinite(sy_) && std::isfinite(sw_)) {
+      return TPoint(sx_ / sw_, sy_ / sw_);
+    }
+    return TPoint(tx_ / tw_, ty_ / tw_);
+  }
 
  private:
+  static constexpr double kScale = 0x1p-600;
   double sx_ = 0.0;
   double sy_ = 0.0;
   double sw_ = 0.0;
+  double tx_ = 0.0;
+  double ty_ = 0.0;
+  double tw_ = 0.0;
 };
 
 // The mean of the patches that record `year`, each with its population, in name order.

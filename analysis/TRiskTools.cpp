@@ -12,7 +12,13 @@ std::vector<double> TRiskTools::DefaultThresholds(const TModelResults& results) 
   std::vector<double> thresholds;
   if (results.maximum.empty()) return thresholds;
   const double top = *std::max_element(results.maximum.begin(), results.maximum.end());
-  for (int i = 0; i <= 100; ++i) thresholds.push_back(static_cast<double>(i) * top / 100);
+  for (int i = 0; i <= 100; ++i) {
+    // i * top / 100 exactly as written; scaled first only where the product overflows.
+    const double threshold = static_cast<double>(i) * top / 100;
+    thresholds.push_back(std::isfinite(threshold) || !std::isfinite(top) ? threshold
+                         : i == 100                                      ? top
+                                                                         : top / 100 * i);
+  }
   return thresholds;
 }
 
@@ -51,17 +57,22 @@ std::vector<TRiskTools::Crossing> TRiskTools::Crossings(const TModelResults& res
                              " pass the largest year");
   }
   const long lastYear = startYear + (results.timeSteps - 1);
-  double extinction = 0;
-  double explosion = 0;
+  // The counts are whole numbers (the reader checks them), summed exactly; each share is
+  // one division of a count by the replications, so a running share of 10 out of 20 is
+  // exactly 0.5.
+  double extinctions = 0;
+  double explosions = 0;
   // Lines past the time steps (a file's count is checked as it is read) are left out.
   for (long k = 0; k < count && k < (results.timeSteps + step - 1) / step; ++k) {
-    const double first = results.extinctionCrossings[static_cast<size_t>(k)] / replications;
-    const double second = results.explosionCrossings[static_cast<size_t>(k)] / replications;
-    extinction += first;
-    explosion += second;
+    const double first = results.extinctionCrossings[static_cast<size_t>(k)];
+    const double second = results.explosionCrossings[static_cast<size_t>(k)];
+    extinctions += first;
+    explosions += second;
     const long from = startYear + k * step;
     const long to = k * step + step - 1 >= results.timeSteps - 1 ? lastYear : from + step - 1;
-    lines.push_back({from, to, first, second, extinction, explosion});
+    lines.push_back({from, to, first / replications, second / replications,
+                     extinctions / replications, explosions / replications, extinctions,
+                     replications});
   }
   return lines;
 }
@@ -73,7 +84,8 @@ double TRiskTools::QuasiExtinctionRisk(const std::vector<Crossing>& crossings) {
 
 bool TRiskTools::MedianTimeToQuasiExtinction(const std::vector<Crossing>& crossings, long& year) {
   for (const Crossing& line : crossings) {
-    if (line.extinctionCumulative >= 0.5) {
+    // Half of the replications or more, on the counts.
+    if (2 * line.extinctionCount >= line.replications) {
       year = line.yearTo;
       return true;
     }

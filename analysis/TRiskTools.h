@@ -24,6 +24,10 @@ class TRiskTools {
   struct Crossing {
     long yearFrom, yearTo;
     double extinction, explosion, extinctionCumulative, explosionCumulative;
+    // The replications that fell below the quasi-extinction threshold by the end of
+    // these years, and all replications: whole numbers, so that the median's test of
+    // "at least half" is exact.
+    double extinctionCount, replications;
   };
 
   // The 101 thresholds i * M / 100 for i = 0 ... 100, M the largest maximum of the

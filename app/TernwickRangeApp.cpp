@@ -87,6 +87,7 @@ const TableOption kTableOptions[] = {
     {TRangeTable::kQuasiExtinction, "--quasi-extinction"},
     {TRangeTable::kPatchSummary, "--patch-summary"},
     {TRangeTable::kSettings, "--settings"},
+    {TRangeTable::kReplications, "--replications"},
 };
 
 // The option that asks for `table`, or null (the metrics).
@@ -1143,6 +1144,9 @@ std::string TernwickRangeUsage() {
          "  --patch-list    write one row per patch instead: every field of its line in\n"
          "                  the patch list (initial abundance, K, ...)\n"
          "  --settings      write the setting lines 7 to 44 instead, as written\n"
+         "  --replications  write one row per line of \"Min.  Max.  Ter.\" instead: the\n"
+         "                  replications' minimum, maximum and terminal total, each column\n"
+         "                  sorted on its own\n"
          "  --svg FILE      also draw the range's movement as an SVG picture in FILE\n"
          "                  (a PNG: rsvg-convert -o FILE.png FILE, from librsvg2-bin)\n"
          "  --html FILE     also write an interactive view of the range, year by year,\n"

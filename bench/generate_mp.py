@@ -233,20 +233,20 @@ def endpoints(truth, rows, years, reps, step, start=1):
     risk = [[t, sum(v < t for v in mins) / n, sum(v < t for v in ters) / n,
              sum(v > t for v in maxs) / n] for t in thresholds]
     last = start + years - 1
-    quasi, cumulative = [], [0.0, 0.0]
+    quasi, counts = [], [0, 0]
     for k, (ext, exp) in enumerate(truth["time_to_cross"], start=1):
-        shares = [ext / reps, exp / reps]
-        cumulative = [cumulative[0] + shares[0], cumulative[1] + shares[1]]
-        quasi.append([start + (k - 1) * step, min(start + k * step - 1, last)] + shares +
-                     cumulative)
+        counts = [counts[0] + ext, counts[1] + exp]
+        quasi.append([start + (k - 1) * step, min(start + k * step - 1, last), ext / reps,
+                      exp / reps, counts[0] / reps, counts[1] / reps])
     median = next((row[1] for row in quasi if row[4] >= 0.5), None)
     ordered = sorted(ters)
     initial = float(sum(p["initial"] for p in truth["patches"] if p["included"]))
     summary = []
     for i in range(len(truth["patches"])):
         occupied = [start + t for t in range(years) if float(rows[i][t][0]) > 0]
+        mean, sd, most, least = (float(v) for v in truth["loc_ext_dur"][i])
         summary.append([float(v) for v in truth["local_occupancy"][i]] +
-                       [float(v) for v in truth["loc_ext_dur"][i]] +
+                       [mean, sd, least, most] +
                        [occupied[0] if occupied else None, occupied[-1] if occupied else None])
     return {"start_year": start, "risk": risk, "quasi_extinction": quasi,
             "quasi_extinction_risk": quasi[-1][4] if quasi else None,
@@ -278,6 +278,7 @@ def write_layout(args):
     # The inputs besides name, x, y and K draw on their own stream, so the numbers above
     # and below stay those of earlier versions for the same seed.
     inputs_rng = random.Random(args.seed * 104729 + 3)
+    series_rng = random.Random(args.seed * 7727 + 5)
     for i, name in enumerate(names, start=1):
         x, y = "%.3f" % rng.uniform(0, 300), "%.3f" % rng.uniform(0, 300)
         k = rng.choice([0, 40, 150, 600, 2400])
@@ -293,6 +294,14 @@ def write_layout(args):
                   "%.2f" % inputs_rng.uniform(0.8, 1), str(inputs_rng.choice([0, 0, 5])), "1",
                   "0", "sd matrix 1", "0", str(inputs_rng.randint(0, 9)), "0", "1", "1", "0",
                   "" if pick() < 0.8 else "note %d" % i]
+        # A field of a yearly series may name its file in place of a number; the names
+        # draw on their own stream, so every number stays that of earlier versions.
+        for field, kind in ((11, "mch"), (12, "pch"), (15, "fch"), (16, "sch"), (18, "mch"),
+                            (19, "pch"), (24, "dch"), (25, "vch"), (26, "vch")):
+            if series_rng.random() < 0.08:
+                fields[field] = series_rng.choice(["noplague%d.%s", "RUBRA%d.%s",
+                                                   "5percent_%04d.%s"]) % (i, kind.upper()
+                                                                            if i % 2 else kind)
         assert len(fields) == 28
         lines.append(",".join(fields))
         truth["patches"].append({"name": name, "x": x, "y": y, "initial": k // 2,
@@ -354,7 +363,8 @@ def write_layout(args):
         crossing = crossings(risk_rng, years, reps, args)
         lines.append("Time to cross")
         lines += ["%d %d" % tuple(r) for r in crossing]
-        durations = [["%.1f" % d, "%.2f" % (d * 0.3), "0", "%d" % (d * 2)]
+        # "LocExtDur" lines are mean, sd, maximum, minimum.
+        durations = [["%.1f" % d, "%.2f" % (d * 0.3), "%d" % (d * 2), "0"]
                      for d in (risk_rng.uniform(0, years) for _ in range(n))]
         lines.append("LocExtDur")
         lines += [" ".join(r) for r in durations]

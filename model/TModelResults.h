@@ -59,6 +59,9 @@ class TModelResults {
   std::vector<double> explosionCrossings;
   // "LocExtDur": the duration of local extinction, per population in patch-list order.
   Series localExtinctionDuration;
+  // "Harvest": the one line of the total harvest's mean, sd, minimum and maximum; empty
+  // when the file has none.
+  Series harvest;
   // The sum of the initial abundance (the 4th field of a patch line) over the patches
   // included in the total (14th field TRUE); NaN outside the program's layout, or when
   // an included patch's field is not a number.
@@ -68,6 +71,11 @@ class TModelResults {
   // in the program's layout the setting lines 7 to 44.
   std::vector<std::string> patchLines;
   std::vector<std::string> settingLines;
+
+  // The file is in the modelling program's own layout (its first line says so).
+  bool layout = false;
+  // The file began with a UTF-8 byte-order mark, which the reader skipped.
+  bool byteOrderMark = false;
 
   // Set before a file is read: false leaves out each patch's sd, minimum and maximum
   // (about 13 bytes a value) and keeps the rest of the results.

@@ -1,6 +1,9 @@
 #include "model/TPatchLine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include "model/TNumberTools.h"
 #include "model/TTextTools.h"
@@ -50,9 +53,99 @@ double TPatchLine::Number(std::string_view field) {
 }
 
 int TPatchLine::Logical(std::string_view field) {
-  if (field.size() != 4 && field.size() != 5) return -1;  // neither TRUE nor FALSE
-  const std::string lower = TTextTools::Lower(std::string(field));
-  return lower == "true" ? 1 : lower == "false" ? 0 : -1;
+  return field == "TRUE" ? 1 : field == "FALSE" ? 0 : -1;
+}
+
+const char* TPatchLine::FieldName(size_t k) {
+  static const char* const kNames[] = {"name",
+                                       "x",
+                                       "y",
+                                       "initial_abundance",
+                                       "density_dependence",
+                                       "rmax",
+                                       "carrying_capacity",
+                                       "k_sd",
+                                       "allee",
+                                       "k_change",
+                                       "dispersal_source_dd",
+                                       "catastrophe1_multiplier",
+                                       "catastrophe1_probability",
+                                       "include_in_total",
+                                       "stage_matrix",
+                                       "relative_fecundity",
+                                       "relative_survival",
+                                       "local_threshold",
+                                       "catastrophe2_multiplier",
+                                       "catastrophe2_probability",
+                                       "sd_matrix",
+                                       "dispersal_target_k",
+                                       "time_since_catastrophe1",
+                                       "time_since_catastrophe2",
+                                       "relative_dispersal",
+                                       "relative_variability_fecundity",
+                                       "relative_variability_survival"};
+  return k < sizeof kNames / sizeof kNames[0] ? kNames[k] : "extra";
+}
+
+bool TPatchLine::IsSeriesField(size_t k) {
+  switch (k + 1) {
+    case 10:
+    case 12:
+    case 13:
+    case 16:
+    case 17:
+    case 19:
+    case 20:
+    case 25:
+    case 26:
+    case 27:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view TPatchLine::SeriesFile(std::string_view field) {
+  return field.empty() || TNumberTools::IsWholeNumber(field) ? std::string_view() : field;
+}
+
+bool TPatchLine::IsFiniteDecimal(std::string_view word) {
+  if (word.empty() || word.find_first_not_of("0123456789.eE+-") != std::string_view::npos ||
+      !TNumberTools::IsWholeNumber(word)) {
+    return false;
+  }
+  return std::isfinite(TNumberTools::ParseDouble(word));
+}
+
+std::string TPatchLine::LayoutFault(std::string_view line) {
+  const size_t count = static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+  if (count < kFields - 1) {
+    return "has " + std::to_string(count) + " fields where a patch line has at least " +
+           std::to_string(kFields - 1) + " (a field lost?)";
+  }
+  const std::vector<std::string_view> fields = Fields(line);
+  auto named = [](size_t k) {
+    return "field " + std::to_string(k + 1) + " (" + FieldName(k) + ")";
+  };
+  auto quoted = [&fields](size_t k) { return "\"" + std::string(fields[k]) + "\""; };
+  const std::string_view code = fields[4];
+  if (code.empty() || std::find_if(code.begin(), code.end(), [](char c) {
+                        return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+                      }) != code.end()) {
+    return "holds " + quoted(4) + " in " + named(4) +
+           ", where a density-dependence code of letters belongs (a field lost or added?)";
+  }
+  if (Logical(fields[13]) < 0) {
+    return "holds " + quoted(13) + " in " + named(13) +
+           ", where TRUE or FALSE belongs (a field lost or added?)";
+  }
+  static const size_t kNumberFields[] = {1, 2, 3, 5, 6, 7, 8, 10, 17, 21, 22, 23};
+  for (const size_t k : kNumberFields) {
+    if (!fields[k].empty() && !IsFiniteDecimal(fields[k])) {
+      return "holds " + quoted(k) + " in " + named(k) + ", where one number or nothing belongs";
+    }
+  }
+  return std::string();
 }
 
 }  // namespace ternwick

@@ -130,15 +130,24 @@ class LineReader {
   const std::string& Source() const { return source_; }
   // True once a line has ended in a line feed.
   bool SawLineFeed() const { return sawLineFeed_; }
+  // True when the first line began with a UTF-8 byte-order mark, which was skipped.
+  bool SkippedByteOrderMark() const { return byteOrderMark_; }
 
  private:
   static constexpr size_t kChunk = 1 << 16;
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
   void Emit(std::string_view& line, size_t stop) {
     size_t length = stop - begin_;
     if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
     line = std::string_view(&buffer_[begin_], length);
     ++lineNumber_;
+    // A file saved again by some editors starts with a UTF-8 byte-order mark: the file
+    // is read as it would be without it.
+    if (lineNumber_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      line.remove_prefix(kByteOrderMark.size());
+      byteOrderMark_ = true;
+    }
   }
 
   void Refill() {
@@ -172,6 +181,7 @@ class LineReader {
   size_t end_ = 0;    // end of the bytes read
   bool atEnd_ = false;
   bool sawLineFeed_ = false;
+  bool byteOrderMark_ = false;
   long lineNumber_ = 0;
   std::string source_;
 };
@@ -797,14 +807,24 @@ class ModelReading {
 
  private:
   // The sections of a layout file after its last patch block that the results keep.
-  enum class Section { kNone, kOccupancy, kLocalOccupancy, kExtremes, kCrossing, kLocalExtinction };
+  enum class Section {
+    kNone,
+    kOccupancy,
+    kLocalOccupancy,
+    kExtremes,
+    kCrossing,
+    kLocalExtinction,
+    kHarvest
+  };
 
   // Line 1: line ends of a carriage return alone, and the program's own layout.
   void DetectLayout(std::string_view line) {
+    results_->byteOrderMark = in_.SkippedByteOrderMark();
     if (!in_.SawLineFeed() && Contains(line, "\r")) {
       throw std::runtime_error(CarriageReturnsOnly(source_));
     }
     layout_ = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
+    results_->layout = layout_;
     if (layout_) {
       const size_t open = line.find('(');
       const size_t close = line.find(')', open);
@@ -873,6 +893,13 @@ class ModelReading {
       if (!layout_) throw std::runtime_error(ShortPatchLine(Where(in_.LineNumber(), source_)));
       return false;
     }
+    if (layout_) {
+      const std::string fault = TPatchLine::LayoutFault(line);
+      if (!fault.empty()) {
+        patchLineError_ = "Patch " + Where(in_.LineNumber(), source_) + " " + fault;
+        return false;
+      }
+    }
     if (list_.empty()) firstPatchLine_ = in_.LineNumber();
     if (layout_) AddInitialAbundance(line);
     if (keepInputs_) results_->patchLines.emplace_back(line);
@@ -936,7 +963,12 @@ class ModelReading {
     if (value.empty() || !TNumberTools::IsWholeNumber(value)) {
       throw std::runtime_error(NotANumber(what, value));
     }
+    // The program writes plain decimals: hexadecimal, inf, nan or an overflow is damage.
     const double number = TNumberTools::ParseDouble(value);
+    if (!TPatchLine::IsFiniteDecimal(value) || number < 0) {
+      throw std::runtime_error(what + " must be a finite decimal number of 0 or more, not " +
+                               QuoteWord(value));
+    }
     if (managementValue_ == 0) results_->quasiExtinctionThreshold = number;
     if (managementValue_ == 1) results_->explosionThreshold = number;
     if (managementValue_ == 2) {
@@ -999,6 +1031,7 @@ class ModelReading {
       AddStatisticsLine(line_, results_->total);
     }
     results_->timeSteps = yearCount_;
+    populationRead_ = true;
     if (!headerFound) {
       ThrowUnexpectedEnd(in_, source_, "the population section has no patch block");
     }
@@ -1148,6 +1181,7 @@ class ModelReading {
                                std::string(kEndOfFile) + "\" line");
     }
     EndSection(in_.LineNumber() + 1);
+    CheckSectionsPresent();
   }
 
   void ReadSectionLine(std::string_view line) {
@@ -1166,6 +1200,9 @@ class ModelReading {
     } else if (line.rfind("LocExtDur", 0) == 0) {
       EndSection(in_.LineNumber());
       section_ = Section::kLocalExtinction;
+    } else if (line.rfind("Harvest", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kHarvest;
     } else if (!TNumberTools::StartsWithNumber(NthToken(line, " ", 0))) {
       EndSection(in_.LineNumber());
     } else if (section_ != Section::kNone) {
@@ -1174,10 +1211,18 @@ class ModelReading {
       if (section_ == Section::kOccupancy) {
         AddStatisticsLine(line, results_->occupancy);
       } else if (section_ == Section::kLocalOccupancy) {
+        CheckCounts(line, 4, false);
         AddStatisticsLine(line, results_->localOccupancy);
       } else if (section_ == Section::kLocalExtinction) {
-        AddStatisticsLine(line, results_->localExtinctionDuration);
+        // A "LocExtDur" line is mean, sd, maximum, minimum.
+        CheckCounts(line, 4, false);
+        TModelResults::Series& durations = results_->localExtinctionDuration;
+        AddStatisticsLine(line, durations);
+        std::swap(durations.min.back(), durations.max.back());
+      } else if (section_ == Section::kHarvest) {
+        AddStatisticsLine(line, results_->harvest);
       } else if (section_ == Section::kCrossing) {
+        CheckCounts(line, 2, true);
         TModelResults::Series counts;
         AddStatisticsLine(line, counts);
         results_->extinctionCrossings.push_back(counts.mean[0]);
@@ -1227,6 +1272,8 @@ class ModelReading {
       default:
         break;
     }
+    if (section_ == Section::kHarvest) want = 1;
+    if (section_ != Section::kNone) seen_.push_back(section_);
     if (section_ != Section::kNone && sectionLines_ != want) {
       throw std::runtime_error("The lines " + SectionName() + " end before " +
                                Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
@@ -1266,6 +1313,8 @@ class ModelReading {
         return "in \"Time to cross\"";
       case Section::kLocalExtinction:
         return "in \"LocExtDur\"";
+      case Section::kHarvest:
+        return "in \"Harvest\"";
       default:
         return "in \"Min.  Max.  Ter.\"";
     }
@@ -1280,6 +1329,54 @@ class ModelReading {
     std::string_view junk;
     if (FindJunkWord(numbers, junk)) {
       throw std::runtime_error(NotANumber(where + ", " + what + ",", junk));
+    }
+  }
+
+  // A line of "Time to cross" (`whole`: two counts of replications) or of "Local
+  // Occupancy" and "LocExtDur" (four statistics): `count` finite numbers of 0 or more,
+  // whole numbers where `whole`.
+  void CheckCounts(std::string_view numbers, size_t count, bool whole) const {
+    std::string where = Where(in_.LineNumber(), source_);
+    where[0] = 'L';
+    size_t words = 0;
+    for (std::string_view word = NthToken(numbers, " \t", 0); !word.empty();
+         word = NthToken(numbers, " \t", ++words)) {
+      const double value = TNumberTools::ParseDouble(word);
+      if (words < count && (!TPatchLine::IsFiniteDecimal(word) || !(value >= 0) ||
+                            (whole && std::floor(value) != value))) {
+        throw std::runtime_error(where + ", " + SectionName() + ", holds " + QuoteWord(word) +
+                                 " as its number " + std::to_string(words + 1) + ", where " +
+                                 (whole ? "a whole number of replications, 0 or more,"
+                                        : "a finite number of 0 or more,") +
+                                 " belongs");
+      }
+    }
+    if (words != count) {
+      throw std::runtime_error(where + ", " + SectionName() + ", has " + std::to_string(words) +
+                               (words == 1 ? " number" : " numbers") + " where " +
+                               std::to_string(count) + " belong");
+    }
+  }
+
+  // A run's results hold these sections and the "(pop mgmnt)" block before them: a run
+  // file without one of them was damaged.
+  void CheckSectionsPresent() const {
+    if (!layout_ || resultsLine_ == 0 || !populationRead_) return;
+    const std::pair<Section, const char*> wanted[] = {
+        {Section::kCrossing, "\"Time to cross\""},
+        {Section::kLocalExtinction, "\"LocExtDur\""},
+        {Section::kLocalOccupancy, "\"Local Occupancy\""}};
+    if (managementLine_ == 0) {
+      throw std::runtime_error("The simulation results at " + Where(resultsLine_, source_) +
+                               " come without the \"(pop mgmnt)\" block of thresholds "
+                               "before them, which every run file has");
+    }
+    for (const auto& section : wanted) {
+      if (std::find(seen_.begin(), seen_.end(), section.first) == seen_.end()) {
+        throw std::runtime_error("The simulation results at " + Where(resultsLine_, source_) +
+                                 " have no " + section.second +
+                                 " section, which every run file has");
+      }
     }
   }
 
@@ -1321,6 +1418,8 @@ class ModelReading {
   // The sections after the blocks.
   Section section_ = Section::kNone;
   long sectionLines_ = 0;
+  std::vector<Section> seen_;   // the sections ended so far
+  bool populationRead_ = false;  // the total block was read
 };
 
 // The reading, with its failures typed: an allocation failure is a message naming the line,

@@ -447,8 +447,20 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
                                     const TModelResults* results) {
   TRangeMetrics m;
   if (results != nullptr) {
+    long unknown = 0;
     for (const std::string& line : results->patchLines) {
-      m.patchesWithCapacity += TPatchLine::Number(TPatchLine::Field(line, 6)) > 0;
+      const double capacity = TPatchLine::Number(TPatchLine::Field(line, 6));
+      m.patchesWithCapacity += capacity > 0;
+      unknown += std::isnan(capacity);
+    }
+    // A patch whose K is not known could be in the denominator or not: no range filling,
+    // rather than a share of the wrong patches. A file that gives no K at all (not in the
+    // program's layout) has none, without a note.
+    if (unknown > 0 && unknown < static_cast<long>(results->patchLines.size())) {
+      notes << "Note: " << unknown << " of the " << results->patchLines.size()
+            << " patches of " << file
+            << " have a carrying capacity that is not a number, so range_filling is NA\n";
+      m.patchesWithCapacity = 0;
     }
   }
   m.grid = std::make_unique<TYearGrid>(patches);
@@ -646,10 +658,23 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   auto quantile = [&terminal](double p) {
     return terminal.empty() ? TCell::Missing() : TCell::Maybe(TSummaryTools::Quantile(terminal, p));
   };
+  // The endpoints that viability studies report beside ema.
+  const double meanTerminal = results.MeanTerminalAbundance();
+  const double initial = results.initialAbundance;
+  const std::vector<double>& totals = results.total.mean;
+  const double growth =
+      totals.size() >= 2 && totals.front() != 0
+          ? std::pow(totals.back() / totals.front(), 1.0 / static_cast<double>(totals.size() - 1))
+          : std::nan("");
+  auto harvest = [&results](const std::vector<double> TModelResults::Series::*column) {
+    const std::vector<double>& values = results.harvest.*column;
+    return values.empty() ? TCell::Missing() : TCell::Maybe(values.front());
+  };
   const std::vector<TCell> cells = {
       TCell::Text(file),
       TCell::TextOrMissing(results.version),
-      TCell::TextOrMissing(results.title),
+      // Line 2 of a file in the program's layout is its title, even when empty.
+      results.layout ? TCell::Text(results.title) : TCell::Missing(),
       TCell::TextOrMissing(results.simulatedAt),
       TCell::TextOrMissing(simulatedAtIso),
       TNumberTools::StartsWithNumber(results.replications)
@@ -674,6 +699,15 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
       WholeOrMissing(Setting(results, 8)),
       TCell::Maybe(TPatchLine::Number(Setting(results, 36))),
       TCell::TextOrMissing(Setting(results, 37)),
+      TCell::Maybe(TSummaryTools::SampleSd(results.terminal)),
+      TCell::Maybe(results.SdOfMinimumAbundance() /
+                   std::sqrt(static_cast<double>(results.minimum.size()))),
+      TCell::Maybe(initial != 0 ? (meanTerminal - initial) / initial : std::nan("")),
+      TCell::Maybe(growth),
+      harvest(&TModelResults::Series::mean),
+      harvest(&TModelResults::Series::sd),
+      harvest(&TModelResults::Series::min),
+      harvest(&TModelResults::Series::max),
   };
   sink.Row(cells);
 }
@@ -753,15 +787,37 @@ void TRangeTables::PatchListRows(const TPatches* patches, const TModelResults& r
         patch->GetIndex() > 0 && at < results.patchLines.size()
             ? TPatchLine::Fields(results.patchLines[at])
             : std::vector<std::string_view>();
-    // Column c holds field c (from 0) of the line: initial abundance is the 4th field.
-    for (size_t c = 4; c < columns.size(); ++c) {
-      const std::string_view field = c - 1 < fields.size() ? fields[c - 1] : std::string_view();
+    // From the 4th field (initial abundance) on, each field fills its column, and a
+    // series field its `_file` column after it; the 28th holds the rest of the line.
+    size_t c = 4;
+    for (size_t k = 3; k < TPatchLine::kFields; ++k) {
+      const std::string_view field = k < fields.size() ? fields[k] : std::string_view();
       const int logical = TPatchLine::Logical(field);
       cells[c] = columns[c].kind == TCell::kText ? TCell::TextOrMissing(field)
                  : columns[c].kind == TCell::kLogical
                      ? (logical < 0 ? TCell::Missing() : TCell::Logical(logical == 1))
                      : TCell::Maybe(TPatchLine::Number(field));
+      ++c;
+      if (TPatchLine::IsSeriesField(k)) {
+        cells[c++] = TCell::TextOrMissing(TPatchLine::SeriesFile(field));
+      }
     }
+    if (c != columns.size()) {
+      throw std::logic_error("TRangeTables::PatchListRows: the patch list has " +
+                             std::to_string(columns.size()) + " columns, not " +
+                             std::to_string(c));
+    }
+    sink.Row(cells);
+  }
+}
+
+void TRangeTables::ReplicationRows(const TModelResults& results, TRowSink& sink) {
+  std::vector<TCell> cells(4);
+  for (size_t k = 0; k < results.minimum.size(); ++k) {
+    cells[0] = TCell::Whole(static_cast<long>(k) + 1);
+    cells[1] = TCell::Number(results.minimum[k]);
+    cells[2] = TCell::Number(results.maximum[k]);
+    cells[3] = TCell::Number(results.terminal[k]);
     sink.Row(cells);
   }
 }
@@ -819,6 +875,9 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       break;
     case TRangeTable::kSettings:
       SettingRows(results, sink);
+      break;
+    case TRangeTable::kReplications:
+      ReplicationRows(results, sink);
       break;
     case TRangeTable::kMetrics: {
       const TRangeMetrics metrics = Measure(patches, settings, file, notes, &results);

@@ -179,6 +179,8 @@ class TRangeTables {
   static void PatchListRows(const TPatches* patches, const TModelResults& results,
                             TPatchOrder order, TRowSink& sink);
   // The setting lines of a file in the program's layout; none for other files.
+  // One row a line of "Min.  Max.  Ter.", each column as the file sorts it.
+  static void ReplicationRows(const TModelResults& results, TRowSink& sink);
   static void SettingRows(const TModelResults& results, TRowSink& sink);
 
   // The note that cleaning left no patch of `file`.

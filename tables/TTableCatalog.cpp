@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "model/TError.h"
+#include "model/TPatchLine.h"
 
 namespace ternwick {
 
@@ -45,45 +46,63 @@ TTableColumn Repeated(const char* name, TColumnUnit unit, const char* meaning,
   return {name, TCell::kNumber, unit, meaning, false, repeat};
 }
 
-TTableColumn Logical(const char* name, const char* meaning) {
-  return {name, TCell::kLogical, U::kNone, meaning, true};
-}
-
 // The patch list's columns: the name, the index, then the fields of a patch line from the
-// 2nd on, in the order of the line (TRangeTables::PatchListRows reads them by position).
+// 2nd on, in the order of the line, named as TPatchLine names them. A field that may name
+// a file of a yearly series (TPatchLine::IsSeriesField) is a number column, followed by
+// its `<name>_file` column (TRangeTables::PatchListRows fills them by field).
 std::vector<TTableColumn> PatchInputColumns() {
-  return {
-      kPatch,
-      kIndex,
-      kX,
-      kY,
-      Number("initial_abundance", U::kIndividuals, "the initial abundance"),
-      Text("density_dependence", "the type of density dependence: EX, CE, BH, LO, ..."),
-      Number("rmax", U::kNone, "the maximum growth rate"),
-      Number("carrying_capacity", U::kIndividuals, "the carrying capacity K"),
-      Number("k_sd", U::kIndividuals, "the standard deviation of K"),
-      Number("allee", U::kNone, "the Allee parameter"),
-      Text("k_change", "a constant, or the name of a file of K over time"),
-      Number("dispersal_source_dd", U::kNone, "the effect of source abundance on dispersal"),
-      Number("catastrophe1_multiplier", U::kNone, "the local multiplier of catastrophe 1"),
-      Number("catastrophe1_probability", U::kNone, "the local probability of catastrophe 1"),
-      Logical("include_in_total", "whether the patch counts in the total (TRUE or FALSE)"),
-      Text("stage_matrix", "the name of the stage matrix"),
-      Number("relative_fecundity", U::kNone, "the relative fecundity"),
-      Number("relative_survival", U::kNone, "the relative survival"),
-      Number("local_threshold", U::kIndividuals, "the local extinction threshold"),
-      Number("catastrophe2_multiplier", U::kNone, "the local multiplier of catastrophe 2"),
-      Number("catastrophe2_probability", U::kNone, "the local probability of catastrophe 2"),
-      Text("sd_matrix", "the name of the sd matrix"),
-      Number("dispersal_target_k", U::kIndividuals,
-             "the target K below which dispersal is reduced"),
-      Number("time_since_catastrophe1", U::kTimeSteps, "the time since catastrophe 1"),
-      Number("time_since_catastrophe2", U::kTimeSteps, "the time since catastrophe 2"),
-      Number("relative_dispersal", U::kNone, "the relative dispersal"),
-      Number("relative_variability_fecundity", U::kNone, "the relative variability of fecundity"),
-      Number("relative_variability_survival", U::kNone, "the relative variability of survival"),
-      Text("extra", "anything after the 27th field, as text"),
+  struct Field {
+    TCell::Kind kind;
+    TColumnUnit unit;
+    const char* meaning;
   };
+  const TCell::Kind n = TCell::kNumber;
+  // Fields 4 to 27 of a line (from 1).
+  const Field fields[] = {
+      {n, U::kIndividuals, "the initial abundance"},
+      {TCell::kText, U::kNone, "the type of density dependence: EX, CE, BH, LO, ..."},
+      {n, U::kNone, "the maximum growth rate"},
+      {n, U::kIndividuals, "the carrying capacity K"},
+      {n, U::kIndividuals, "the standard deviation of K"},
+      {n, U::kNone, "the Allee parameter"},
+      {n, U::kNone, "the yearly change of K, when the field is a number"},
+      {n, U::kNone, "the effect of source abundance on dispersal"},
+      {n, U::kNone, "the local multiplier of catastrophe 1"},
+      {n, U::kNone, "the local probability of catastrophe 1"},
+      {TCell::kLogical, U::kNone, "whether the patch counts in the total (TRUE or FALSE)"},
+      {TCell::kText, U::kNone, "the name of the stage matrix"},
+      {n, U::kNone, "the relative fecundity"},
+      {n, U::kNone, "the relative survival"},
+      {n, U::kIndividuals, "the local extinction threshold"},
+      {n, U::kNone, "the local multiplier of catastrophe 2"},
+      {n, U::kNone, "the local probability of catastrophe 2"},
+      {TCell::kText, U::kNone, "the name of the sd matrix"},
+      {n, U::kIndividuals, "the target K below which dispersal is reduced"},
+      {n, U::kTimeSteps, "the time since catastrophe 1"},
+      {n, U::kTimeSteps, "the time since catastrophe 2"},
+      {n, U::kNone, "the relative dispersal"},
+      {n, U::kNone, "the relative variability of fecundity"},
+      {n, U::kNone, "the relative variability of survival"},
+  };
+  std::vector<TTableColumn> columns = {kPatch, kIndex, kX, kY};
+  for (size_t k = 3; k < TPatchLine::kFields - 1; ++k) {
+    const Field& field = fields[k - 3];
+    const std::string name = TPatchLine::FieldName(k);
+    TTableColumn column{name, field.kind, field.unit, field.meaning};
+    column.mayBeMissing = field.kind != TCell::kNumber;
+    if (TPatchLine::IsSeriesField(k) && field.kind == n) {
+      column.meaning += " (NA when the field names a series file)";
+    }
+    columns.push_back(column);
+    if (TPatchLine::IsSeriesField(k)) {
+      columns.push_back({name + "_file", TCell::kText, U::kNone,
+                         "the field as written when it names a file of a yearly series "
+                         "(not a number), else NA",
+                         true});
+    }
+  }
+  columns.push_back(Text("extra", "anything after the 27th field, as text"));
+  return columns;
 }
 
 std::vector<TTableDeclaration> Declare() {
@@ -224,6 +243,21 @@ std::vector<TTableDeclaration> Declare() {
            MaybeWhole("duration", U::kTimeSteps, "the duration of the run (setting line 8)"),
            Number("time_step_size", U::kNone, "the size of a time step (setting line 36)"),
            Text("time_step_unit", "its unit, as \"years\" (setting line 37)"),
+           Number("terminal_sd", U::kIndividuals,
+                  "the sample standard deviation (n - 1) of the replications' terminal totals"),
+           Number("ema_se", U::kIndividuals,
+                  "the standard error of ema: sdma over the square root of the replications"),
+           Number("metapopulation_change", U::kShare,
+                  "(mean_terminal - initial_abundance) / initial_abundance (NA when "
+                  "initial_abundance is 0)"),
+           Number("growth_rate", U::kNone,
+                  "the mean yearly growth of the mean total: (last \"Pop. ALL\" mean / first)^(1 "
+                  "/ (time steps - 1)) (NA with fewer than 2 time steps or a first mean of 0)"),
+           Number("harvest_mean", U::kIndividuals,
+                  "the mean total harvest over the replications (the line after \"Harvest\")"),
+           Number("harvest_sd", U::kIndividuals, "its standard deviation"),
+           Number("harvest_min", U::kIndividuals, "its smallest value"),
+           Number("harvest_max", U::kIndividuals, "its largest value"),
        },
        true,
        0,
@@ -330,6 +364,24 @@ std::vector<TTableDeclaration> Declare() {
            Number("q975", U::kAsMetric, "the 97.5% quantile (R's type 7)"),
            Number("max", U::kAsMetric, "the largest"),
        }});
+  tables.push_back(
+      {TRangeTable::kReplications,
+       "replications",
+       "one row a line of \"Min.  Max.  Ter.\": the replications' smallest, largest and "
+       "terminal total abundance. Each column is sorted on its own, so a row is not one "
+       "replication's history: the columns are three samples",
+       {
+           Whole("replication", U::kNone, "the line's number, from 1"),
+           Number("minimum", U::kIndividuals,
+                  "a replication's smallest total abundance (the column sorted on its own)"),
+           Number("maximum", U::kIndividuals,
+                  "a replication's largest total abundance (the column sorted on its own)"),
+           Number("terminal", U::kIndividuals,
+                  "a replication's last total abundance (the column sorted on its own)"),
+       },
+       false,
+       1,
+       true});
   return tables;
 }
 

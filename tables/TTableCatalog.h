@@ -21,6 +21,7 @@ enum class TRangeTable {
   kSettings,         // one row a setting line (7 to 44) of a file in the program's layout
   kLongInputs,       // the long table with each patch's carrying capacity and abundance
   kAcrossFiles,      // one row a key and metric, summarised over many files' tables
+  kReplications,     // one row a line of "Min.  Max.  Ter.": the replications' extremes
 };
 
 // What the numbers of a column count or measure. Lengths are map units, or km or m

@@ -27,7 +27,7 @@ BEGIN, END = "<!-- columns: begin -->", "<!-- columns: end -->"
 R_TABLES = {"long": "read_mp", "totals": "mp_totals", "about": "mp_about",
             "patch-list": "mp_patches", "metrics": "range_metrics", "risk": "mp_risk",
             "quasi-extinction": "mp_quasi_extinction", "patch-summary": "mp_patch_summary",
-            "settings": "mp_settings"}
+            "settings": "mp_settings", "replications": "mp_replications"}
 SOURCES = {"metrics": "`TernwickRange`, R and Python `range_metrics()`",
            "patches": "`TernwickRange --patches`",
            "long": "R and Python `read_mp()`",
@@ -41,7 +41,8 @@ SOURCES = {"metrics": "`TernwickRange`, R and Python `range_metrics()`",
                                "`mp_quasi_extinction()`",
            "patch-summary": "`TernwickRange --patch-summary`, R and Python `mp_patch_summary()`",
            "across-files": "`TernwickRange --across-files`, led by the key columns of the "
-                           "table summarised"}
+                           "table summarised",
+           "replications": "`TernwickRange --replications`, R and Python `mp_replications()`"}
 
 
 def catalog(tool):

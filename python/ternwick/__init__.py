@@ -38,7 +38,8 @@ import pandas as pd
 from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
-           "mp_quasi_extinction", "mp_patch_summary", "mp_settings", "columns",
+           "mp_quasi_extinction", "mp_patch_summary", "mp_settings", "mp_replications",
+           "columns",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = "0.2.0"
@@ -101,7 +102,7 @@ def columns(table=None):
     Returns a DataFrame with one row per column: ``table`` (``"long"`` for
     :func:`read_mp`, ``"totals"``, ``"about"``, ``"patch-list"`` for :func:`mp_patches`,
     ``"metrics"`` for :func:`range_metrics`, ``"risk"``, ``"quasi-extinction"``,
-    ``"patch-summary"``, and the command line's own tables),
+    ``"patch-summary"``, ``"replications"``, and the command line's own tables),
     ``column``, ``type`` (whole, number, text or date-time), ``unit`` (lengths are map
     units, or the ``unit`` of ``cell_size``) and ``meaning``.
     """
@@ -503,8 +504,19 @@ def mp_patch_summary(path, start_year=1, threads=None, on_error="raise"):
     return _read(path, "patch-summary", _settings(start_year=start_year), threads, on_error)
 
 
+def mp_replications(path, threads=None, on_error="raise"):
+    """One row per line of the file's "Min.  Max.  Ter.": the replications' smallest,
+    largest and terminal total abundance. The file sorts each column on its own, so a row
+    is not one replication's history: the three columns are three samples, from which any
+    quantile or threshold rule ("at or below 50") follows. A file without those lines
+    gives no rows. The parameters are those of :func:`read_mp`.
+    """
+    return _read(path, "replications", _settings(), threads, on_error)
+
+
 for _function, _table in ((read_mp, "long"), (mp_totals, "totals"), (mp_about, "about"),
                           (mp_patches, "patch-list"), (range_metrics, "metrics"),
                           (mp_risk, "risk"), (mp_quasi_extinction, "quasi-extinction"),
-                          (mp_patch_summary, "patch-summary"), (mp_settings, "settings")):
+                          (mp_patch_summary, "patch-summary"), (mp_settings, "settings"),
+                          (mp_replications, "replications")):
     _document(_function, _table)

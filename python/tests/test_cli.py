@@ -78,6 +78,7 @@ def risky(tmp_path_factory, generated):
     (ternwick.mp_about, {}, ["--about"]),
     (ternwick.mp_patches, {}, ["--patch-list"]),
     (ternwick.mp_settings, {}, ["--settings"]),
+    (ternwick.mp_replications, {}, ["--replications"]),
 ])
 def test_risk_tables_equal_the_tool(risky, function, kwargs, options):
     ours = function(risky, **kwargs)

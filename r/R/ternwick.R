@@ -305,13 +305,32 @@ mp_patch_summary <- function(path, start_year = 1, threads = NULL,
   .read(path, "patch-summary", .settings(start_year = start_year), threads, on_error, tibble)
 }
 
+#' The replications' extremes: one row per line of "Min.  Max.  Ter."
+#'
+#' @inheritParams read_mp
+#' @return A data frame with one row per line of the file's "Min.  Max.  Ter." and the
+#'   columns below. The file sorts each column on its own, so a row is not one
+#'   replication's history: the three columns are three samples, from which any quantile
+#'   or threshold rule ("at or below 50") follows. A file without those lines gives no
+#'   rows.
+#' @template columns-replications
+#' @examples
+#' r <- mp_replications(system.file("extdata", "marsh-run.mp", package = "ternwick"))
+#' mean(r$minimum <= 50)
+#' @export
+mp_replications <- function(path, threads = NULL, on_error = c("stop", "warn"),
+                            tibble = NULL) {
+  .read(path, "replications", .settings(), threads, on_error, tibble)
+}
+
 #' The columns of every table, as the library declares them
 #'
 #' @param table `NULL` for every table, or the name of one: `"long"` ([read_mp()]),
 #'   `"totals"` ([mp_totals()]), `"about"` ([mp_about()]), `"patch-list"`
 #'   ([mp_patches()]), `"metrics"` ([range_metrics()]), `"risk"` ([mp_risk()]),
 #'   `"quasi-extinction"` ([mp_quasi_extinction()]), `"patch-summary"`
-#'   ([mp_patch_summary()]), `"settings"` ([mp_settings()]), `"long-inputs"`
+#'   ([mp_patch_summary()]), `"settings"` ([mp_settings()]), `"replications"`
+#'   ([mp_replications()]), `"long-inputs"`
 #'   ([read_mp()] with `inputs = TRUE`), or one of the command line's own tables
 #'   (`"patches"`, `"across-files"`).
 #' @return A data frame with one row per column: `table`, `column`, `type` (`whole`,

@@ -11,7 +11,8 @@ mp_columns(table = NULL)
 \code{"totals"} (\code{\link[=mp_totals]{mp_totals()}}), \code{"about"} (\code{\link[=mp_about]{mp_about()}}), \code{"patch-list"}
 (\code{\link[=mp_patches]{mp_patches()}}), \code{"metrics"} (\code{\link[=range_metrics]{range_metrics()}}), \code{"risk"} (\code{\link[=mp_risk]{mp_risk()}}),
 \code{"quasi-extinction"} (\code{\link[=mp_quasi_extinction]{mp_quasi_extinction()}}), \code{"patch-summary"}
-(\code{\link[=mp_patch_summary]{mp_patch_summary()}}), \code{"settings"} (\code{\link[=mp_settings]{mp_settings()}}), \code{"long-inputs"}
+(\code{\link[=mp_patch_summary]{mp_patch_summary()}}), \code{"settings"} (\code{\link[=mp_settings]{mp_settings()}}), \code{"replications"}
+(\code{\link[=mp_replications]{mp_replications()}}), \code{"long-inputs"}
 (\code{\link[=read_mp]{read_mp()}} with \code{inputs = TRUE}), or one of the command line's own tables
 (\code{"patches"}, \code{"across-files"}).}
 }

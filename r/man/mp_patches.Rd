@@ -54,24 +54,34 @@ The columns of the \code{patch-list} table, as \code{\link[=mp_columns]{mp_colum
 \item{\code{carrying_capacity}}{number, individuals: the carrying capacity K}
 \item{\code{k_sd}}{number, individuals: the standard deviation of K}
 \item{\code{allee}}{number: the Allee parameter}
-\item{\code{k_change}}{text: a constant, or the name of a file of K over time}
+\item{\code{k_change}}{number: the yearly change of K, when the field is a number (NA when the field names a series file)}
+\item{\code{k_change_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
 \item{\code{dispersal_source_dd}}{number: the effect of source abundance on dispersal}
-\item{\code{catastrophe1_multiplier}}{number: the local multiplier of catastrophe 1}
-\item{\code{catastrophe1_probability}}{number: the local probability of catastrophe 1}
+\item{\code{catastrophe1_multiplier}}{number: the local multiplier of catastrophe 1 (NA when the field names a series file)}
+\item{\code{catastrophe1_multiplier_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
+\item{\code{catastrophe1_probability}}{number: the local probability of catastrophe 1 (NA when the field names a series file)}
+\item{\code{catastrophe1_probability_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
 \item{\code{include_in_total}}{logical: whether the patch counts in the total (TRUE or FALSE)}
 \item{\code{stage_matrix}}{text: the name of the stage matrix}
-\item{\code{relative_fecundity}}{number: the relative fecundity}
-\item{\code{relative_survival}}{number: the relative survival}
+\item{\code{relative_fecundity}}{number: the relative fecundity (NA when the field names a series file)}
+\item{\code{relative_fecundity_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
+\item{\code{relative_survival}}{number: the relative survival (NA when the field names a series file)}
+\item{\code{relative_survival_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
 \item{\code{local_threshold}}{number, individuals: the local extinction threshold}
-\item{\code{catastrophe2_multiplier}}{number: the local multiplier of catastrophe 2}
-\item{\code{catastrophe2_probability}}{number: the local probability of catastrophe 2}
+\item{\code{catastrophe2_multiplier}}{number: the local multiplier of catastrophe 2 (NA when the field names a series file)}
+\item{\code{catastrophe2_multiplier_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
+\item{\code{catastrophe2_probability}}{number: the local probability of catastrophe 2 (NA when the field names a series file)}
+\item{\code{catastrophe2_probability_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
 \item{\code{sd_matrix}}{text: the name of the sd matrix}
 \item{\code{dispersal_target_k}}{number, individuals: the target K below which dispersal is reduced}
 \item{\code{time_since_catastrophe1}}{number, time steps: the time since catastrophe 1}
 \item{\code{time_since_catastrophe2}}{number, time steps: the time since catastrophe 2}
-\item{\code{relative_dispersal}}{number: the relative dispersal}
-\item{\code{relative_variability_fecundity}}{number: the relative variability of fecundity}
-\item{\code{relative_variability_survival}}{number: the relative variability of survival}
+\item{\code{relative_dispersal}}{number: the relative dispersal (NA when the field names a series file)}
+\item{\code{relative_dispersal_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
+\item{\code{relative_variability_fecundity}}{number: the relative variability of fecundity (NA when the field names a series file)}
+\item{\code{relative_variability_fecundity_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
+\item{\code{relative_variability_survival}}{number: the relative variability of survival (NA when the field names a series file)}
+\item{\code{relative_variability_survival_file}}{text: the field as written when it names a file of a yearly series (not a number), else NA}
 \item{\code{extra}}{text: anything after the 27th field, as text}
 }
 }

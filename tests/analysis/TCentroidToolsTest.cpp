@@ -115,6 +115,14 @@ TEST(CentroidTest, MeansCountOccupiedPatchesAndWeightedMeansWeighEveryRecord) {
       {"all zero", {{"a", 2, 6, {{2000, 0}}}, {"b", 1, 1, {{2000, 0}}}}, kNaN, kNaN, kNaN, kNaN},
       {"year not recorded", {{"a", 2, 6, {{1999, 4}}}}, kNaN, kNaN, kNaN, kNaN},
       {"negative weight", {{"a", 0, 0, {{2000, 2}}}, {"b", 10, 0, {{2000, -1}}}}, 0, 0, -10, 0},
+      // The plain sums would overflow: the weighted centroid is still the patch itself.
+      {"a population near the largest double", {{"a", 3, 7, {{2000, 1e308}}}}, 3, 7, 3, 7},
+      {"two huge populations",
+       {{"a", 0, 0, {{2000, 1.5e308}}}, {"b", 10, 4, {{2000, 1.5e308}}}},
+       5,
+       2,
+       5,
+       2},
   };
   for (const CentroidCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -72,4 +72,33 @@ TEST(TRiskToolsTest, CrossingsRunInStepsCappedAtTheLastYear) {
   EXPECT_FALSE(TRiskTools::MedianTimeToQuasiExtinction(low, median));
 }
 
+// Shares are counts over counts, divided once: a running share of 10 of 20 replications
+// is exactly 0.5, so the median is found there, and a share never passes 1.
+TEST(TRiskToolsTest, SharesAreCountsDividedOnce) {
+  TModelResults results;
+  results.replications = "20";
+  results.timeSteps = 10;
+  results.crossingStep = 1;
+  results.extinctionCrossings = {1, 1, 2, 1, 1, 1, 2, 1, 0, 0};
+  results.explosionCrossings.assign(10, 0);
+  const std::vector<TRiskTools::Crossing> lines = TRiskTools::Crossings(results, 1);
+  EXPECT_EQ(lines[7].extinctionCumulative, 0.5);
+  long median = 0;
+  ASSERT_TRUE(TRiskTools::MedianTimeToQuasiExtinction(lines, median));
+  EXPECT_EQ(median, 8);
+  // Ten lines of 0.1 of the replications each sum to exactly 1.
+  results.extinctionCrossings.assign(10, 2);
+  EXPECT_EQ(TRiskTools::QuasiExtinctionRisk(TRiskTools::Crossings(results, 1)), 1);
+}
+
+// The default thresholds do not overflow at a largest maximum near the largest double.
+TEST(TRiskToolsTest, DefaultThresholdsOfHugeMaxima) {
+  TModelResults results;
+  results.maximum = {1e308};
+  const std::vector<double> thresholds = TRiskTools::DefaultThresholds(results);
+  EXPECT_EQ(thresholds[100], 1e308);
+  EXPECT_DOUBLE_EQ(thresholds[50], 5e307);
+  for (const double threshold : thresholds) EXPECT_TRUE(std::isfinite(threshold));
+}
+
 }  // namespace

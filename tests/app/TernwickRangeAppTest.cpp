@@ -255,22 +255,28 @@ TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
                                   "9:41:07\", \"simulated_at_time\": \"2026-12-16T09:41:07\", "
                                   "\"replications\": 2, \"time_steps\": 3, "
                                   "\"patches\": 2, \"ema\": 3336,"));
-  // Without "(pop mgmnt)" and "Time to cross" the risk endpoints are null; the terminal
-  // quantiles of 1098 and 3642 are R's type 7.
+  // Nobody crossed the thresholds of 0; the terminal quantiles of 1098 and 3642 are R's
+  // type 7; the change is (2370 - 1275) / 1275, the growth (4130 / 4045)^(1/2).
   EXPECT_THAT(json.out, HasSubstr("\"mean_max\": 3980.5, \"mean_terminal\": 2370, "
-                                  "\"quasi_extinction_threshold\": null, \"explosion_threshold\": "
-                                  "null, \"crossing_step\": null, \"quasi_extinction_risk\": null, "
+                                  "\"quasi_extinction_threshold\": 0, \"explosion_threshold\": "
+                                  "0, \"crossing_step\": 10, \"quasi_extinction_risk\": 0, "
                                   "\"median_time_to_quasi_extinction\": null, "
                                   "\"initial_abundance\": 1275, \"terminal_q025\": 1161.6, "
                                   "\"terminal_median\": 2370, \"terminal_q975\": 3578.4, "
                                   "\"replications_asked\": 2, \"duration\": 3, "
-                                  "\"time_step_size\": 1, \"time_step_unit\": \"2\"}\n"));
+                                  "\"time_step_size\": 1, \"time_step_unit\": \"2\", "
+                                  "\"terminal_sd\": 1798.8796513385769, \"ema_se\": "
+                                  "160.99999999999997, \"metapopulation_change\": "
+                                  "0.8588235294117647, \"growth_rate\": 1.0070710698545517, "
+                                  "\"harvest_mean\": 0, \"harvest_sd\": 0, \"harvest_min\": 0, "
+                                  "\"harvest_max\": 0}\n"));
   EXPECT_EQ(json.out.front(), '{');
   // A hand-written file has only what it writes; the rest is NA.
   const Outcome tiny = Range({"--about", TinyFile(), "2000"});
   EXPECT_THAT(
       tiny.out,
-      HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA\n"));
+      HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
+                "NA,0.31622776601683794,NA,NA,NA,NA\n"));
   EXPECT_EQ(Range({"--totals", TinyFile(), "2000"}).out,
             "year,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
             "2000,100,NA,NA,NA,NA,NA,NA,NA\n2001,20,NA,NA,NA,NA,NA,NA,NA\n"

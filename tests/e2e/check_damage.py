@@ -107,6 +107,33 @@ def damaged_files(sound):
         for blank in (b"", b"   ", b"\r"):
             cases.append(("blank %r before line %d" % (blank, i + 1),
                           joined(lines[:i] + [blank] + lines[i:])))
+    # The sections after the blocks, the "(pop mgmnt)" block and the patch lines' fields:
+    # damage that once read as another table.
+    def at(marker):
+        return next(i for i, l in enumerate(lines) if l.startswith(marker))
+
+    for marker, counts in ((b"Time to cross", True), (b"LocExtDur", False),
+                           (b"Local Occupancy", False)):
+        first = at(marker) + 1
+        words = lines[first].split(b" ")
+        spoilt = [b"-1", b"nan", b"inf"] + ([b"0.5"] if counts else [b"-7"])
+        for word in spoilt:
+            edit("%s: a number %s" % (marker.decode(), word.decode()), first,
+                 b" ".join([word] + words[1:]))
+        edit("%s: a line of one number" % marker.decode(), first, words[0])
+    management = next(i for i, l in enumerate(lines) if l.endswith(b"(pop mgmnt)"))
+    cases.append(("the (pop mgmnt) block deleted",
+                  joined(lines[:management] + lines[management + 4:])))
+    for offset in (1, 2):
+        for value in (b"-5", b"inf", b"nan", b"0x10", b"1e400"):
+            edit("threshold %d: %s" % (offset, value.decode()), management + offset, value)
+    for i in patch_lines:
+        fields = lines[i].split(b",")
+        edit("patch line %d: field 5 lost" % (i + 1), i, b",".join(fields[:4] + fields[5:]))
+        edit("patch line %d: a field added" % (i + 1), i, b",".join(fields[:6] + [b"7"] +
+                                                                      fields[6:]))
+        edit("patch line %d: True" % (i + 1), i, b",".join(fields[:13] + [b"True"] +
+                                                            fields[14:]))
     cases.append(("line ends of CR alone", sound.replace(b"\r\n", b"\r")))
     commas = lines[:results] + [l.replace(b".", b",") if not l.startswith(b"Pop.") else l
                                 for l in lines[results:]]
@@ -130,7 +157,9 @@ def check_tools(ternwick, ternwick_range):
     # Each face of the command line: the year table, and the patch, totals and about
     # tables of TernwickRange.
     commands = [[ternwick, None, "2000", ","]] + [
-        [ternwick_range, option, None, "2000"] for option in ("--patches", "--totals", "--about")]
+        [ternwick_range, option, None, "2000"]
+        for option in ("--patches", "--totals", "--about", "--risk", "--quasi-extinction",
+                       "--patch-summary", "--patch-list", "--replications")]
 
     def run(command, path):
         command = [path if part is None else part for part in command]
@@ -180,6 +209,50 @@ def check_tools(ternwick, ternwick_range):
                     print("FAIL: " + failure)
                 failures += found
     print("%d damaged files checked in %d tables each" % (len(cases), len(commands)))
+    return failures
+
+
+def check_byte_order_mark(ternwick, ternwick_range):
+    """A file that begins with a UTF-8 byte-order mark reads as it would without one, in
+    every table, with a note; an empty title is an empty text, not a missing one."""
+    failures = []
+    options = [None, "--patches", "--totals", "--about", "--risk", "--quasi-extinction",
+               "--patch-summary", "--patch-list", "--settings", "--replications"]
+    with tempfile.TemporaryDirectory() as work:
+        plain, marked = os.path.join(work, "plain"), os.path.join(work, "marked")
+        for folder, text in ((plain, sound_file()), (marked, b"\xef\xbb\xbf" + sound_file())):
+            os.mkdir(folder)
+            with open(os.path.join(folder, "model.mp"), "wb") as f:
+                f.write(text)
+        for option in options:
+            runs = []
+            for folder in (plain, marked):
+                command = [ternwick_range] + ([option] if option else []) + [
+                    os.path.join(folder, "model.mp"), "2000"]
+                done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                runs.append((done.returncode, done.stdout.replace(folder.encode(), b"DIR"),
+                             done.stderr))
+            if runs[0][:2] != runs[1][:2] or runs[1][0] != 0 or \
+                    b"byte-order mark" not in runs[1][2]:
+                failures.append("byte-order mark: %s: %r" % (option, runs[1]))
+        done = subprocess.run([ternwick, os.path.join(marked, "model.mp"), "2000", ","],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        want = subprocess.run([ternwick, os.path.join(plain, "model.mp"), "2000", ","],
+                              stdout=subprocess.PIPE).stdout
+        if done.stdout != want or b"byte-order mark" not in done.stderr:
+            failures.append("byte-order mark: Ternwick: %r" % done.stderr)
+        untitled = os.path.join(work, "untitled.mp")
+        lines = sound_file().split(b"\r\n")
+        with open(untitled, "wb") as f:
+            f.write(b"\r\n".join(lines[:1] + [b""] + lines[2:]))
+        about = subprocess.run([ternwick_range, "--about", untitled, "2000"],
+                               stdout=subprocess.PIPE).stdout.decode().splitlines()
+        title = about[1].split(",")[about[0].split(",").index("title")]
+        if title != "":
+            failures.append("an empty title reads as %r" % title)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("byte-order mark and empty title checked")
     return failures
 
 
@@ -286,6 +359,7 @@ def main():
         return
     ternwick, ternwick_range = sys.argv[1:3]
     failures = check_tools(ternwick, ternwick_range) + \
+        check_byte_order_mark(ternwick, ternwick_range) + \
         check_special_files(ternwick, ternwick_range)
     if failures:
         print("%d failure(s)" % len(failures))

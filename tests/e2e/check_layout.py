@@ -94,13 +94,26 @@ def check_inputs(label, model, truth, start):
             except ValueError:
                 return "NA"
         if kind == "logical":
-            return field.upper() if field.upper() in ("TRUE", "FALSE") else "NA"
+            return field if field in ("TRUE", "FALSE") else "NA"
         return field if field else "NA"
 
     status, out, err = run(ternwick_range, "--patch-list", model, str(start))
     rows = list(csv.reader(io.StringIO(out.decode("utf-8"))))[1:]
-    want = [[p["name"], str(i), float(p["x"]), float(p["y"])] +
-            [cell(kind, field) for kind, field in zip(types[4:], p["fields"][3:])]
+    names = [c["column"] for c in declared if c["table"] == "patch-list"]
+
+    def cells(fields):
+        # Field by field from the 4th; a field that may name a series file is a number
+        # column and its `_file` column: the number, or the name as written.
+        out, column = [], 4
+        for field in fields[3:]:
+            out.append(cell(types[column], field))
+            column += 1
+            if column < len(names) and names[column] == names[column - 1] + "_file":
+                out.append("NA" if not field or out[-1] != "NA" else field)
+                column += 1
+        return out
+
+    want = [[p["name"], str(i), float(p["x"]), float(p["y"])] + cells(p["fields"])
             for i, p in enumerate(truth["patches"], start=1)]
     got = [[r[0], r[1], float(r[2]), float(r[3])] +
            [float(v) if kind == "number" and v != "NA" else v for kind, v in zip(types[4:], r[4:])]

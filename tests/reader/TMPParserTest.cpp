@@ -219,6 +219,27 @@ std::string Layout(const std::string& description, const std::string& rest) {
   return text + rest;
 }
 
+// A patch line of the layout: `head` (name, x and y), then every other field of its kind.
+std::string P(const std::string& head, const std::string& end = "\n") {
+  return head +
+         ",10,BH,1.5,100,0,0,,0,1,0,TRUE,stage matrix 1,1,1,0,1,0,sd matrix 1,0,0,0,1,1,1" + end;
+}
+
+// The "(pop mgmnt)" block of a run without actions: thresholds of 0, a crossing step of 1.
+const char kManagement[] = "0 (pop mgmnt)\n0\n0\n1\n";
+
+// The sections that every run's results hold besides the occupancy, for `patches` patches
+// and `steps` time steps (a crossing step of 1), nobody crossing.
+std::string RunSections(int patches, int steps) {
+  std::string text = "Local Occupancy\n";
+  for (int i = 0; i < patches; ++i) text += "1 0 1 1\n";
+  text += "Time to cross\n";
+  for (int i = 0; i < steps; ++i) text += "0 0\n";
+  text += "LocExtDur\n";
+  for (int i = 0; i < patches; ++i) text += "0 0 0 0\n";
+  return text;
+}
+
 const char kFreeDescription[] =
     "Frog title\nPopulation Model Analysis, 2 sites\nkm\nPop. ALL: 12 km, North.KCH\n.DCH\n";
 
@@ -228,27 +249,32 @@ TEST(TMPParserTest, ReadsTheProgramsLayoutByPositionWhateverTheNames) {
     std::string file;
     std::string want;
   };
-  const std::string blocks =
-      "Simulation results 1/2/2026 9:41:07\n3 replications\nPop. ALL\n9 1 8 10\nPop. 1\n4 1 3 5\n"
-      "Pop. 2\n5 1 4 6\nOccupancy\n1 0 1 1\n-End of file-\n";
+  const std::string blocks = std::string(kManagement) +
+                             "Simulation results 1/2/2026 9:41:07\n3 replications\nPop. ALL\n9 1 "
+                             "8 10\nPop. 1\n4 1 3 5\nPop. 2\n5 1 4 6\nOccupancy\n1 0 1 1\n" +
+                             RunSections(2, 1) + "-End of file-\n";
+  std::string windows = "A,1,2\nMigration\n" + std::string(kManagement) +
+                        "Simulation results\n1 replications\nPop. ALL\n3\nPop. 1\n7 0\n"
+                        "Occupancy\n1\n" +
+                        RunSections(1, 1) + "-End of file-\n\n";
+  windows = P("A,1,2", "") + windows.substr(5);
+  for (size_t at = 0; (at = windows.find('\n', at)) != std::string::npos; at += 2) {
+    windows.insert(at, "\r");
+  }
   const Case cases[] = {
       {"first population named without Pop",
-       Layout(kFreeDescription, "Frog A,1,2,,\nPop 2,3,4,x.KCH\nMigration\nx\n" + blocks),
+       Layout(kFreeDescription, P("Frog A,1,2") + P("Pop 2,3,4") + "Migration\nx\n" + blocks),
        "r=0 | Frog A(1,2) 2000:4 | Pop 2(3,4) 2000:5"},
       {"names without any marker",
-       Layout(kFreeDescription, "BFF,1,2,\n240A24,3,4,\nMigration\n" + blocks),
+       Layout(kFreeDescription, P("BFF,1,2") + P("240A24,3,4") + "Migration\n" + blocks),
        "r=0 | 240A24(3,4) 2000:5 | BFF(1,2) 2000:4"},
       {"a line merely holding Migration is a patch",
-       Layout(kFreeDescription, "Migration Creek,1,2\nB,3,4\nMigration\n" + blocks),
+       Layout(kFreeDescription, P("Migration Creek,1,2") + P("B,3,4") + "Migration\n" + blocks),
        "r=0 | B(3,4) 2000:5 | Migration Creek(1,2) 2000:4"},
       {"saved before it was run",
-       Layout(kFreeDescription, "A,1,2\nB,3,4\nMigration\n-End of file-\n"),
+       Layout(kFreeDescription, P("A,1,2") + P("B,3,4") + "Migration\n-End of file-\n"),
        "r=0 | A(1,2) | B(3,4)"},
-      {"windows line ends",
-       Layout("t\r\n\r\n\r\n\r\n\r\n",
-              "A,1,2\r\nMigration\r\nSimulation results\r\n1 replications\r\nPop. ALL\r\n3\r\n"
-              "Pop. 1\r\n7 0\r\nOccupancy\r\n1\r\n-End of file-\r\n\r\n"),
-       "r=1 | A(1,2) 2000:7"},
+      {"windows line ends", Layout("t\r\n\r\n\r\n\r\n\r\n", windows), "r=1 | A(1,2) 2000:7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +290,7 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
   };
   const std::string cut =
       "the model input is cut short: it does not end with the \"-End of file-\" line";
-  const std::string patches = "A,1,2\nB,3,4\nMigration\n";
+  const std::string patches = P("A,1,2") + P("B,3,4") + "Migration\n";
   const std::string blocks =
       "Simulation results\n3 replications\nPop. ALL\n9\n8\nPop. 1\n4 0\n5 0\nPop. 2\n5 0\n6 0\n";
   const Case cases[] = {
@@ -275,7 +301,7 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
       {"results without Pop. ALL",
        patches + "Simulation results 1/2/2026 9:41:07\n10 replications\n-End of file-\n",
        "Simulation results line 48 are not followed by a \"Pop. ALL\" section"},
-      {"no Migration line", "A,1,2\nB,3,4\n-End of file-\n",
+      {"no Migration line", P("A,1,2") + P("B,3,4") + "-End of file-\n",
        "Model file the model input is not laid out as its first line says: no line 45 or later "
        "is \"Migration\", which ends the patch list"},
       {"last block one line long", patches + blocks + "7 0\nOccupancy\n-End of file-\n",
@@ -291,18 +317,21 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
 
 // The results part of a layout file: two patches, two years, three replications.
 std::string Results(const std::string& extremes) {
-  return "A,1,2\nB,3,4\nMigration\nSimulation results 1/2/2026 9:41:07\n3 replications\n"
+  return P("A,1,2") + P("B,3,4") + "Migration\n" + kManagement +
+         "Simulation results 1/2/2026 9:41:07\n3 replications\n"
          " Mean  StDev Min Max\nPop. ALL\n30.5 2.25 20 40\n31 3\nPop. 1\n10.5 1.25 8 13\n"
          "11 1.5\nPop. 2\n20 1e-3 17 nan\n21 2 18 24\nOccupancy\n2.00 0.00 2 2\n"
          "1.67 0.47 1 2\nLocal Occupancy\n1.000 0.000 1 1\n0.667 0.471 0 1\n"
          "Min.  Max.  Ter.\n" +
-         extremes + "Time to cross\n0 0 0\n-End of file-\n";
+         extremes + "Time to cross\n0 0\n0 0\nLocExtDur\n31.0 3.1 35 15\n0 0 0 0\n-End of file-\n";
 }
 
 TEST(TMPParserTest, KeepsEveryStatisticOfTheResultsWhenAsked) {
   std::istringstream input(Layout(kFreeDescription, Results("10 35 0\n20 40 5\n60 70 9\n")));
   TModelResults results;
   std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, 2000, &results));
+  EXPECT_EQ(results.localExtinctionDuration.max[0], 35);  // mean sd max min
+  EXPECT_EQ(results.localExtinctionDuration.min[0], 15);
   EXPECT_EQ(results.version, "5.1");
   EXPECT_EQ(results.title, "Frog title");
   EXPECT_EQ(results.simulatedAt, "1/2/2026 9:41:07");
@@ -357,7 +386,7 @@ TEST(TMPParserTest, OneReplicationAndFilesWithoutResultsGiveNaNNotErrors) {
   TModelResults results;
   EXPECT_THAT([&] { TMPParser::LoadMP(one, 2000, &results); },
               ThrowsMessage<std::runtime_error>(
-                  "The replication lines of \"Min.  Max.  Ter.\" end before line 68: 1 of 3 "
+                  "The replication lines of \"Min.  Max.  Ter.\" end before line 72: 1 of 3 "
                   "replications"));
   std::string single = Results("10 35 0\n");
   single.replace(single.find("3 replications"), 1, "1");
@@ -384,7 +413,7 @@ TEST(TMPParserTest, MoreBlocksThanPatchesIsAnErrorInTheLayout) {
   std::istringstream input(Layout(kFreeDescription, text));
   EXPECT_THAT([&] { TMPParser::LoadMP(input, 2000); },
               ThrowsMessage<std::runtime_error>(
-                  "Block header line 60 follows the last of the 2 patch blocks: there are more "
+                  "Block header line 64 follows the last of the 2 patch blocks: there are more "
                   "\"Pop. N\" blocks than patches"));
 }
 
@@ -397,49 +426,51 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
     std::string to;
     std::string message;
   };
-  // Lines 45 to 47: the patch list; 48 and 49: the results' first lines; 50: "Pop. ALL";
-  // 53 and 56: the block headers.
-  const std::string sound =
-      "A,1,2,x.KCH\nB,3,4,\nMigration\nSimulation results\n3 replications\nPop. ALL\n9 1\n"
-      "8 1\nPop. 1\n4 0.5\n5 0\nPop. 2\n5 0\n6 0\nOccupancy\n2 0 2 2\n1 0 1 1\n"
-      "Local Occupancy\n0.5 0 0 1\n1 0 1 1\n-End of file-\n";
+  // Lines 45 to 47: the patch list; 48 to 51: "(pop mgmnt)"; 52 and 53: the results' first
+  // lines; 54: "Pop. ALL"; 57 and 60: the block headers.
+  const std::string sound = P("A,1,2") + P("B,3,4") +
+                            "Migration\n" + kManagement +
+                            "Simulation results\n3 replications\nPop. ALL\n9 1\n"
+                            "8 1\nPop. 1\n4 0.5\n5 0\nPop. 2\n5 0\n6 0\nOccupancy\n2 0 2 2\n"
+                            "1 0 1 1\nLocal Occupancy\n0.5 0 0 1\n1 0 1 1\nTime to cross\n0 0\n"
+                            "0 0\nLocExtDur\n0 0 0 0\n0 0 0 0\n-End of file-\n";
   const Case cases[] = {
       {"repeated block index", "Pop. 1\n", "Pop. 2\n",
-       "Block header line 56 names patch 2 again: its block began at line 53; each patch has "
+       "Block header line 60 names patch 2 again: its block began at line 57; each patch has "
        "one block, so a patch is left without one"},
       {"letter inside a population", "4 0.5\n", "54x.8 0.5\n",
-       "Line 54, in the block of patch 1, holds \"54x.8\" where a number belongs"},
+       "Line 58, in the block of patch 1, holds \"54x.8\" where a number belongs"},
       {"carriage return inside a number", "5 0\n6", "1\r23.4 0\n6",
-       "Line 57, in the block of patch 2, holds \"1\\r23.4\" where a number belongs"},
+       "Line 61, in the block of patch 2, holds \"1\\r23.4\" where a number belongs"},
       {"NUL inside a number", "4 0.5\n", std::string("4\0 0.5\n", 7),
-       "Line 54, in the block of patch 1, holds \"4\\x00\" where a number belongs"},
+       "Line 58, in the block of patch 1, holds \"4\\x00\" where a number belongs"},
       {"decimal comma", "4 0.5\n", "4 0,5\n",
-       "Line 54, in the block of patch 1, holds \"0,5\" where a number belongs (a decimal "
+       "Line 58, in the block of patch 1, holds \"0,5\" where a number belongs (a decimal "
        "comma? model files write numbers with a decimal point)"},
       {"junk in Pop. ALL", "9 1\n", "9 1x\n",
-       "Line 51, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
-      {"blank line in Pop. ALL", "9 1\n", "9 1\n\n", "Line 52 is blank, inside \"Pop. ALL\""},
+       "Line 55, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
+      {"blank line in Pop. ALL", "9 1\n", "9 1\n\n", "Line 56 is blank, inside \"Pop. ALL\""},
       {"blank line in a block", "4 0.5\n", "4 0.5\n \n",
-       "Line 55 is blank, inside the block of patch 1"},
+       "Line 59 is blank, inside the block of patch 1"},
       {"junk in Occupancy", "1 0 1 1\n", "1 0 1 1%\n",
-       "Line 61, in \"Occupancy\", holds \"1%\" where a number belongs"},
+       "Line 65, in \"Occupancy\", holds \"1%\" where a number belongs"},
       {"letter before a coordinate", "A,1,", "A,x6.521,",
        "Patch line 45 (its x) holds \"x6.521\" where a number belongs"},
       {"empty coordinate", "B,3,4", "B,,3",
        "Patch line 46 (its x) holds \"\" where a number belongs"},
       {"empty name", "A,1,2", ",1,2", "Patch line 45 has an empty name: its first field is empty"},
       {"occupancy line lost", "1 0 1 1\nLocal", "Local",
-       "The lines in \"Occupancy\" end before line 61: 1 line for the 2 time steps of \"Pop. "
+       "The lines in \"Occupancy\" end before line 65: 1 line for the 2 time steps of \"Pop. "
        "ALL\""},
       {"local occupancy line doubled", "0.5 0 0 1\n", "0.5 0 0 1\n0.5 0 0 1\n",
-       "The lines in \"Local Occupancy\" end before line 66: 3 lines for the 2 patches"},
+       "The lines in \"Local Occupancy\" end before line 70: 3 lines for the 2 patches"},
       {"results line lost", "Simulation results\n", "",
-       "\"Pop. ALL\" line 49 comes without a \"Simulation results\" line before it"},
+       "\"Pop. ALL\" line 53 comes without a \"Simulation results\" line before it"},
       {"replication count lost", "3 replications\n", "",
-       "The simulation results at line 48 give no replication count (\"10 replications\") before "
+       "The simulation results at line 52 give no replication count (\"10 replications\") before "
        "\"Pop. ALL\""},
       {"replication count with junk", "3 replications", "3x replications",
-       "The replication count line 49 holds \"3x\" where a number belongs"},
+       "The replication count line 53 holds \"3x\" where a number belongs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,12 +498,13 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
 // Lines 48 to 52: "(pop mgmnt)", one action, the thresholds and the step; 78 to 80:
 // "Time to cross"; 81 to 83: "LocExtDur". Patch A is included in the total, B is not.
 const char kRiskSections[] =
-    "A,1,2,7,CE,1,10,0,0,,0,1,0,TRUE\nB,3,4,5,CE,1,10,0,0,,0,1,0,FALSE\nMigration\n"
+    "A,1,2,7,CE,1,10,0,0,,0,1,0,TRUE,sm,1,1,0,1,0,sd,0,0,0,1,1,1\n"
+    "B,3,4,5,CE,1,10,0,0,,0,1,0,FALSE,sm,1,1,0,1,0,sd,0,0,0,1,1,1\nMigration\n"
     "1 (pop mgmnt)\nHarvest,A,1,2,0.1\n10.5\n0\n2\nSimulation results\n3 replications\n"
     "Pop. ALL\n9 1\n8 1\n7 1\nPop. 1\n4 0.5\n5 0\n0 0\nPop. 2\n5 0\n6 0\n0 0\nOccupancy\n"
     "2 0 2 2\n1 0 1 1\n0 0 0 0\nLocal Occupancy\n0.5 0 0 1\n1 0 1 1\nMin.  Max.  Ter.\n1 9 0\n"
-    "5 10 2\n8 12 9\nTime to cross\n1 0\n1 0\nLocExtDur\n1.5 0.5 1 2\n0 0 0 0\nHarvest\n"
-    "0 0 0 0\n-End of file-\n";
+    "5 10 2\n8 12 9\nTime to cross\n1 0\n1 0\nLocExtDur\n1.5 0.5 2 1\n0 0 0 0\nHarvest\n"
+    "7 1.5 4 9\n-End of file-\n";
 
 TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
   std::istringstream input(Layout(kFreeDescription, kRiskSections));
@@ -484,13 +516,17 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
   EXPECT_EQ(results.extinctionCrossings, (std::vector<double>{1, 1}));
   EXPECT_EQ(results.explosionCrossings, (std::vector<double>{0, 0}));
   EXPECT_EQ(results.localExtinctionDuration.mean, (std::vector<double>{1.5, 0}));
+  // A "LocExtDur" line is mean, sd, maximum, minimum.
   EXPECT_EQ(results.localExtinctionDuration.max, (std::vector<double>{2, 0}));
+  EXPECT_EQ(results.localExtinctionDuration.min, (std::vector<double>{1, 0}));
+  EXPECT_EQ(results.harvest.mean, (std::vector<double>{7}));
+  EXPECT_EQ(results.harvest.max, (std::vector<double>{9}));
   EXPECT_EQ(results.initialAbundance, 7);
   // The inputs as written: the 38 setting lines and the patch lines.
   ASSERT_EQ(results.settingLines.size(), 38u);
   EXPECT_EQ(results.settingLines[13], "Pop");  // line 20
-  EXPECT_EQ(results.patchLines, (std::vector<std::string>{"A,1,2,7,CE,1,10,0,0,,0,1,0,TRUE",
-                                                          "B,3,4,5,CE,1,10,0,0,,0,1,0,FALSE"}));
+  ASSERT_EQ(results.patchLines.size(), 2u);
+  EXPECT_EQ(results.patchLines[1], "B,3,4,5,CE,1,10,0,0,,0,1,0,FALSE,sm,1,1,0,1,0,sd,0,0,0,1,1,1");
 
   struct Case {
     const char* name;
@@ -521,6 +557,52 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
        "Line 79, in \"Time to cross\", holds \"0x\" where a number belongs"},
       {"local extinction line lost", "0 0 0 0\nHarvest", "Harvest",
        "The lines in \"LocExtDur\" end before line 83: 1 line for the 2 patches"},
+      // Damage that once read as another table.
+      {"a negative count", "Time to cross\n1 0\n", "Time to cross\n-1 0\n",
+       "Line 79, in \"Time to cross\", holds \"-1\" as its number 1, where a whole number of "
+       "replications, 0 or more, belongs"},
+      {"a fractional count", "Time to cross\n1 0\n", "Time to cross\n0.5 0\n",
+       "Line 79, in \"Time to cross\", holds \"0.5\" as its number 1, where a whole number of "
+       "replications, 0 or more, belongs"},
+      {"a count of nan", "Time to cross\n1 0\n", "Time to cross\n1 nan\n",
+       "Line 79, in \"Time to cross\", holds \"nan\" as its number 2, where a whole number of "
+       "replications, 0 or more, belongs"},
+      {"a crossing line of one number", "Time to cross\n1 0\n", "Time to cross\n1\n",
+       "Line 79, in \"Time to cross\", has 1 number where 2 belong"},
+      {"a duration line cut", "1.5 0.5 2 1\n", "1.5\n",
+       "Line 82, in \"LocExtDur\", has 1 number where 4 belong"},
+      {"a negative duration", "1.5 0.5 2 1\n", "1.5 0.5 2 -7\n",
+       "Line 82, in \"LocExtDur\", holds \"-7\" as its number 4, where a finite number of 0 or "
+       "more, belongs"},
+      {"a local occupancy of nan", "0.5 0 0 1\n", "0.5 nan 0 1\n",
+       "Line 72, in \"Local Occupancy\", holds \"nan\" as its number 2, where a finite number of "
+       "0 or more, belongs"},
+      {"the LocExtDur header lost", "LocExtDur\n", "",
+       "Line 81, in \"Time to cross\", holds \"1.5\" as its number 1, where a whole number of "
+       "replications, 0 or more, belongs"},
+      {"the Time to cross section lost", "Time to cross\n1 0\n1 0\n", "",
+       "The simulation results at line 53 have no \"Time to cross\" section, which every run "
+       "file has"},
+      {"the management block lost", "1 (pop mgmnt)\nHarvest,A,1,2,0.1\n10.5\n0\n2\n", "",
+       "The simulation results at line 48 come without the \"(pop mgmnt)\" block of "
+       "thresholds before them, which every run file has"},
+      {"a threshold of -5", "10.5\n", "-5\n",
+       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") must be a finite "
+       "decimal number of 0 or more, not \"-5\""},
+      {"a threshold of inf", "10.5\n", "inf\n",
+       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") must be a finite "
+       "decimal number of 0 or more, not \"inf\""},
+      {"a hexadecimal threshold", "10.5\n0\n", "10.5\n0x10\n",
+       "The explosion threshold at line 51 (after \"(pop mgmnt)\") must be a finite decimal "
+       "number of 0 or more, not \"0x10\""},
+      {"a threshold that overflows", "10.5\n", "1e400\n",
+       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") must be a finite "
+       "decimal number of 0 or more, not \"1e400\""},
+      {"a patch field lost", "A,1,2,7,CE,", "A,1,2,CE,",
+       "Patch line 45 has 26 fields where a patch line has at least 27 (a field lost?)"},
+      {"True for TRUE", "0,TRUE,", "0,True,",
+       "Patch line 45 holds \"True\" in field 14 (include_in_total), where TRUE or FALSE "
+       "belongs (a field lost or added?)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

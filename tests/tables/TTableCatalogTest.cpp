@@ -14,7 +14,7 @@ namespace {
 // explained columns; only whole and text columns mark that they may be missing.
 TEST(TTableCatalogTest, EveryTableIsDeclaredOnceWithDistinctColumns) {
   std::set<std::string> names;
-  for (int k = 0; k <= static_cast<int>(TRangeTable::kAcrossFiles); ++k) {
+  for (int k = 0; k < static_cast<int>(TTableCatalog::All().size()); ++k) {
     const TRangeTable table = static_cast<TRangeTable>(k);
     const TTableDeclaration& declaration = TTableCatalog::Of(table);
     SCOPED_TRACE(declaration.name);

@@ -67,6 +67,9 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   expect_true(sum(ours$quasi_extinction) > 0)
   ours <- mp_patch_summary(risky, start_year = 1990)
   expect_identical(ours, cli(ours, "--patch-summary", "--start-year", "1990", risky))
+  ours <- mp_replications(risky)
+  expect_identical(ours, cli(ours, "--replications", "--start-year", "1", risky))
+  expect_true(nrow(ours) > 0)
   # The inputs: every field of the patch lines, the setting lines, and the long table
   # joined with K and the initial abundance.
   ours <- mp_patches(risky)

@@ -20,7 +20,11 @@ if (nzchar(script) && nzchar(Sys.which("python3"))) {
     read_mp = function(f, ...) read_mp(f, start_year = 2000, ...),
     mp_totals = function(f, ...) mp_totals(f, start_year = 2000, ...),
     mp_about = function(f, ...) mp_about(f, ...),
-    range_metrics = function(f, ...) range_metrics(f, start_year = 2000, ...))
+    range_metrics = function(f, ...) range_metrics(f, start_year = 2000, ...),
+    mp_quasi_extinction = function(f, ...) mp_quasi_extinction(f, start_year = 2000, ...),
+    mp_patch_summary = function(f, ...) mp_patch_summary(f, start_year = 2000, ...),
+    mp_patches = function(f, ...) mp_patches(f, ...),
+    mp_replications = function(f, ...) mp_replications(f, ...))
   for (name in names(tables)) {
     want <- plain(tables[[name]](sound))
     failed <- 0L
@@ -38,5 +42,21 @@ if (nzchar(script) && nzchar(Sys.which("python3"))) {
     # Every file left out failed with a message: none gave an empty table quietly.
     expect_identical(failed, length(files) - length(unique(as.character(got$file))), info = name)
   }
+  # A byte-order mark is skipped, with a note, and the file reads as without it.
+  marked <- file.path(dir, "marked.mp")
+  writeBin(c(as.raw(c(0xef, 0xbb, 0xbf)), readBin(sound, "raw", file.size(sound))), marked)
+  for (name in c(names(tables), "mp_risk", "mp_settings")) {
+    f <- if (name %in% names(tables)) tables[[name]] else get(name)
+    expect_message(got <- f(marked), "byte-order mark", info = name)
+    expect_identical(plain(got), plain(f(sound)), info = name)
+  }
+  # An empty title (line 2) is an empty text, not NA.
+  lines <- readLines(sound, warn = FALSE, encoding = "bytes")
+  lines[[2]] <- ""
+  untitled <- file.path(dir, "untitled.mp")
+  con <- file(untitled, "wb")
+  writeLines(lines, con, sep = "\r\n", useBytes = TRUE)
+  close(con)
+  expect_identical(mp_about(untitled)$title, "")
   unlink(dir, recursive = TRUE)
 }

@@ -99,7 +99,8 @@ types <- list(whole = "integer", number = "numeric", text = "character",
 for (case in list(list(read_mp, "long"), list(mp_totals, "totals"), list(mp_about, "about"),
                   list(mp_patches, "patch-list"), list(range_metrics, "metrics"),
                   list(mp_risk, "risk"), list(mp_quasi_extinction, "quasi-extinction"),
-                  list(mp_patch_summary, "patch-summary"), list(mp_settings, "settings"))) {
+                  list(mp_patch_summary, "patch-summary"), list(mp_settings, "settings"),
+                  list(mp_replications, "replications"))) {
   declared <- mp_columns(case[[2]])
   # One column a default quantile, and no bearing by default.
   declared <- declared[!startsWith(declared$column, "along_"), ]

@@ -55,6 +55,10 @@ Constraints Matrix
 Stage Matrix
 0.0 1.2
 0.4 0.8
+0 (pop mgmnt)
+0
+0
+10
 Simulation results 12/16/2026 9:41:07
 1 replications
  Mean  StDev Min Max
@@ -72,7 +76,9 @@ Local Occupancy
 Min.  Max.  Ter.
     1414      869     2144
 Time to cross
-0 0 0
+0 0
+LocExtDur
+0 0 0 0
 Harvest
 0 0 0 0
 RiskOfLowHarvest

@@ -57,6 +57,10 @@ Constraints Matrix
 Stage Matrix
 0.0 1.2
 0.4 0.8
+0 (pop mgmnt)
+0
+0
+10
 Simulation results 12/16/2026 9:41:07
 2 replications
  Mean  StDev Min Max
@@ -83,7 +87,10 @@ Min.  Max.  Ter.
     3175     3235     1098
     3497     4726     3642
 Time to cross
-0 0 0
+0 0
+LocExtDur
+0 0 0 0
+0 0 0 0
 Harvest
 0 0 0 0
 RiskOfLowHarvest
