@@ -377,4 +377,31 @@ TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
       HasSubstr("<title>Heath &amp; moor</title>"));
 }
 
+// Across files, the rows of each table are led by the columns that name them, which are
+// never summarised as metrics.
+TEST(TernwickRangeAppTest, AcrossFilesKeepsEachTablesKeys) {
+  const std::string run = std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp";
+  struct Case {
+    const char* option;
+    std::string keys;
+    std::vector<std::string> notMetrics;
+  };
+  const Case cases[] = {
+      {"--totals", "year", {"year"}},
+      {"--quasi-extinction", "year_from,year_to", {"year_from", "year_to"}},
+      {"--patch-summary", "patch,index,x,y", {"index", "x", "y"}},
+      {"--replications", "replication", {"replication"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const Outcome outcome =
+        Range({c.option, "--across-files", "--start-year", "2000", run, run});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.out, StartsWith(c.keys + ",metric,n,mean,"));
+    for (const std::string& key : c.notMetrics) {
+      EXPECT_THAT(outcome.out, ::testing::Not(HasSubstr("," + key + ",2,"))) << key;
+    }
+  }
+}
+
 }  // namespace

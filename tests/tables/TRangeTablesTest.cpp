@@ -19,10 +19,11 @@ const char kLine[] =
     "Line model\nA,0,0,a.KCH\nB,1,0,b.KCH\nC,2,0,c.KCH\nMigration\nPop. ALL\n60 0\n0 0\n40 0\n"
     "Pop. 1\n10 0\n0 0\n30 0\nPop. 2\n20 0\n0 0\n0 0\nPop. 3\n30 0\n0 0\n10 0\n";
 
-// The metrics table of the line model with `settings`, as the packages get it.
-TTable Metrics(TRangeSettings settings) {
+// The metrics table of `model` (the line model by default) with `settings`, as the
+// packages get it.
+TTable Metrics(TRangeSettings settings, const char* model = kLine) {
   const std::string path = testmodels::TempPath("_line.mp");
-  std::ofstream(path, std::ios::binary) << kLine;
+  std::ofstream(path, std::ios::binary) << model;
   settings.startYear = 2000;
   const TTableReader::Result result =
       TTableReader::Read({path}, TRangeTable::kMetrics, settings, 1, true);
@@ -104,6 +105,33 @@ TEST(TRangeTablesTest, TurnoverOverAYearWithoutPopulation) {
   // 2002 against 2000: shares 0.75, 0, 0.25 against 1/6, 1/3, 1/2.
   ExpectCells(Column(table, "schoener_first"),
               {NAN, NAN, 1 - 0.5 * (0.75 - 1.0 / 6 + 1.0 / 3 + 0.5 - 0.25)});
+}
+
+// Two patches 1.7 apart on a grid of cells of side 2: the unshifted grid and the
+// quarter-cell shifts part them; only the half-cell shift (boundaries at 1 and 3) holds
+// both in one cell. An area is cells times the cell's side squared.
+TEST(TRangeTablesTest, TheSmallestAreaOfOccupancyTriesEveryQuarterCellShift) {
+  const char pair[] =
+      "Pair model\nA,1.2,1.2,a.KCH\nB,2.9,1.2,b.KCH\nMigration\nPop. ALL\n2 0\nPop. 1\n1 0\n"
+      "Pop. 2\n1 0\n";
+  TRangeSettings settings;
+  settings.SetAooCell(2, "aoo_cell");
+  const TTable table = Metrics(settings, pair);
+  ExpectCells(Column(table, "aoo_cells"), {2});
+  ExpectCells(Column(table, "aoo"), {8});
+  ExpectCells(Column(table, "aoo_min"), {4});
+}
+
+// A patch at or below the occupation threshold has no weight in the quantile edges.
+TEST(TRangeTablesTest, QuantileEdgesWeighOnlyOccupiedPatches) {
+  TRangeSettings settings;
+  settings.SetQuantiles(std::vector<double>{0.1, 0.5, 0.9}, "quantiles");
+  settings.SetOccupiedAbove(15, "occupied_above");
+  const TTable table = Metrics(settings);
+  // 2000: A (10) is left out, so weights 20 and 30 at x = 1 and 2; 2002: only A (30).
+  ExpectCells(Column(table, "x_q10"), {1, NAN, 0});
+  ExpectCells(Column(table, "x_q50"), {2, NAN, 0});
+  ExpectCells(Column(table, "x_q90"), {2, NAN, 0});
 }
 
 }  // namespace
