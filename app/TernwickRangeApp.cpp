@@ -536,20 +536,6 @@ class TableFormat {
 
 TableFormat MakeFormat(const Options& options) { return TableFormat(options, Shown(options)); }
 
-// One cell of a row's key for --across-files: missing, a number or a text. Keys sort
-// missing first, then by number, then by text.
-struct KeyCell {
-  bool missing;
-  double number;
-  std::string text;
-  bool operator<(const KeyCell& other) const {
-    if (missing != other.missing) return missing;
-    if (number != other.number) return number < other.number;
-    return text < other.text;
-  }
-};
-using RowKey = std::vector<KeyCell>;
-
 // What reading one file gives: its rows, its notes and its failure.
 struct FileOutcome {
   std::string rows;
@@ -558,35 +544,16 @@ struct FileOutcome {
   // with the rows so far, which it writes and clears.
   std::function<void(FileOutcome&)> drain;
   std::string notes;
+  bool failed = false;  // the file failed: `error` says why
   std::string error;
   std::string settings;  // more JSON settings: the mean speeds of a single file
-  // For --across-files: per row, its key and its numbers (NaN for NA).
-  std::vector<std::pair<RowKey, std::vector<double>>> numbers;
+  // For --across-files: the file's rows, kept for the summary.
+  TAcrossFiles across;
 };
 
 // Hands the rows so far to the outcome's drain once they fill a megabyte.
 void Drain(FileOutcome& outcome) {
   if (outcome.drain && outcome.rows.size() >= (size_t{1} << 20)) outcome.drain(outcome);
-}
-
-// Keeps a row's numbers for --across-files: its key (the table's leading key columns)
-// and the cells of its other number columns.
-void KeepNumbers(FileOutcome& outcome, const TTableDeclaration& table,
-                 const std::vector<TCell>& cells) {
-  RowKey key;
-  std::vector<double> numbers;
-  for (size_t i = 0; i < cells.size() && i < table.columns.size(); ++i) {
-    const TCell& cell = cells[i];
-    const double number = cell.kind == TCell::kWhole    ? static_cast<double>(cell.whole)
-                          : cell.kind == TCell::kNumber ? cell.number
-                                                        : std::nan("");
-    if (i < table.keys) {
-      key.push_back({cell.kind == TCell::kMissing, number, std::string(cell.text)});
-    } else if (table.columns[i].kind == TCell::kWhole || table.columns[i].kind == TCell::kNumber) {
-      numbers.push_back(number);
-    }
-  }
-  outcome.numbers.emplace_back(std::move(key), std::move(numbers));
 }
 
 // Takes the rows of one file's table: kept for --across-files, or formatted.
@@ -602,7 +569,7 @@ class OutcomeSink : public TRowSink {
 
   void Row(const std::vector<TCell>& cells) override {
     if (options_.acrossFiles) {
-      KeepNumbers(outcome_, shown_, cells);
+      TRangeTables::KeepAcrossFiles(shown_, cells, outcome_.across);
     } else {
       format_.Row(outcome_.rows, file_, cells);
       Drain(outcome_);
@@ -850,13 +817,17 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
       }
     }
   } catch (const std::bad_alloc&) {
+    outcome.failed = true;
     outcome.error = "Out of memory while reading " + file;
   } catch (const std::exception& failure) {
+    outcome.failed = true;
     outcome.error = failure.what();
   }
-  if (!outcome.error.empty()) {
+  if (outcome.failed) {
+    // A failure is a failure even when it says nothing.
+    if (outcome.error.empty()) outcome.error = "Reading " + file + " failed without a message";
     outcome.rows.clear();
-    outcome.numbers.clear();
+    outcome.across = TAcrossFiles();
     outcome.anyRow = false;
   }
   outcome.notes = notes.str();
@@ -865,55 +836,31 @@ FileOutcome ProcessFile(const std::string& file, const Options& options, const T
 
 // The rows of --across-files: for every key and number column of the table, the files'
 // values summarised. The table's key columns lead each row.
-std::string AcrossFiles(const std::map<RowKey, std::vector<std::vector<double>>>& values,
-                        const Options& options, bool& anyRow) {
+std::string AcrossFiles(const TAcrossFiles& across, const Options& options, bool& anyRow) {
   Options plain = options;
   plain.batch = false;
   plain.file = std::to_string(options.files.size()) + " files";
   const TTableDeclaration source = Shown(options);
   TTableDeclaration summary = TTableCatalog::Of(TRangeTable::kAcrossFiles);
-  summary.columns.insert(summary.columns.begin(), source.columns.begin(),
-                         source.columns.begin() + static_cast<long>(source.keys));
-  std::vector<std::string> metrics;
-  for (size_t i = source.keys; i < source.columns.size(); ++i) {
-    const TCell::Kind kind = source.columns[i].kind;
-    if (kind == TCell::kWhole || kind == TCell::kNumber) metrics.push_back(source.columns[i].name);
-  }
+  summary.columns = TRangeTables::AcrossFilesColumns(source);
   TableFormat format(plain, summary);
-  std::string text = format.Header("");
-  std::string rows;
-  std::vector<TCell> cells;
-  for (const auto& row : values) {
-    for (size_t c = 0; c < row.second.size() && c < metrics.size(); ++c) {
-      std::vector<double> sorted = row.second[c];
-      std::sort(sorted.begin(), sorted.end());
-      const double mean = TSummaryTools::Mean(sorted);
-      const double sd = TSummaryTools::SampleSd(sorted);
-      auto q = [&](double p) {
-        return sorted.empty() ? TCell::Missing()
-                              : TCell::Number(TSummaryTools::Quantile(sorted, p));
-      };
-      cells.clear();
-      for (size_t k = 0; k < row.first.size(); ++k) {
-        const KeyCell& key = row.first[k];
-        const TCell::Kind kind = source.columns[k].kind;
-        cells.push_back(key.missing             ? TCell::Missing()
-                        : kind == TCell::kText  ? TCell::Text(key.text)
-                        : kind == TCell::kWhole ? TCell::Whole(static_cast<long>(key.number))
-                                                : TCell::Number(key.number));
-      }
-      cells.insert(
-          cells.end(),
-          {TCell::Text(metrics[c]), TCell::Whole(static_cast<long>(sorted.size())),
-           TCell::Maybe(mean), TCell::Maybe(sd),
-           sorted.empty() ? TCell::Missing() : TCell::Number(sorted.front()), q(0.025), q(0.5),
-           q(0.975), sorted.empty() ? TCell::Missing() : TCell::Number(sorted.back())});
-      format.Row(rows, "", cells);
-      anyRow = true;
+  // Formats each row as it comes.
+  class Rows : public TRowSink {
+   public:
+    Rows(TableFormat& format, bool& any) : format_(format), any_(any) {}
+    void Row(const std::vector<TCell>& cells) override {
+      format_.Row(text, "", cells);
+      any_ = true;
     }
-  }
-  if (format.Json() && !rows.empty()) rows.erase(0, 1);
-  return text + rows + format.Footer(anyRow);
+    std::string text;
+
+   private:
+    TableFormat& format_;
+    bool& any_;
+  } rows(format, anyRow);
+  TRangeTables::AcrossFilesRows(source, across, rows);
+  if (format.Json() && !rows.text.empty()) rows.text.erase(0, 1);
+  return format.Header("") + rows.text + format.Footer(anyRow);
 }
 
 // A progress line on a terminal: files done, the total and an estimate of the time left.
@@ -996,7 +943,7 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
   bool headerWritten = false;
   bool anyRow = false;
   std::string settings;
-  std::map<RowKey, std::vector<std::vector<double>>> across;
+  TAcrossFiles across;
   // Writes a file's rows so far, after the header when none has been written yet.
   auto emit = [&](FileOutcome& outcome) {
     std::string text;
@@ -1036,25 +983,19 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
       }
       changed.notify_all();
       progress.Done(i + 1);
-      if (!outcome.notes.empty() || !outcome.error.empty()) {
+      if (!outcome.notes.empty() || outcome.failed) {
         progress.Clear();
         err << outcome.notes;
-        if (!outcome.error.empty()) err << outcome.error << "\n";
+        if (outcome.failed) err << outcome.error << "\n";
         err.flush();
       }
-      if (!outcome.error.empty()) {
+      if (outcome.failed) {
         failed = true;
         if (options.failFast) break;
         continue;
       }
       if (options.acrossFiles) {
-        for (auto& row : outcome.numbers) {
-          auto& columns = across[row.first];
-          columns.resize(row.second.size());
-          for (size_t c = 0; c < row.second.size(); ++c) {
-            if (!std::isnan(row.second[c])) columns[c].push_back(row.second[c]);
-          }
-        }
+        across.Merge(outcome.across);
         continue;
       }
       emit(outcome);
@@ -1063,7 +1004,7 @@ int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
     progress.Clear();
     if (options.acrossFiles) {
       bool anySummary = false;
-      if (!across.empty() || !failed) {
+      if (!across.Empty() || !failed) {
         TConsole::WriteAndFlush(out, AcrossFiles(across, options, anySummary));
       }
     } else if (headerWritten) {

@@ -8,6 +8,7 @@ nothing is downloaded.
 
 import glob
 import os
+import re
 
 from pybind11.setup_helpers import Pybind11Extension, build_ext
 from setuptools import setup
@@ -21,16 +22,20 @@ if not os.path.exists(os.path.join(root, "reader", "TMPParser.cpp")):
 with open(os.path.join(root, "cmake", "TernwickLayers.txt")) as f:
     layers = [line.strip() for line in f if line[:1].isalpha()]
 sources = [os.path.join(here, "src", "ternwick_py.cpp")]
+# The version is the project's, as CMakeLists.txt gives it: the one place it is written.
+with open(os.path.join(root, "CMakeLists.txt")) as f:
+    version = re.search(r"project\(Ternwick VERSION ([0-9.]+)", f.read()).group(1)
 for layer in layers:
     sources += sorted(glob.glob(os.path.join(root, layer, "*.cpp")))
 
 setup(
     name="ternwick",
-    version="0.2.0",
+    version=version,
     description="Metapopulation model files and range metrics as pandas DataFrames",
     packages=["ternwick"],
     ext_modules=[Pybind11Extension("ternwick._ternwick", sources, include_dirs=[root],
-                                   cxx_std=17)],
+                                   cxx_std=17,
+                                   define_macros=[("TERNWICK_VERSION", '"%s"' % version)])],
     cmdclass={"build_ext": build_ext},
     install_requires=["numpy", "pandas"],
     extras_require={"dask": ["dask", "distributed"]},

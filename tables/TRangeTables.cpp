@@ -811,6 +811,63 @@ void TRangeTables::PatchListRows(const TPatches* patches, const TModelResults& r
   }
 }
 
+std::vector<TTableColumn> TRangeTables::AcrossFilesColumns(const TTableDeclaration& source) {
+  std::vector<TTableColumn> columns(source.columns.begin(),
+                                    source.columns.begin() + static_cast<long>(source.keys));
+  const std::vector<TTableColumn>& summary = TTableCatalog::Of(TRangeTable::kAcrossFiles).columns;
+  columns.insert(columns.end(), summary.begin(), summary.end());
+  return columns;
+}
+
+void TRangeTables::KeepAcrossFiles(const TTableDeclaration& source,
+                                   const std::vector<TCell>& cells, TAcrossFiles& across) {
+  TAcrossFiles::Key key;
+  std::vector<double> numbers;
+  for (size_t i = 0; i < cells.size() && i < source.columns.size(); ++i) {
+    const TCell& cell = cells[i];
+    const double number = cell.kind == TCell::kWhole    ? static_cast<double>(cell.whole)
+                          : cell.kind == TCell::kNumber ? cell.number
+                                                        : std::nan("");
+    const TCell::Kind kind = source.columns[i].kind;
+    if (i < source.keys) {
+      key.push_back({cell.kind == TCell::kMissing, number, std::string(cell.text)});
+    } else if (kind == TCell::kWhole || kind == TCell::kNumber) {
+      numbers.push_back(number);
+    }
+  }
+  across.Add(key, numbers);
+}
+
+void TRangeTables::AcrossFilesRows(const TTableDeclaration& source, const TAcrossFiles& across,
+                                   TRowSink& sink) {
+  std::vector<std::string> metrics;
+  for (size_t i = source.keys; i < source.columns.size(); ++i) {
+    const TCell::Kind kind = source.columns[i].kind;
+    if (kind == TCell::kWhole || kind == TCell::kNumber) metrics.push_back(source.columns[i].name);
+  }
+  std::vector<TCell> cells;
+  across.ForEach([&](const TAcrossFiles::Key& key, size_t c, const TAcrossFiles::Summary& s) {
+    if (c >= metrics.size()) return;
+    cells.clear();
+    for (size_t k = 0; k < key.size(); ++k) {
+      const TCell::Kind kind = source.columns[k].kind;
+      cells.push_back(key[k].missing            ? TCell::Missing()
+                      : kind == TCell::kText    ? TCell::Text(key[k].text)
+                      : kind == TCell::kWhole   ? TCell::Whole(static_cast<long>(key[k].number))
+                                                : TCell::Number(key[k].number));
+    }
+    const bool any = s.n > 0;
+    cells.insert(cells.end(),
+                 {TCell::Text(metrics[c]), TCell::Whole(static_cast<long>(s.n)), TCell::Maybe(s.mean),
+                  TCell::Maybe(s.sd), any ? TCell::Number(s.min) : TCell::Missing(),
+                  any ? TCell::Number(s.q025) : TCell::Missing(),
+                  any ? TCell::Number(s.median) : TCell::Missing(),
+                  any ? TCell::Number(s.q975) : TCell::Missing(),
+                  any ? TCell::Number(s.max) : TCell::Missing()});
+    sink.Row(cells);
+  });
+}
+
 void TRangeTables::ReplicationRows(const TModelResults& results, TRowSink& sink) {
   std::vector<TCell> cells(4);
   for (size_t k = 0; k < results.minimum.size(); ++k) {

@@ -15,6 +15,7 @@
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
 #include "reader/TMPParser.h"
+#include "analysis/TAcrossFiles.h"
 #include "tables/TRowSink.h"
 #include "tables/TTableCatalog.h"
 
@@ -195,6 +196,18 @@ class TRangeTables {
 
   // The columns of `table` as the settings make them: one x_qNN column a quantile, say.
   static std::vector<TTableColumn> ColumnsOf(TRangeTable table, const TRangeSettings& settings);
+
+  // The table summarised across files: `source` (a table's declaration with its columns
+  // as the settings make them) gives its key columns, which lead, then the columns of
+  // the across-files table.
+  static std::vector<TTableColumn> AcrossFilesColumns(const TTableDeclaration& source);
+  // Keeps one row of `source` (its cells, in the order of its columns) for the summary:
+  // its key and the numbers of its whole and number columns after the key.
+  static void KeepAcrossFiles(const TTableDeclaration& source, const std::vector<TCell>& cells,
+                              TAcrossFiles& across);
+  // The rows of the summary: per key, one a number column of `source`, in key order.
+  static void AcrossFilesRows(const TTableDeclaration& source, const TAcrossFiles& across,
+                              TRowSink& sink);
 
   // Load, then the rows of `table`. Throws TArgumentError for kAcrossFiles, which is
   // made from many files' metrics.

@@ -25,6 +25,7 @@ namespace {
 struct FileResult {
   TTable table;
   std::string notes;
+  bool failed = false;  // the file failed: `error` says why
   std::string error;
   TError::Kind kind = TError::Kind::kOther;
   long line = 0;
@@ -45,19 +46,35 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
       result.table = builder.Take();
     }
   } catch (const TError& failure) {
+    result.failed = true;
     result.error = failure.what();
     result.kind = failure.GetKind();
     result.line = failure.GetLine();
   } catch (const std::bad_alloc&) {
+    result.failed = true;
     result.error = "Out of memory while reading " + file;
   } catch (const std::exception& failure) {
+    result.failed = true;
     result.error = failure.what();
+  } catch (...) {
+    result.failed = true;
   }
-  if (!result.error.empty()) {
+  if (result.failed) {
+    // A failure is a failure even when it says nothing.
+    if (result.error.empty()) result.error = "Reading " + file + " failed without a message";
     result.table = TTable();
     result.cancelled = cancel.load();
   }
   result.notes = notes.str();
+}
+
+// The names of the tables summarised across files, for a message.
+std::string SummarisedTables() {
+  std::string names;
+  for (const TTableDeclaration& declaration : TTableCatalog::All()) {
+    if (declaration.summarised) names += (names.empty() ? "" : ", ") + declaration.name;
+  }
+  return names;
 }
 
 }  // namespace
@@ -100,7 +117,7 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
       ReadOne(files[i], table, settings, files.size() == 1 ? requested : 1, cancel, result);
       {
         std::lock_guard<std::mutex> lock(mutex);
-        const bool failed = !result.error.empty() && !result.cancelled;
+        const bool failed = result.failed && !result.cancelled;
         results[i] = std::move(result);
         results[i].done = true;
         ++finished;
@@ -157,7 +174,7 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
     FileResult& result = results[i];
     if (!result.done) continue;
     if (!result.notes.empty()) outcome.notes.push_back(std::move(result.notes));
-    if (!result.error.empty()) {
+    if (result.failed) {
       if (!result.cancelled) {
         outcome.failures.push_back({names[i], std::move(result.error), result.kind, result.line});
       }
@@ -179,6 +196,54 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
   }
   outcome.table = files.size() > 1 ? TTable::Join(parts, partNames) : std::move(parts.front());
   return outcome;
+}
+
+TTableReader::Result TTableReader::ReadAcrossFiles(const std::vector<std::string>& files,
+                                                   TRangeTable table,
+                                                   const TRangeSettings& settings,
+                                                   size_t threads, bool stopAtFailure,
+                                                   const std::function<bool()>& poll,
+                                                   const std::vector<std::string>& labels) {
+  if (!TTableCatalog::Of(table).summarised) {
+    throw TArgumentError("The " + TTableCatalog::Of(table).name +
+                         " table is not summarised across files; the tables that are: " +
+                         SummarisedTables());
+  }
+  Result result = Read(files, table, settings, threads, stopAtFailure, poll, labels);
+  if (result.interrupted) return result;
+  TTableDeclaration source = TTableCatalog::Of(table);
+  source.columns = TRangeTables::ColumnsOf(table, settings);
+  // The rows of many files are led by a "file" column that is not the table's own.
+  const TTable& read = result.table;
+  const size_t first =
+      !read.columns.empty() && read.columns[0].name == "file" && source.columns[0].name != "file"
+          ? 1
+          : 0;
+  TAcrossFiles across;
+  std::vector<TCell> cells;
+  for (size_t r = 0; r < read.rows; ++r) {
+    cells.clear();
+    for (size_t c = first; c < read.columns.size(); ++c) {
+      const TTable::Column& column = read.columns[c];
+      if (column.kind == TCell::kNumber) {
+        cells.push_back(TCell::Number(column.values[r]));
+      } else if (column.kind == TCell::kText) {
+        const int32_t code = column.codes[r];
+        cells.push_back(code < 0 ? TCell::Missing()
+                                 : TCell::Text(column.levels[static_cast<size_t>(code)]));
+      } else if (column.wholes[r] == TTable::kMissingWhole) {
+        cells.push_back(TCell::Missing());
+      } else {
+        cells.push_back(column.kind == TCell::kLogical ? TCell::Logical(column.wholes[r] != 0)
+                                                       : TCell::Whole(column.wholes[r]));
+      }
+    }
+    TRangeTables::KeepAcrossFiles(source, cells, across);
+  }
+  TTable::Builder summary(TRangeTables::AcrossFilesColumns(source));
+  TRangeTables::AcrossFilesRows(source, across, summary);
+  result.table = summary.Take();
+  return result;
 }
 
 }  // namespace ternwick

@@ -46,6 +46,16 @@ class TTableReader {
                      const TRangeSettings& settings, size_t threads, bool stopAtFailure,
                      const std::function<bool()>& poll = nullptr,
                      const std::vector<std::string>& labels = {});
+
+  // `table` of each of `files`, read as Read reads them, summarised across the files
+  // (the across-files table, as TernwickRange --across-files writes it): led by the
+  // table's key columns, one row a key and number column, over the files that read.
+  // The notes and failures are Read's. Throws TArgumentError for a table that is not
+  // summarised (TTableDeclaration::summarised), which names those that are.
+  static Result ReadAcrossFiles(const std::vector<std::string>& files, TRangeTable table,
+                                const TRangeSettings& settings, size_t threads,
+                                bool stopAtFailure, const std::function<bool()>& poll = nullptr,
+                                const std::vector<std::string>& labels = {});
 };
 
 }  // namespace ternwick

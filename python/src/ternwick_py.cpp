@@ -134,13 +134,14 @@ py::tuple ForPython(Ready& ready) {
   return py::make_tuple(column.name, "number", Owning(std::move(column.values)));
 }
 
-// Reads the table named `table` from `paths`: a dict of the columns (a list of tuples),
-// the notes and the failures ((file, message) pairs). Raises ValueError for a faulty
+// Reads the table named `table` from `paths`, or with `across` its summary across the
+// files: a dict of the columns (a list of tuples), the notes and the failures ((file,
+// message) pairs). Raises ValueError for a faulty
 // setting and the error a signal handler raised (KeyboardInterrupt for Ctrl-C), after
 // stopping the reading, when a signal comes during it.
 py::dict Read(const std::vector<std::string>& paths, const std::string& tableName,
               const py::dict& given, long threads, bool stopAtFailure,
-              const std::vector<std::string>& labels) {
+              const std::vector<std::string>& labels, bool across) {
   const TRangeTable table = TTableCatalog::Named(tableName);
   if (threads < 1 || threads > 4096) throw TArgumentError("threads must be from 1 to 4096");
   const TRangeSettings settings = MakeSettings(given);
@@ -158,8 +159,11 @@ py::dict Read(const std::vector<std::string>& paths, const std::string& tableNam
       PyErr_Fetch(&type, &value, &traceback);
       return true;
     };
-    result = TTableReader::Read(paths, table, settings, static_cast<size_t>(threads), stopAtFailure,
-                                poll, labels);
+    result = across ? TTableReader::ReadAcrossFiles(paths, table, settings,
+                                                    static_cast<size_t>(threads), stopAtFailure,
+                                                    poll, labels)
+                    : TTableReader::Read(paths, table, settings, static_cast<size_t>(threads),
+                                         stopAtFailure, poll, labels);
     for (TTable::Column& column : result.table.columns) ready.push_back(Prepare(column));
   }
   if (result.interrupted) {
@@ -190,6 +194,7 @@ py::dict Read(const std::vector<std::string>& paths, const std::string& tableNam
 
 PYBIND11_MODULE(_ternwick, module) {
   module.doc() = "Ternwick's C++ reader; use the functions of the ternwick package.";
+  module.attr("version") = TERNWICK_VERSION;
   module.def(
       "set_errors",
       [](py::object other, py::object file, py::object format, py::object argument,
@@ -209,7 +214,8 @@ PYBIND11_MODULE(_ternwick, module) {
     }
   });
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
-             py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"));
+             py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"),
+             py::arg("across") = false);
   module.def(
       "columns",
       [](const std::string& table, const py::dict& given) {

@@ -39,10 +39,10 @@ from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
            "mp_quasi_extinction", "mp_patch_summary", "mp_settings", "mp_replications",
-           "columns",
+           "table", "across_files", "columns",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
-__version__ = "0.2.0"
+__version__ = _ternwick.version
 
 
 class Error(Exception):
@@ -83,7 +83,10 @@ class TernwickNote(UserWarning):
 
 
 class TernwickWarning(UserWarning):
-    """A file that failed and was left out (``on_error="warn"``)."""
+    """A file that failed and was left out (``on_error="warn"``). ``file`` names it,
+    ``kind`` says what failed (``"file"``, ``"format"``, ``"argument"`` or ``""``) and
+    ``line`` where (None when not known); the table's ``attrs["failures"]`` holds the
+    same, one row a file left out."""
 
 
 # Every table's declaration, from the library: its name, meaning, whether it is one
@@ -266,7 +269,7 @@ def _empty(table, with_file=False, **settings):
     return _record(frame, table) if record else frame
 
 
-def _read(path, table, settings, threads, on_error):
+def _read(path, table, settings, threads, on_error, across=False):
     if on_error not in ("raise", "warn"):
         raise ArgumentError(f"on_error must be 'raise' or 'warn', not {on_error!r}")
     paths, shown, listed = _paths(path)
@@ -278,34 +281,44 @@ def _read(path, table, settings, threads, on_error):
     first = {}
     labels = [str(first.setdefault(p, i)) for i, p in enumerate(paths)]
     result = _ternwick.read(paths, table, settings, threads,
-                            on_error == "raise", labels)
+                            on_error == "raise", labels, across)
     for note in result["notes"]:
         warnings.warn(note.rstrip("\n"), TernwickNote, stacklevel=3)
+    failures = []
     for label, message, kind, line in result["failures"]:
         if on_error == "raise":
             raise _failure(message, kind, line, shown[int(label)])
-        warnings.warn(message, TernwickWarning, stacklevel=3)
-    declared = _declared(table)
+        failures.append((shown[int(label)], kind, line or None, message))
+        warning = TernwickWarning(message)
+        warning.file, warning.kind, warning.line = failures[-1][:3]
+        warnings.warn(warning, stacklevel=3)
+    declared = _declared("across-files" if across else table)
     columns = {name: _column(kind, data, name in declared and declared[name][3])
                for name, kind, data in result["columns"]}
     if "file" in columns:
         columns["file"] = columns["file"].rename_categories(
             [shown[int(label)] for label in columns["file"].categories])
     frame = pd.DataFrame(columns, copy=False)
-    record = _CATALOG[table]["record"]
-    if listed and len(paths) == 1 and not record:
+    record = _CATALOG[table]["record"] and not across
+    if listed and len(paths) == 1 and not record and not across:
         frame.insert(0, "file", pd.Categorical([shown[0]] * len(frame)))
-    return _record(frame, table) if record else frame
+    if record:
+        frame = _record(frame, table)
+    if on_error == "warn":
+        frame.attrs["failures"] = pd.DataFrame(
+            failures, columns=["file", "kind", "line", "message"]).astype({"line": "Int64"})
+    return frame
 
 
 def _record(frame, table):
-    """A record table's texts as plain strings (an empty title as ""), and its dates and
-    times as datetime64 (NaT where the file's text does not read as one)."""
+    """A record table's texts as plain strings (None where missing; an empty title, which
+    a file in the program's layout may have, as ""), and its dates and times as datetime64
+    (NaT where the file's text does not read as one)."""
     frame = frame.copy()
     for name, (kind, _, _, _) in _declared(table).items():
         if kind == "text":
             text = frame[name].astype(object)
-            frame[name] = text.where(text.notna(), "" if name == "title" else None)
+            frame[name] = text.where(text.notna(), None)
         elif kind == "date-time":
             frame[name] = pd.to_datetime(frame[name].astype(object), format="%Y-%m-%dT%H:%M:%S")
     return frame
@@ -327,7 +340,9 @@ def read_mp(path, start_year=1, order="index", threads=None, on_error="raise", i
         How many files are read at once (default: the number of cores).
     on_error : {"raise", "warn"}
         ``"raise"``: the first file that fails raises. ``"warn"``: files that fail are
-        left out with a :class:`TernwickWarning` each.
+        left out with a :class:`TernwickWarning` each, and the table's
+        ``attrs["failures"]`` is a DataFrame of ``file``, ``kind``, ``line`` and
+        ``message``, one row a file left out.
     inputs : bool
         True adds each patch's ``carrying_capacity`` and ``initial_abundance`` (from its
         line in the patch list, :func:`mp_patches`) to every row.
@@ -512,6 +527,35 @@ def mp_replications(path, threads=None, on_error="raise"):
     gives no rows. The parameters are those of :func:`read_mp`.
     """
     return _read(path, "replications", _settings(), threads, on_error)
+
+
+def _named(table):
+    if not isinstance(table, str) or table not in _CATALOG or table == "across-files":
+        raise ArgumentError(f"No table is called {table!r}; the tables are "
+                            + ", ".join(t for t in _CATALOG if t != "across-files"))
+    return table
+
+
+def table(path, table, threads=None, on_error="raise", **settings):
+    """Any table of the catalog by its name (``columns()`` lists them): the function
+    under the named ones, ``table(path, "risk")`` being ``mp_risk(path)``. ``settings``
+    are the named functions' own arguments (``start_year``, ``thresholds``, ``smooth``,
+    ...); the other parameters are those of :func:`read_mp`.
+    """
+    return _read(path, _named(table), _settings(**settings), threads, on_error)
+
+
+def across_files(path, table="metrics", threads=None, on_error="raise", **settings):
+    """A table's numbers summarised across many files, as ``TernwickRange
+    --across-files`` writes them: led by the columns that name the table's rows (the
+    year of the metrics, the threshold of the risk curves, the patch of the patch
+    summary), one row a key and number column (``metric``), with ``n`` (the files with a
+    value), ``mean``, ``sd`` (n - 1), ``min``, ``q025``, ``median``, ``q975`` (R's type 7)
+    and ``max``. ``table`` names the table summarised; ``settings`` are its function's
+    arguments (give ``thresholds`` for the risk curves, whose default ones differ from
+    file to file). The other parameters are those of :func:`read_mp`.
+    """
+    return _read(path, _named(table), _settings(**settings), threads, on_error, across=True)
 
 
 for _function, _table in ((read_mp, "long"), (mp_totals, "totals"), (mp_about, "about"),

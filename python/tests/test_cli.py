@@ -113,3 +113,32 @@ def test_inputs_join_the_long_table(risky):
     assert set(listed["density_dependence"].astype(str)) <= {"EX", "CE", "BH"}
     with pytest.raises(ternwick.ArgumentError, match="inputs must be True or False"):
         ternwick.read_mp(risky, inputs="yes")
+
+
+def test_one_version():
+    """The package's version is the tool's: both come from CMakeLists.txt."""
+    out = subprocess.run([TOOL, "--version"], capture_output=True, text=True, check=True)
+    assert out.stdout.split() == ["TernwickRange", ternwick.__version__]
+
+
+@pytest.mark.parametrize("table, settings, options", [
+    ("metrics", {"start_year": 1990}, []),
+    ("totals", {"start_year": 1990}, ["--totals"]),
+    ("about", {}, ["--about"]),
+    ("risk", {"thresholds": [0, 150.5, 900]}, ["--risk", "--thresholds", "0,150.5,900"]),
+    ("quasi-extinction", {"start_year": 1990}, ["--quasi-extinction"]),
+    ("patch-summary", {"start_year": 1990}, ["--patch-summary"]),
+    ("replications", {}, ["--replications"]),
+])
+def test_across_files_equal_the_tool(risky, table, settings, options):
+    ours = ternwick.across_files(risky, table, **settings)
+    theirs = cli(ours, *options, "--across-files", "--start-year", "1990", *risky)
+    pd.testing.assert_frame_equal(texts(ours), theirs, check_exact=True)
+
+
+def test_any_table_by_name(risky):
+    pd.testing.assert_frame_equal(ternwick.table(risky, "risk"), ternwick.mp_risk(risky))
+    with pytest.raises(ternwick.ArgumentError, match="No table is called 'nothing'"):
+        ternwick.table(risky, "nothing")
+    with pytest.raises(ternwick.ArgumentError, match="not summarised across files"):
+        ternwick.across_files(risky, "patch-list")

@@ -35,9 +35,23 @@ def test_a_failing_file_raises_or_is_left_out(heathland, fenland, tmp_path):
     missing = str(tmp_path / "missing.mp")
     with pytest.raises(OSError, match="Cannot open model file .*missing.mp"):
         ternwick.read_mp([heathland, missing, fenland])
-    with pytest.warns(ternwick.TernwickWarning, match="missing.mp"):
+    with pytest.warns(ternwick.TernwickWarning, match="missing.mp") as caught:
         rest = ternwick.range_metrics([heathland, missing, fenland], on_error="warn")
     assert list(rest["file"].unique()) == [heathland, fenland]
+    # The failures as data: in the table and in the warning, with file, kind and line.
+    failures = rest.attrs["failures"]
+    assert list(failures.columns) == ["file", "kind", "line", "message"]
+    assert failures["file"].tolist() == [missing] and failures["kind"].tolist() == ["file"]
+    assert pd.isna(failures.loc[0, "line"])
+    warning = caught[0].message
+    assert (warning.file, warning.kind, warning.line) == (missing, "file", None)
+    # A damaged file names its line.
+    cut = tmp_path / "cut.mp"
+    cut.write_bytes(open(heathland, "rb").read()[:-200])
+    with pytest.warns(ternwick.TernwickWarning):
+        frame = ternwick.mp_totals([heathland, str(cut)], on_error="warn")
+    assert frame.attrs["failures"]["kind"].tolist() == ["format"]
+    assert ternwick.mp_totals([heathland], on_error="warn").attrs["failures"].empty
 
 
 def test_python_threads_run_while_files_are_read(heathland):

@@ -74,9 +74,9 @@ def test_the_about_record_holds_plain_texts_and_a_date_time(heathland):
     assert frog.loc[0, "simulated_at"] == "12/16/2026 9:41:07"
     assert frog.loc[0, "simulated_at_time"] == pd.Timestamp("2026-12-16 09:41:07")
     assert frog["simulated_at_time"].dtype == "datetime64[ns]"
-    # A hand-written file has no title line and no run: an empty title, no date.
+    # A hand-written file has no title line and no run: no title, no date.
     about = ternwick.mp_about(heathland)
-    assert about.loc[0, "title"] == "" and about.loc[0, "version"] is None
+    assert about.loc[0, "title"] is None and about.loc[0, "version"] is None
     assert pd.isna(about.loc[0, "simulated_at_time"])
     assert about.dtypes.equals(ternwick._empty("about").dtypes)
 

@@ -63,7 +63,14 @@
             list(message = message, call = NULL, file = file, line = line))
 }
 
-.read <- function(path, table, settings, threads, on_error, tibble) {
+# A file left out with on_error = "warn", as a warning of class "ternwick_warning" with
+# the fields of the failure: file, kind ("file", "format", "argument" or ""), line.
+.warning <- function(message, kind, file, line) {
+  structure(class = c("ternwick_warning", "warning", "condition"),
+            list(message = message, call = NULL, file = file, kind = kind, line = line))
+}
+
+.read <- function(path, table, settings, threads, on_error, tibble, across = FALSE) {
   on_error <- match.arg(on_error, c("stop", "warn"))
   if (!is.character(path) || length(path) == 0L) {
     stop(.condition("path must be one or more file paths", "argument"))
@@ -75,19 +82,25 @@
     stop(.condition("threads must be a number from 1 to 4096", "argument"))
   }
   result <- .Call(ternwick_read, path, table, settings, as.numeric(threads),
-                  on_error == "stop")
+                  on_error == "stop", isTRUE(across))
   if (!is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }
   for (note in result$notes) message(sub("\n$", "", note))
-  if (length(result$messages) > 0L) {
+  failures <- data.frame(file = as.character(result$failed), kind = as.character(result$kinds),
+                         line = as.integer(result$lines),
+                         message = as.character(result$messages), stringsAsFactors = FALSE)
+  if (nrow(failures) > 0L) {
     if (on_error == "stop") {
-      stop(.condition(result$messages[[1L]], result$kinds[[1L]], result$failed[[1L]],
-                      result$lines[[1L]]))
+      stop(.condition(failures$message[[1L]], failures$kind[[1L]], failures$file[[1L]],
+                      failures$line[[1L]]))
     }
-    for (failure in result$messages) warning(failure, call. = FALSE)
+    for (i in seq_len(nrow(failures))) {
+      warning(.warning(failures$message[[i]], failures$kind[[i]], failures$file[[i]],
+                       failures$line[[i]]))
+    }
   }
-  declared <- mp_columns(table)
+  declared <- mp_columns(if (isTRUE(across)) "across-files" else table)
   table <- result$table
   for (name in declared$column[declared$type == "date-time"]) {
     table[[name]] <- as.POSIXct(table[[name]], format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
@@ -98,6 +111,7 @@
     }
     table <- tibble::as_tibble(table)
   }
+  if (on_error == "warn") attr(table, "failures") <- failures
   table
 }
 
@@ -112,7 +126,10 @@
 #' @param threads How many files are read at once. `NULL` (default) takes the option
 #'   `ternwick.threads`, else the number of cores. Use 1 inside parallel workers.
 #' @param on_error `"stop"` (default): the first file that fails is an error.
-#'   `"warn"`: files that fail are left out, with a warning each.
+#'   `"warn"`: files that fail are left out, with a warning each (of class
+#'   `ternwick_warning`, with the fields `file`, `kind` and `line`), and the table has
+#'   the attribute `failures`: a data frame of `file`, `kind`, `line` and `message`, one
+#'   row a file left out.
 #' @param tibble `TRUE` for a tibble (needs the tibble package); `NULL` (default)
 #'   follows the option `ternwick.tibble`.
 #' @param inputs `TRUE` adds each patch's `carrying_capacity` and `initial_abundance`
@@ -321,6 +338,51 @@ mp_patch_summary <- function(path, start_year = 1, threads = NULL,
 mp_replications <- function(path, threads = NULL, on_error = c("stop", "warn"),
                             tibble = NULL) {
   .read(path, "replications", .settings(), threads, on_error, tibble)
+}
+
+#' Any table by its name, and a table summarised across files
+#'
+#' `mp_table()` is the function under the named ones: `mp_table(path, "risk")` is
+#' `mp_risk(path)`. `mp_across_files()` summarises a table's numbers across many files,
+#' as `TernwickRange --across-files` writes them: led by the columns that name the
+#' table's rows (the year of the metrics, the threshold of the risk curves, the patch of
+#' the patch summary), one row a key and number column (`metric`), with `n` (the files
+#' with a value), `mean`, `sd` (n - 1), `min`, `q025`, `median`, `q975` (R's type 7) and
+#' `max`.
+#'
+#' @inheritParams read_mp
+#' @param table The name of a table, as [mp_columns()] lists them (`"metrics"`,
+#'   `"risk"`, `"patch-summary"`, ...).
+#' @param ... The table's settings, as its named function takes them: `start_year`,
+#'   `thresholds` (give them for the risk curves across files, since the default ones
+#'   differ from file to file), `smooth`, `order`, ...
+#' @return A data frame: the table, or its summary across the files.
+#' @examples
+#' files <- system.file("extdata", c("heathland.mp", "fenland-windows.mp"),
+#'                      package = "ternwick")
+#' head(mp_table(files, "totals", start_year = 2000))
+#' head(mp_across_files(files, "metrics", start_year = 2000))
+#' @export
+mp_table <- function(path, table, ..., threads = NULL, on_error = c("stop", "warn"),
+                     tibble = NULL) {
+  .read(path, .named(table), .settings(...), threads, on_error, tibble)
+}
+
+#' @rdname mp_table
+#' @export
+mp_across_files <- function(path, table = "metrics", ..., threads = NULL,
+                            on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, .named(table), .settings(...), threads, on_error, tibble, across = TRUE)
+}
+
+# `table` when it names a table of the catalog that is made from files.
+.named <- function(table) {
+  tables <- setdiff(unique(mp_columns()$table), "across-files")
+  if (!is.character(table) || length(table) != 1L || !table %in% tables) {
+    stop(.condition(paste0("No table is called '", paste(table, collapse = " "),
+                           "'; the tables are ", paste(tables, collapse = ", ")), "argument"))
+  }
+  table
 }
 
 #' The columns of every table, as the library declares them

@@ -24,7 +24,10 @@ writes them).}
 \code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}
 
 \item{on_error}{\code{"stop"} (default): the first file that fails is an error.
-\code{"warn"}: files that fail are left out, with a warning each.}
+\code{"warn"}: files that fail are left out, with a warning each (of class
+\code{ternwick_warning}, with the fields \code{file}, \code{kind} and \code{line}), and the table has
+the attribute \code{failures}: a data frame of \code{file}, \code{kind}, \code{line} and \code{message}, one
+row a file left out.}
 
 \item{tibble}{\code{TRUE} for a tibble (needs the tibble package); \code{NULL} (default)
 follows the option \code{ternwick.tibble}.}

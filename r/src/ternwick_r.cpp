@@ -429,7 +429,7 @@ bool OneLogical(SEXP value, const char* what) {
 }
 
 SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP stopAtFailure,
-          bool& interrupted) {
+          SEXP acrossFiles, bool& interrupted) {
   if (!Rf_isString(paths)) throw TArgumentError("path must be a character vector");
   std::vector<std::string> files;
   for (R_xlen_t i = 0; i < Rf_xlength(paths); ++i) {
@@ -446,9 +446,13 @@ SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP 
   if (threads < 1 || threads > 4096) {
     throw TArgumentError("threads must be a number from 1 to 4096");
   }
+  const bool stop = OneLogical(stopAtFailure, "on_error");
   TTableReader::Result result =
-      TTableReader::Read(files, table, settings, static_cast<size_t>(threads),
-                         OneLogical(stopAtFailure, "on_error"), Interrupted);
+      OneLogical(acrossFiles, "across")
+          ? TTableReader::ReadAcrossFiles(files, table, settings, static_cast<size_t>(threads),
+                                          stop, Interrupted)
+          : TTableReader::Read(files, table, settings, static_cast<size_t>(threads), stop,
+                               Interrupted);
   if (result.interrupted) {
     interrupted = true;
     return R_NilValue;
@@ -482,13 +486,14 @@ SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP 
 
 }  // namespace
 
-// .Call entry: list(table, notes, failed, messages, kinds, lines), each failure's kind
+// .Call entry: the table named `table` of the files, or with `across` TRUE its summary
+// across them; list(table, notes, failed, messages, kinds, lines), each failure's kind
 // and line beside its message; or, for a failure of the call itself, list(error, kind,
 // file, line), which the R side raises as a typed condition. Other failures become R
 // errors with the library's message; an interrupt during the reading stops the reading
 // and then reaches R as an interrupt.
 extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP threads,
-                              SEXP stopAtFailure) {
+                              SEXP stopAtFailure, SEXP across) {
   SEXP result = R_NilValue;
   bool interrupted = false;
   SEXP unwind = R_NilValue;
@@ -497,7 +502,7 @@ extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP thread
   const char* kind = nullptr;
   long line = 0;
   try {
-    result = Read(paths, table, settings, threads, stopAtFailure, interrupted);
+    result = Read(paths, table, settings, threads, stopAtFailure, across, interrupted);
   } catch (cpp11::unwind_exception& e) {
     unwind = e.token;
   } catch (const TError& e) {
@@ -572,7 +577,7 @@ extern "C" SEXP ternwick_columns() {
 
 extern "C" void R_init_ternwick(DllInfo* dll) {
   static const R_CallMethodDef methods[] = {
-      {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 5},
+      {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 6},
       {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);

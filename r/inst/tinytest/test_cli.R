@@ -25,6 +25,10 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
     classes[classes == "POSIXct"] <- "character"
     read.csv(out, encoding = "UTF-8", colClasses = classes)
   }
+  # One version: the package's is the tool's (CMakeLists.txt; DESCRIPTION is checked
+  # against it by the test command).
+  expect_identical(system2(tool, "--version", stdout = TRUE),
+                   paste("TernwickRange", as.character(packageVersion("ternwick"))))
   settings <- list(
     list(),
     list(proportion = 0.25, axis = "X", smooth = "median:3", clean = 2),
@@ -86,5 +90,22 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   expect_identical(joined$initial_abundance, listed$initial_abundance[at])
   expect_identical(joined[, names(plain)], plain)
   expect_error(read_mp(risky, inputs = "yes"), class = "ternwick_argument_error")
+  # Across files, every table that is summarised equals TernwickRange --across-files.
+  across <- list(list("metrics", list(start_year = 1990), character()),
+                 list("totals", list(start_year = 1990), "--totals"),
+                 list("about", list(), "--about"),
+                 list("risk", list(thresholds = c(0, 150.5, 900)),
+                      c("--risk", "--thresholds", "0,150.5,900")),
+                 list("quasi-extinction", list(start_year = 1990), "--quasi-extinction"),
+                 list("patch-summary", list(start_year = 1990), "--patch-summary"),
+                 list("replications", list(), "--replications"))
+  for (case in across) {
+    ours <- do.call(mp_across_files, c(list(risky, case[[1]]), case[[2]]))
+    theirs <- cli(ours, case[[3]], "--across-files", "--start-year", "1990", risky)
+    expect_identical(ours, theirs, info = case[[1]])
+  }
+  expect_identical(mp_table(risky, "risk"), mp_risk(risky))
+  expect_error(mp_across_files(risky, "patch-list"), "not summarised across files")
+  expect_error(mp_table(risky, "nothing"), class = "ternwick_argument_error")
   unlink(dir, recursive = TRUE)
 }
