@@ -19,8 +19,14 @@ TAcrossFiles::Summary TAcrossFiles::Summarise(std::vector<double> values) {
                values.end());
   std::sort(values.begin(), values.end());
   const double none = std::numeric_limits<double>::quiet_NaN();
-  Summary summary{values.size(), TSummaryTools::Mean(values), TSummaryTools::SampleSd(values),
-                  none, none, none, none, none};
+  Summary summary{values.size(),
+                  TSummaryTools::Mean(values),
+                  TSummaryTools::SampleSd(values),
+                  none,
+                  none,
+                  none,
+                  none,
+                  none};
   if (!values.empty()) {
     summary.min = values.front();
     summary.q025 = TSummaryTools::Quantile(values, 0.025);

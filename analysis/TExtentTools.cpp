@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "model/TPatch.h"
+
 namespace ternwick {
 
 long TExtentTools::CellsHolding(const std::vector<TPoint>& points, double cell, double shiftX,
@@ -114,6 +116,46 @@ double TExtentTools::Along(double x, double y, double degrees, bool yUp) {
     cosine = std::cos(radians);
   }
   return yUp ? x * sine + y * cosine : x * sine - y * cosine;
+}
+
+TExtentTools::QuantileSeries TExtentTools::Quantiles(const TYearGrid& grid,
+                                                    const std::vector<double>& qs,
+                                                    double occupiedAbove, const double* along,
+                                                    bool yUp) {
+  std::vector<double> xs, ys, positions;
+  for (const TPoint& point : grid.Points()) {
+    xs.push_back(point.X());
+    ys.push_back(point.Y());
+    if (along != nullptr) positions.push_back(Along(point.X(), point.Y(), *along, yUp));
+  }
+  const std::vector<size_t> byX = AscendingOrder(xs);
+  const std::vector<size_t> byY = AscendingOrder(ys);
+  const std::vector<size_t> byAlong = AscendingOrder(positions);
+  QuantileSeries series;
+  for (size_t i = 0; i < qs.size(); ++i) {
+    series.xy.push_back(std::make_unique<TCentroids>("quantile"));
+    if (along != nullptr) series.alongBearing.push_back(std::make_unique<TCentroids>("along"));
+  }
+  std::vector<double> weights(grid.NumPatches()), atX, atY, atAlong;
+  const std::vector<long>& years = grid.Years();
+  for (size_t y = 0; y < years.size(); ++y) {
+    const double* populations = grid.Row(y);
+    // A patch that is not occupied this year weighs nothing.
+    for (size_t k = 0; k < weights.size(); ++k) {
+      weights[k] = !std::isnan(populations[k]) && TPatch::IsOccupying(populations[k], occupiedAbove)
+                       ? populations[k]
+                       : 0;
+    }
+    WeightedQuantiles(xs, byX, weights, qs, atX);
+    if (atX.empty() || std::isnan(atX[0])) continue;  // no population this year
+    WeightedQuantiles(ys, byY, weights, qs, atY);
+    if (along != nullptr) WeightedQuantiles(positions, byAlong, weights, qs, atAlong);
+    for (size_t i = 0; i < qs.size(); ++i) {
+      series.xy[i]->SetCoords(years[y], TPoint(atX[i], atY[i]));
+      if (along != nullptr) series.alongBearing[i]->SetCoords(years[y], TPoint(atAlong[i], 0));
+    }
+  }
+  return series;
 }
 
 }  // namespace ternwick

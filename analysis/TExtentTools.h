@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
+#include "analysis/TCentroids.h"
+#include "analysis/TYearGrid.h"
 #include "model/TPoint.h"
 
 namespace ternwick {
@@ -49,6 +52,19 @@ class TExtentTools {
   // y cos(b) with `yUp`. Multiples of 90 degrees use exact sines and cosines, so a
   // bearing of 90 gives x itself.
   static double Along(double x, double y, double degrees, bool yUp);
+
+  // The population-weighted quantiles of the occupied patches' positions, year by year:
+  // per quantile q of `qs`, a series whose point of a year is the q-quantile of x and of
+  // y (`xy`), and, with `along` (a bearing in degrees, Along), a series whose x is the
+  // q-quantile of the position along it (`alongBearing`). A patch weighs its population
+  // when it is above `occupiedAbove`, else nothing; a year without population has no
+  // point. The patches never move, so each coordinate is sorted once.
+  struct QuantileSeries {
+    std::vector<std::unique_ptr<TCentroids>> xy;
+    std::vector<std::unique_ptr<TCentroids>> alongBearing;
+  };
+  static QuantileSeries Quantiles(const TYearGrid& grid, const std::vector<double>& qs,
+                                  double occupiedAbove, const double* along, bool yUp);
 };
 
 }  // namespace ternwick

@@ -70,39 +70,21 @@ struct Options {
   bool quiet = false;
   bool acrossFiles = false;
   bool listColumns = false;  // --columns: the tables' columns, not a table of a file
+  bool listTables = false;   // --tables: the tables and how the faces give them
   std::string file;          // the single file of the single-file form
 };
 
-// The options that ask for a table other than the metrics, by TRangeTable.
-struct TableOption {
-  TRangeTable table;
-  const char* option;
-};
-const TableOption kTableOptions[] = {
-    {TRangeTable::kPatches, "--patches"},
-    {TRangeTable::kTotals, "--totals"},
-    {TRangeTable::kAbout, "--about"},
-    {TRangeTable::kPatchList, "--patch-list"},
-    {TRangeTable::kRisk, "--risk"},
-    {TRangeTable::kQuasiExtinction, "--quasi-extinction"},
-    {TRangeTable::kPatchSummary, "--patch-summary"},
-    {TRangeTable::kSettings, "--settings"},
-    {TRangeTable::kReplications, "--replications"},
-};
-
-// The option that asks for `table`, or null (the metrics).
+// The option that asks for `table` (the catalog's), or null (the metrics).
 const char* OptionOf(TRangeTable table) {
-  for (const TableOption& known : kTableOptions) {
-    if (known.table == table) return known.option;
-  }
-  return nullptr;
+  const std::string& option = TTableCatalog::Of(table).option;
+  return option.empty() ? nullptr : option.c_str();
 }
 
 // Sets `table` when `option` asks for a table.
 bool TableOf(const std::string& option, TRangeTable& table) {
-  for (const TableOption& known : kTableOptions) {
-    if (option == known.option) {
-      table = known.table;
+  for (const TTableDeclaration& declaration : TTableCatalog::All()) {
+    if (!declaration.option.empty() && option == declaration.option) {
+      table = declaration.table;
       return true;
     }
   }
@@ -134,6 +116,7 @@ std::vector<std::string> ReadFileList(const std::string& source) {
 }
 
 std::string Catalog(TFormat format);
+std::string Tables(TFormat format);
 
 // The declaration of the table the options ask for, its columns as the settings make
 // them (one x_qNN column a quantile).
@@ -262,18 +245,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     } else if (name == "--columns") {
       flag();
       options.listColumns = true;
+    } else if (name == "--tables") {
+      flag();
+      options.listTables = true;
     } else {
       throw UsageError("unknown option '" + name + "'");
     }
   }
-  if (options.listColumns) {
+  if (options.listColumns || options.listTables) {
+    const std::string listing = options.listColumns ? "--columns" : "--tables";
     for (const std::string& name : given) {
-      if (name != "--columns" && name != "--format") {
-        throw UsageError("--columns takes only --format, not " + name);
+      if (name != listing && name != "--format") {
+        throw UsageError(listing + " takes only --format, not " + name);
       }
     }
-    if (!positional.empty()) throw UsageError("--columns reads no model file");
-    TConsole::WriteAndFlush(out, Catalog(options.format));
+    if (!positional.empty()) throw UsageError(listing + " reads no model file");
+    TConsole::WriteAndFlush(out,
+                            options.listColumns ? Catalog(options.format) : Tables(options.format));
     return false;
   }
   const bool fromList = !options.files.empty();
@@ -403,43 +391,78 @@ void AppendDelimited(std::string& text, const TCell& cell, char separator) {
   }
 }
 
-// The columns of every table, one row a column: table, column, type, unit, meaning.
-std::string Catalog(TFormat format) {
-  const char* names[] = {"table", "column", "type", "unit", "meaning"};
+// A small listing in CSV, TSV or JSON (one object a row): `names` its columns, `rows`
+// their cells.
+std::string Listing(TFormat format, const std::vector<const char*>& names,
+                    const std::vector<std::vector<TCell>>& rows) {
   std::string text;
   const char separator = format == TFormat::kTsv ? '\t' : ',';
   if (format == TFormat::kJson) {
     text = "[";
   } else {
-    for (size_t i = 0; i < 5; ++i) (text += i > 0 ? std::string(1, separator) : "") += names[i];
+    for (size_t i = 0; i < names.size(); ++i) {
+      (text += i > 0 ? std::string(1, separator) : "") += names[i];
+    }
     text += '\n';
   }
   bool first = true;
-  for (const TTableDeclaration& table : TTableCatalog::All()) {
-    for (const TTableColumn& column : table.columns) {
-      const std::string unit = TTableCatalog::UnitName(column.unit);
-      const TCell cells[] = {TCell::Text(table.name), TCell::Text(column.name),
-                             TCell::Text(TTableCatalog::TypeName(column)), TCell::Text(unit),
-                             TCell::Text(column.meaning)};
-      if (format == TFormat::kJson) {
-        text += first ? "\n  {" : ",\n  {";
-        for (size_t i = 0; i < 5; ++i) {
-          text += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
-          AppendJson(text, cells[i]);
-        }
-        text += "}";
-      } else {
-        for (size_t i = 0; i < 5; ++i) {
-          if (i > 0) text += separator;
-          AppendDelimited(text, cells[i], separator);
-        }
-        text += '\n';
+  for (const std::vector<TCell>& cells : rows) {
+    if (format == TFormat::kJson) {
+      text += first ? "\n  {" : ",\n  {";
+      for (size_t i = 0; i < names.size(); ++i) {
+        text += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
+        AppendJson(text, cells[i]);
       }
-      first = false;
+      text += "}";
+    } else {
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += separator;
+        AppendDelimited(text, cells[i], separator);
+      }
+      text += '\n';
     }
+    first = false;
   }
   if (format == TFormat::kJson) text += "\n]\n";
   return text;
+}
+
+// The columns of every table, one row a column: table, column, type, unit, meaning.
+std::string Catalog(TFormat format) {
+  std::vector<std::vector<TCell>> rows;
+  for (const TTableDeclaration& table : TTableCatalog::All()) {
+    for (const TTableColumn& column : table.columns) {
+      rows.push_back({TCell::Text(table.name), TCell::Text(column.name),
+                      TCell::Text(TTableCatalog::TypeName(column)),
+                      TCell::Text(TTableCatalog::UnitName(column.unit)),
+                      TCell::Text(column.meaning)});
+    }
+  }
+  return Listing(format, {"table", "column", "type", "unit", "meaning"}, rows);
+}
+
+// Every table, one row a table: its name, the option and the packages' function that
+// give it (NA where none does), its key columns, whether it is summarised across files,
+// and what a row is.
+std::string Tables(TFormat format) {
+  std::vector<std::vector<TCell>> rows;
+  // The cells are views: the joined arguments live here until the listing is made.
+  std::vector<std::string> joined(TTableCatalog::All().size());
+  for (const TTableDeclaration& table : TTableCatalog::All()) {
+    std::string& arguments = joined[rows.size()];
+    for (const std::string& argument : table.arguments) {
+      arguments += (arguments.empty() ? "" : " ") + argument;
+    }
+    rows.push_back({TCell::Text(table.name), TCell::TextOrMissing(table.option),
+                    TCell::TextOrMissing(table.help), TCell::TextOrMissing(table.function),
+                    TCell::TextOrMissing(table.title), TCell::Text(arguments),
+                    TCell::Whole(static_cast<long>(table.keys)), TCell::Logical(table.summarised),
+                    TCell::Text(table.meaning)});
+  }
+  return Listing(format,
+                 {"table", "option", "help", "function", "title", "arguments", "keys", "summarised",
+                  "meaning"},
+                 rows);
 }
 
 // Formats the rows of one table as CSV, TSV or JSON. The header and the end are written
@@ -1036,6 +1059,35 @@ bool SamePath(const std::string& a, const std::string& b) {
   return !failed && first == second;
 }
 
+// The usage's lines of the options that ask for a table, from the catalog: the option,
+// then its help wrapped to 80 columns under the others' help.
+std::string TableOptionsHelp() {
+  const size_t indent = 18;
+  const size_t width = 80;
+  std::string text;
+  for (const TTableDeclaration& table : TTableCatalog::All()) {
+    if (table.option.empty()) continue;
+    std::string line = "  " + table.option;
+    line += line.size() + 1 < indent ? std::string(indent - line.size(), ' ') : " ";
+    size_t start = 0;
+    while (start < table.help.size()) {
+      size_t end = table.help.find(' ', start);
+      if (end == std::string::npos) end = table.help.size();
+      const std::string word = table.help.substr(start, end - start);
+      if (line.size() + word.size() + 1 > width - 1 && line.size() > indent) {
+        text += line + "\n";
+        line = std::string(indent, ' ');
+      } else if (line.size() > indent) {
+        line += ' ';  // a second space between words stays, as in "Min.  Max."
+      }
+      line += word;
+      start = end + 1;
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string TernwickRangeUsage() {
@@ -1063,31 +1115,10 @@ std::string TernwickRangeUsage() {
          "  --along DEG     also the quantiles of the position along this bearing\n"
          "                  (degrees clockwise from the top of the map)\n"
          "  --format F      csv, tsv or json (default csv)\n"
-         "  --patches       write one row per patch and year instead of the yearly\n"
-         "                  metrics (--columns lists every table's columns)\n"
          "  --order O       the patches of each year of --patches by name (default) or\n"
          "                  by index, their place in the file's patch list\n"
-         "  --totals        write one row per year of the file's own total (\"Pop. ALL\")\n"
-         "                  and occupancy: mean, sd, min and max across replications\n"
-         "  --about         write one record about the run: version, title, date,\n"
-         "                  replications, time steps, patches, expected minimum\n"
-         "                  abundance (ema) and its sd, mean maximum and terminal abundance,\n"
-         "                  thresholds, quasi-extinction risk and its median time\n"
-         "  --risk          write the risk curves instead: per threshold the shares of\n"
-         "                  replications whose minimum and terminal abundance lie below\n"
-         "                  it and whose maximum lies above it\n"
          "  --thresholds T  the thresholds of --risk, as a,b,c (default: 101 from 0 to\n"
          "                  the largest maximum)\n"
-         "  --quasi-extinction  write the time to quasi-extinction instead: one row per\n"
-         "                  line of the file's \"Time to cross\"\n"
-         "  --patch-summary write one row per patch instead: local occupancy, local\n"
-         "                  extinction duration, first and last occupied year\n"
-         "  --patch-list    write one row per patch instead: every field of its line in\n"
-         "                  the patch list (initial abundance, K, ...)\n"
-         "  --settings      write the setting lines 7 to 44 instead, as written\n"
-         "  --replications  write one row per line of \"Min.  Max.  Ter.\" instead: the\n"
-         "                  replications' minimum, maximum and terminal total, each column\n"
-         "                  sorted on its own\n"
          "  --svg FILE      also draw the range's movement as an SVG picture in FILE\n"
          "                  (a PNG: rsvg-convert -o FILE.png FILE, from librsvg2-bin)\n"
          "  --html FILE     also write an interactive view of the range, year by year,\n"
@@ -1096,6 +1127,9 @@ std::string TernwickRangeUsage() {
          "                  dynamics of\" and the file's name)\n"
          "  --y-up          y grows upward on the map (default: downward, as the rows of\n"
          "                  the habitat map run); bearings and pictures follow it\n"
+         "\n"
+         "Tables, one in place of the yearly metrics (--columns lists their columns):\n" +
+         TableOptionsHelp() +
          "\n"
          "Many files (a leading file column, rows in the order of the files):\n"
          "  --start-year Y  the start year of every file; all other arguments are files\n"
@@ -1109,6 +1143,8 @@ std::string TernwickRangeUsage() {
          "\n"
          "  --columns       list every table's columns with type, unit and meaning\n"
          "                  (with --format), and read no file\n"
+         "  --tables        list every table: its option, the packages' function, its\n"
+         "                  keys and what a row is (with --format), and read no file\n"
          "  --help          show this help\n"
          "  --version       show the version\n";
 }

@@ -1418,7 +1418,7 @@ class ModelReading {
   // The sections after the blocks.
   Section section_ = Section::kNone;
   long sectionLines_ = 0;
-  std::vector<Section> seen_;   // the sections ended so far
+  std::vector<Section> seen_;    // the sections ended so far
   bool populationRead_ = false;  // the total block was read
 };
 

@@ -8,7 +8,9 @@
 #include <type_traits>
 
 #include "analysis/TExtentTools.h"
+#include "analysis/TMovement.h"
 #include "analysis/TRiskTools.h"
+#include "analysis/TTurnover.h"
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
 #include "model/TError.h"
@@ -37,72 +39,13 @@ Series Smooth(Series series, const TRangeSettings& settings) {
   }
 }
 
-// How far a centroid moved: from its last earlier position (years without a position
-// are passed over), the distance, the speed per year and the bearing, clockwise from the
-// top of the map as drawn. Also the straight distance from its first position and the
-// whole path's mean speed.
-class Movement {
- public:
-  explicit Movement(bool yUp) : yUp_(yUp) {}
-
-  struct Step {
-    double distance, speed, bearing, displacement;
-  };
-
-  Step Next(long year, const TPoint* point) {
-    const double none = std::nan("");
-    if (point == nullptr || !std::isfinite(point->X()) || !std::isfinite(point->Y())) {
-      return {none, none, none, none};
-    }
-    Step step{none, none, none, none};
-    if (!started_) {
-      started_ = true;
-      first_ = *point;
-      firstYear_ = year;
-      step.displacement = 0;
-    } else {
-      const double dx = point->X() - last_.X();
-      const double dy = point->Y() - last_.Y();
-      step.distance = std::hypot(dx, dy);
-      step.speed = step.distance / static_cast<double>(year - lastYear_);
-      // Up the map is -y unless the map is drawn with y up.
-      const double north = yUp_ ? dy : -dy;
-      if (step.distance > 0) {
-        double degrees = std::atan2(dx, north) * 180.0 / 3.14159265358979323846;
-        if (degrees < 0) degrees += 360;
-        step.bearing = degrees >= 360 ? 0 : degrees;
-      }
-      step.displacement = std::hypot(point->X() - first_.X(), point->Y() - first_.Y());
-      path_ += step.distance;
-    }
-    last_ = *point;
-    lastYear_ = year;
-    return step;
-  }
-
-  // The mean speed per year over the whole series; NaN without two positions.
-  double MeanSpeed() const {
-    return started_ && lastYear_ > firstYear_ ? path_ / static_cast<double>(lastYear_ - firstYear_)
-                                              : std::nan("");
-  }
-
- private:
-  bool yUp_;
-  bool started_ = false;
-  TPoint first_{0, 0};
-  TPoint last_{0, 0};
-  long firstYear_ = 0;
-  long lastYear_ = 0;
-  double path_ = 0;
-};
-
 void AppendPoint(std::vector<TCell>& cells, const TCentroids* series, long year) {
   const TPoint* point = series->FindCoords(year);
   cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
   cells.push_back(point ? TCell::Maybe(point->Y()) : TCell::Missing());
 }
 
-void AppendStep(std::vector<TCell>& cells, const Movement::Step& step, bool displacement) {
+void AppendStep(std::vector<TCell>& cells, const TMovement::Step& step, bool displacement) {
   cells.push_back(TCell::Maybe(step.distance));
   cells.push_back(TCell::Maybe(step.speed));
   cells.push_back(TCell::Maybe(step.bearing));
@@ -367,77 +310,15 @@ void TRangeTables::NoteNothingLeft(std::ostream& notes, const TRangeSettings& se
 namespace {
 
 // The weighted quantiles of the occupied patches' coordinates, year by year, smoothed as
-// the centroids are. The patches never move, so each coordinate is sorted once.
+// the centroids are.
 void MeasureQuantiles(const TYearGrid& grid, const TRangeSettings& settings, TRangeMetrics& m) {
-  std::vector<double> xs, ys, positions;
-  for (const TPoint& point : grid.Points()) {
-    xs.push_back(point.X());
-    ys.push_back(point.Y());
-    if (settings.hasAlong) {
-      positions.push_back(TExtentTools::Along(point.X(), point.Y(), settings.along, settings.yUp));
-    }
+  TExtentTools::QuantileSeries series =
+      TExtentTools::Quantiles(grid, settings.quantiles, settings.occupiedAbove,
+                              settings.hasAlong ? &settings.along : nullptr, settings.yUp);
+  for (Series& quantile : series.xy) m.quantiles.push_back(Smooth(std::move(quantile), settings));
+  for (Series& quantile : series.alongBearing) {
+    m.alongQuantiles.push_back(Smooth(std::move(quantile), settings));
   }
-  const std::vector<size_t> byX = TExtentTools::AscendingOrder(xs);
-  const std::vector<size_t> byY = TExtentTools::AscendingOrder(ys);
-  const std::vector<size_t> byAlong = TExtentTools::AscendingOrder(positions);
-  std::vector<Series> quantiles;
-  std::vector<Series> along;
-  for (size_t i = 0; i < settings.quantiles.size(); ++i) {
-    quantiles.push_back(std::make_unique<TCentroids>("quantile"));
-    along.push_back(std::make_unique<TCentroids>("along"));
-  }
-  std::vector<double> weights(grid.NumPatches()), atX, atY, atAlong;
-  const std::vector<long>& years = grid.Years();
-  for (size_t y = 0; y < years.size(); ++y) {
-    const long year = years[y];
-    const double* populations = grid.Row(y);
-    // A patch that is not occupied this year weighs nothing.
-    for (size_t k = 0; k < weights.size(); ++k) {
-      weights[k] =
-          !std::isnan(populations[k]) && TPatch::IsOccupying(populations[k], settings.occupiedAbove)
-              ? populations[k]
-              : 0;
-    }
-    TExtentTools::WeightedQuantiles(xs, byX, weights, settings.quantiles, atX);
-    if (atX.empty() || std::isnan(atX[0])) continue;  // no population this year
-    TExtentTools::WeightedQuantiles(ys, byY, weights, settings.quantiles, atY);
-    if (settings.hasAlong) {
-      TExtentTools::WeightedQuantiles(positions, byAlong, weights, settings.quantiles, atAlong);
-    }
-    for (size_t i = 0; i < settings.quantiles.size(); ++i) {
-      quantiles[i]->SetCoords(year, TPoint(atX[i], atY[i]));
-      if (settings.hasAlong) along[i]->SetCoords(year, TPoint(atAlong[i], 0));
-    }
-  }
-  for (Series& series : quantiles) m.quantiles.push_back(Smooth(std::move(series), settings));
-  if (settings.hasAlong) {
-    for (Series& series : along) m.alongQuantiles.push_back(Smooth(std::move(series), settings));
-  }
-}
-
-// Which patches of a year's `populations` are occupied.
-void Occupancy(const double* populations, size_t count, double threshold,
-               std::vector<char>& occupied) {
-  occupied.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    occupied[i] = !std::isnan(populations[i]) && TPatch::IsOccupying(populations[i], threshold);
-  }
-}
-
-// Each patch's share of the year's total (0 for a patch without the year); empty when
-// the total is 0.
-void Shares(const double* populations, size_t count, std::vector<double>& shares) {
-  shares.resize(count);
-  double total = 0;
-  for (size_t i = 0; i < count; ++i) {
-    shares[i] = std::isnan(populations[i]) ? 0 : populations[i];
-    total += shares[i];
-  }
-  if (!(total != 0) || std::isnan(total)) {
-    shares.clear();
-    return;
-  }
-  for (double& share : shares) share /= total;
 }
 
 }  // namespace
@@ -457,9 +338,8 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
     // rather than a share of the wrong patches. A file that gives no K at all (not in the
     // program's layout) has none, without a note.
     if (unknown > 0 && unknown < static_cast<long>(results->patchLines.size())) {
-      notes << "Note: " << unknown << " of the " << results->patchLines.size()
-            << " patches of " << file
-            << " have a carrying capacity that is not a number, so range_filling is NA\n";
+      notes << "Note: " << unknown << " of the " << results->patchLines.size() << " patches of "
+            << file << " have a carrying capacity that is not a number, so range_filling is NA\n";
       m.patchesWithCapacity = 0;
     }
   }
@@ -495,21 +375,22 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   if (meanSpeeds != nullptr) {
     const TCentroids* const centroids[3] = {m.weighted.get(), m.low.get(), m.high.get()};
     for (size_t i = 0; i < 3; ++i) {
-      Movement path(settings.yUp);
+      TMovement path(settings.yUp);
       for (const long year : centroids[i]->GetYearList()) {
         path.Next(year, centroids[i]->FindCoords(year));
       }
       (*meanSpeeds)[i] = path.MeanSpeed();
     }
   }
-  Movement weighted(settings.yUp);
-  Movement low(settings.yUp);
-  Movement high(settings.yUp);
+  TMovement weighted(settings.yUp);
+  TMovement low(settings.yUp);
+  TMovement high(settings.yUp);
+  TTurnover turnover;
   const double cell = settings.AooCell();
   const size_t count = grid.NumPatches();
   const std::vector<TPoint>& points = grid.Points();
-  std::vector<char> now, before, firstOccupied;
-  std::vector<double> shares, firstShares;
+  std::vector<char> now, before;
+  std::vector<double> shares;
   std::vector<TPoint> occupiedPoints;
   long held = 0, fewest = 0;  // the area of occupancy's cells, as counted last
   std::vector<TCell> cells;
@@ -517,7 +398,7 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   for (size_t k = 0; k < years.size(); ++k) {
     const long year = years[k];
     const double* row = grid.Row(k);
-    Occupancy(row, count, settings.occupiedAbove, now);
+    TTurnover::Occupancy(row, count, settings.occupiedAbove, now);
     long occupied = 0;
     for (const char taken : now) occupied += taken;
     cells.clear();
@@ -570,31 +451,15 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
       cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
     }
     // Turnover: against the year before and the first year.
-    Shares(row, count, shares);
-    if (k == 0) {
+    TTurnover::Shares(row, count, shares);
+    const TTurnover::Year change = turnover.Next(now, shares);
+    if (change.first) {
       cells.insert(cells.end(), 4, TCell::Missing());
-      firstOccupied = now;
-      firstShares = shares;
     } else {
-      long colonised = 0, lost = 0, both = 0, either = 0;
-      for (size_t i = 0; i < count; ++i) {
-        colonised += now[i] && !before[i];
-        lost += before[i] && !now[i];
-        both += now[i] && firstOccupied[i];
-        either += now[i] || firstOccupied[i];
-      }
-      cells.push_back(TCell::Whole(colonised));
-      cells.push_back(TCell::Whole(lost));
-      cells.push_back(either > 0
-                          ? TCell::Number(static_cast<double>(both) / static_cast<double>(either))
-                          : TCell::Missing());
-      if (shares.empty() || firstShares.empty()) {
-        cells.push_back(TCell::Missing());
-      } else {
-        double difference = 0;
-        for (size_t i = 0; i < count; ++i) difference += std::abs(shares[i] - firstShares[i]);
-        cells.push_back(TCell::Number(1 - 0.5 * difference));
-      }
+      cells.push_back(TCell::Whole(change.colonised));
+      cells.push_back(TCell::Whole(change.lost));
+      cells.push_back(TCell::Maybe(change.jaccardFirst));
+      cells.push_back(TCell::Maybe(change.schoenerFirst));
     }
     before = now;
     sink.Row(cells);
@@ -804,8 +669,7 @@ void TRangeTables::PatchListRows(const TPatches* patches, const TModelResults& r
     }
     if (c != columns.size()) {
       throw std::logic_error("TRangeTables::PatchListRows: the patch list has " +
-                             std::to_string(columns.size()) + " columns, not " +
-                             std::to_string(c));
+                             std::to_string(columns.size()) + " columns, not " + std::to_string(c));
     }
     sink.Row(cells);
   }
@@ -819,8 +683,8 @@ std::vector<TTableColumn> TRangeTables::AcrossFilesColumns(const TTableDeclarati
   return columns;
 }
 
-void TRangeTables::KeepAcrossFiles(const TTableDeclaration& source,
-                                   const std::vector<TCell>& cells, TAcrossFiles& across) {
+void TRangeTables::KeepAcrossFiles(const TTableDeclaration& source, const std::vector<TCell>& cells,
+                                   TAcrossFiles& across) {
   TAcrossFiles::Key key;
   std::vector<double> numbers;
   for (size_t i = 0; i < cells.size() && i < source.columns.size(); ++i) {
@@ -851,19 +715,19 @@ void TRangeTables::AcrossFilesRows(const TTableDeclaration& source, const TAcros
     cells.clear();
     for (size_t k = 0; k < key.size(); ++k) {
       const TCell::Kind kind = source.columns[k].kind;
-      cells.push_back(key[k].missing            ? TCell::Missing()
-                      : kind == TCell::kText    ? TCell::Text(key[k].text)
-                      : kind == TCell::kWhole   ? TCell::Whole(static_cast<long>(key[k].number))
-                                                : TCell::Number(key[k].number));
+      cells.push_back(key[k].missing          ? TCell::Missing()
+                      : kind == TCell::kText  ? TCell::Text(key[k].text)
+                      : kind == TCell::kWhole ? TCell::Whole(static_cast<long>(key[k].number))
+                                              : TCell::Number(key[k].number));
     }
     const bool any = s.n > 0;
-    cells.insert(cells.end(),
-                 {TCell::Text(metrics[c]), TCell::Whole(static_cast<long>(s.n)), TCell::Maybe(s.mean),
-                  TCell::Maybe(s.sd), any ? TCell::Number(s.min) : TCell::Missing(),
-                  any ? TCell::Number(s.q025) : TCell::Missing(),
-                  any ? TCell::Number(s.median) : TCell::Missing(),
-                  any ? TCell::Number(s.q975) : TCell::Missing(),
-                  any ? TCell::Number(s.max) : TCell::Missing()});
+    cells.insert(cells.end(), {TCell::Text(metrics[c]), TCell::Whole(static_cast<long>(s.n)),
+                               TCell::Maybe(s.mean), TCell::Maybe(s.sd),
+                               any ? TCell::Number(s.min) : TCell::Missing(),
+                               any ? TCell::Number(s.q025) : TCell::Missing(),
+                               any ? TCell::Number(s.median) : TCell::Missing(),
+                               any ? TCell::Number(s.q975) : TCell::Missing(),
+                               any ? TCell::Number(s.max) : TCell::Missing()});
     sink.Row(cells);
   });
 }

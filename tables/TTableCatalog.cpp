@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "model/TError.h"
 #include "model/TPatchLine.h"
@@ -105,6 +106,17 @@ std::vector<TTableColumn> PatchInputColumns() {
   return columns;
 }
 
+// How the faces offer `table`: the command line's option and its help, the packages'
+// function, its title and its arguments (TTableDeclaration).
+void Offer(TTableDeclaration& table, const char* option, const char* help, const char* function,
+           const char* title, std::vector<std::string> arguments) {
+  table.option = option;
+  table.help = help;
+  table.function = function;
+  table.title = title;
+  table.arguments = std::move(arguments);
+}
+
 std::vector<TTableDeclaration> Declare() {
   std::vector<TTableDeclaration> tables;
   tables.push_back(
@@ -176,14 +188,25 @@ std::vector<TTableDeclaration> Declare() {
        false,
        1,
        true});
+  Offer(tables.back(), "", "", "range_metrics",
+        "Yearly range metrics: centroids, edges, area and movement",
+        {"start_year", "proportion", "axis", "smooth", "clean", "occupied_above", "cell_size",
+         "unit", "y_up", "aoo_cell", "quantiles", "along"});
   tables.push_back({TRangeTable::kPatches,
                     "patches",
                     "one row a year and patch, year by year, the patches of a year in order",
                     {kYear, kPatch, kIndex, kX, kY, kPopulation, kSd, kMin, kMax}});
+  Offer(tables.back(), "--patches",
+        "write one row per patch and year instead of the yearly metrics, year by year, the "
+        "patches of a year in the order of --order",
+        "", "", {});
   tables.push_back({TRangeTable::kLong,
                     "long",
                     "one row a patch and year, patch by patch in order, year by year",
                     {kPatch, kIndex, kX, kY, kYear, kPopulation, kSd, kMin, kMax}});
+  Offer(tables.back(), "", "", "read_mp",
+        "Read a model file as a long table: one row per patch and year",
+        {"start_year", "order", "inputs"});
   tables.push_back(
       {TRangeTable::kTotals,
        "totals",
@@ -202,6 +225,10 @@ std::vector<TTableDeclaration> Declare() {
        false,
        1,
        true});
+  Offer(tables.back(), "--totals",
+        "write one row per year of the file's own total (\"Pop. ALL\") and occupancy "
+        "instead: mean, sd, min and max across replications",
+        "mp_totals", "The model's own totals and occupancy, year by year", {"start_year"});
   tables.push_back(
       {TRangeTable::kAbout,
        "about",
@@ -262,9 +289,19 @@ std::vector<TTableDeclaration> Declare() {
        true,
        0,
        true});
+  Offer(tables.back(), "--about",
+        "write one record about the run instead: version, title, date, replications, time "
+        "steps, patches, expected minimum abundance (ema) and its sd, mean maximum and "
+        "terminal abundance, thresholds, quasi-extinction risk and its median time, and the "
+        "endpoints that viability studies report",
+        "mp_about", "One record about each model run", {});
   tables.push_back({TRangeTable::kPatchList, "patch-list",
                     "one row a patch, in patch-list order: its inputs, field by field",
                     PatchInputColumns()});
+  Offer(tables.back(), "--patch-list",
+        "write one row per patch instead: every field of its line in the patch list, typed "
+        "(initial abundance, K, ...), in patch-list order unless --order name",
+        "mp_patches", "The patch list of a model file", {"order"});
   tables.push_back(
       {TRangeTable::kRisk,
        "risk",
@@ -281,6 +318,12 @@ std::vector<TTableDeclaration> Declare() {
        false,
        1,
        true});
+  Offer(tables.back(), "--risk",
+        "write the risk curves instead: per threshold (--thresholds) the shares of "
+        "replications whose minimum and terminal abundance lie below it and whose maximum "
+        "lies above it",
+        "mp_risk", "Risk curves: the shares of replications below or above each threshold",
+        {"thresholds"});
   tables.push_back(
       {TRangeTable::kQuasiExtinction,
        "quasi-extinction",
@@ -302,6 +345,11 @@ std::vector<TTableDeclaration> Declare() {
        false,
        2,
        true});
+  Offer(tables.back(), "--quasi-extinction",
+        "write the time to quasi-extinction instead: one row per line of the file's \"Time "
+        "to cross\"",
+        "mp_quasi_extinction", "Time to quasi-extinction: one row per line of \"Time to cross\"",
+        {"start_year"});
   tables.push_back(
       {TRangeTable::kPatchSummary,
        "patch-summary",
@@ -330,6 +378,11 @@ std::vector<TTableDeclaration> Declare() {
        false,
        4,
        true});
+  Offer(tables.back(), "--patch-summary",
+        "write one row per patch instead: local occupancy, local extinction duration, first "
+        "and last occupied year",
+        "mp_patch_summary",
+        "Each population's local occupancy, local extinction and occupied years", {"start_year"});
   tables.push_back({TRangeTable::kSettings,
                     "settings",
                     "one row a setting line of a file in the program's layout, as written",
@@ -337,12 +390,17 @@ std::vector<TTableDeclaration> Declare() {
                         Whole("line", U::kNone, "the line's number, from 7 to 44"),
                         {"text", TCell::kText, U::kNone, "the line as the file writes it"},
                     }});
+  Offer(tables.back(), "--settings",
+        "write the setting lines 7 to 44 of a file in the program's layout instead, as "
+        "written",
+        "mp_settings", "The setting lines of a model file, as written", {});
   TTableDeclaration longInputs = *std::find_if(
       tables.begin(), tables.end(),
       [](const TTableDeclaration& table) { return table.table == TRangeTable::kLong; });
   longInputs.table = TRangeTable::kLongInputs;
   longInputs.name = "long-inputs";
   longInputs.meaning = "the long table with two of each patch's inputs on every row";
+  Offer(longInputs, "", "", "", "", {});  // read_mp(inputs = TRUE), not a face of its own
   longInputs.columns.push_back(
       Number("carrying_capacity", U::kIndividuals, "the patch's carrying capacity K"));
   longInputs.columns.push_back(
@@ -382,6 +440,11 @@ std::vector<TTableDeclaration> Declare() {
        false,
        1,
        true});
+  Offer(tables.back(), "--replications",
+        "write one row per line of \"Min.  Max.  Ter.\" instead: the replications' minimum, "
+        "maximum and terminal total, each column sorted on its own",
+        "mp_replications", "The replications' extremes: one row per line of \"Min.  Max.  Ter.\"",
+        {});
   return tables;
 }
 

@@ -72,6 +72,17 @@ struct TTableDeclaration {
   size_t keys = 0;
   // Whether many files' tables can be summarised across the files.
   bool summarised = false;
+  // How the faces offer the table. `option`: the command line's option that asks for
+  // it ("--risk"; empty for the metrics, which need none, and for tables the command
+  // line does not write), with `help`, its line of the usage and the README. `function`:
+  // the R and Python packages' function ("mp_risk"; empty when they have none), with
+  // `title`, its help's title, and `arguments`, the settings it takes beside the path,
+  // threads and on_error, by their package names ("start_year", "thresholds", ...).
+  std::string option{};
+  std::string help{};
+  std::string function{};
+  std::string title{};
+  std::vector<std::string> arguments{};
 };
 
 // The declaration of every table, the one place that names their columns. The command

@@ -200,14 +200,14 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
 
 TTableReader::Result TTableReader::ReadAcrossFiles(const std::vector<std::string>& files,
                                                    TRangeTable table,
-                                                   const TRangeSettings& settings,
-                                                   size_t threads, bool stopAtFailure,
+                                                   const TRangeSettings& settings, size_t threads,
+                                                   bool stopAtFailure,
                                                    const std::function<bool()>& poll,
                                                    const std::vector<std::string>& labels) {
   if (!TTableCatalog::Of(table).summarised) {
-    throw TArgumentError("The " + TTableCatalog::Of(table).name +
-                         " table is not summarised across files; the tables that are: " +
-                         SummarisedTables());
+    throw TArgumentError(
+        "The " + TTableCatalog::Of(table).name +
+        " table is not summarised across files; the tables that are: " + SummarisedTables());
   }
   Result result = Read(files, table, settings, threads, stopAtFailure, poll, labels);
   if (result.interrupted) return result;

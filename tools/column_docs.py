@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Keeps every documented column list equal to the tables' declarations, which
 `TernwickRange --columns` prints. It writes the column lists of the README (between
-the `<!-- columns: begin -->` and `<!-- columns: end -->` lines) and of the R help
+the `<!-- columns: begin -->` and `<!-- columns: end -->` lines), the README's options
+that ask for a table (between `<!-- tables: begin -->` and `<!-- tables: end -->`), both
+from the tables' declarations (`TernwickRange --columns` and `--tables`), and of the R help
 (the roxygen templates in r/man-roxygen, which `roxygen2::roxygenise()` turns into
 r/man), and checks them, the R help pages and the CSV headers the README shows:
 
@@ -23,26 +25,42 @@ README = os.path.join(ROOT, "README.md")
 TEMPLATES = os.path.join(ROOT, "r", "man-roxygen")
 MAN = os.path.join(ROOT, "r", "man")
 BEGIN, END = "<!-- columns: begin -->", "<!-- columns: end -->"
-# The tables of the R functions, and where each table's rows come from.
-R_TABLES = {"long": "read_mp", "totals": "mp_totals", "about": "mp_about",
-            "patch-list": "mp_patches", "metrics": "range_metrics", "risk": "mp_risk",
-            "quasi-extinction": "mp_quasi_extinction", "patch-summary": "mp_patch_summary",
-            "settings": "mp_settings", "replications": "mp_replications"}
-SOURCES = {"metrics": "`TernwickRange`, R and Python `range_metrics()`",
-           "patches": "`TernwickRange --patches`",
-           "long": "R and Python `read_mp()`",
-           "totals": "`TernwickRange --totals`, R and Python `mp_totals()`",
-           "about": "`TernwickRange --about`, R and Python `mp_about()`",
-           "patch-list": "`TernwickRange --patch-list`, R and Python `mp_patches()`",
-           "settings": "`TernwickRange --settings`, R and Python `mp_settings()`",
-           "long-inputs": "R and Python `read_mp(inputs = TRUE)`",
-           "risk": "`TernwickRange --risk`, R and Python `mp_risk()`",
-           "quasi-extinction": "`TernwickRange --quasi-extinction`, R and Python "
-                               "`mp_quasi_extinction()`",
-           "patch-summary": "`TernwickRange --patch-summary`, R and Python `mp_patch_summary()`",
-           "across-files": "`TernwickRange --across-files`, led by the key columns of the "
-                           "table summarised",
-           "replications": "`TernwickRange --replications`, R and Python `mp_replications()`"}
+TABLES_BEGIN, TABLES_END = "<!-- tables: begin -->", "<!-- tables: end -->"
+
+
+def tables_of(tool):
+    """Every table as the catalog declares it: option, function, keys, meaning."""
+    text = subprocess.run([tool, "--tables", "--format", "json"], check=True,
+                          capture_output=True, text=True).stdout
+    return {t["table"]: t for t in json.loads(text)}
+
+
+def source(table, tables):
+    """Where a table's rows come from, for the README: its option and its function."""
+    t = tables[table]
+    faces = []
+    if t["option"]:
+        faces.append(f"`TernwickRange {t['option']}`")
+    elif table == "metrics":
+        faces.append("`TernwickRange`")
+    if t["function"]:
+        faces.append(f"R and Python `{t['function']}()`")
+    if table == "long-inputs":
+        faces.append("R and Python `read_mp(inputs = TRUE)`")
+    if table == "across-files":
+        return ("`TernwickRange --across-files`, R `mp_across_files()` and Python "
+                "`across_files()`, led by the key columns of the table summarised")
+    return ", ".join(faces)
+
+
+def options_section(tables):
+    """The README's rows of the options that ask for a table."""
+    lines = [TABLES_BEGIN, "", "| option | table | what it writes |", "|---|---|---|"]
+    for name, t in tables.items():
+        if t["option"]:
+            lines.append(f"| `{t['option']}` | `{name}` | {t['help']} |")
+    lines += ["", TABLES_END]
+    return "\n".join(lines)
 
 
 def catalog(tool):
@@ -58,10 +76,11 @@ def kind(column):
     return column["type"] + (", " + column["unit"] if column["unit"] else "")
 
 
-def readme_section(tables):
+def readme_section(tables, declared):
     lines = [BEGIN, ""]
     for name, columns in tables.items():
-        lines += [f"`{name}`, from {SOURCES[name]}:", "", "| column | type | unit | meaning |",
+        lines += [f"`{name}`, from {source(name, declared)}:", "",
+                  "| column | type | unit | meaning |",
                   "|---|---|---|---|"]
         for c in columns:
             lines.append(f"| `{c['column']}` | {c['type']} | {c['unit']} | {c['meaning']} |")
@@ -118,21 +137,28 @@ def main():
     parser.add_argument("--write", action="store_true")
     args = parser.parse_args()
     tables = catalog(args.tool)
+    declared = tables_of(args.tool)
+    # The tables of the R functions made by hand or by roxygen: every function of the
+    # catalog, but read_mp's long table with its inputs.
+    r_tables = {name: t["function"] for name, t in declared.items() if t["function"]}
     problems = []
 
     with open(README, encoding="utf-8") as f:
         readme = f.read()
     if readme.count(BEGIN) != 1 or readme.count(END) != 1:
         sys.exit(f"README.md needs one {BEGIN} and one {END} line")
-    old = readme[readme.index(BEGIN):readme.index(END) + len(END)]
-    new = readme_section(tables)
-    if old != new:
-        if args.write:
-            readme = readme.replace(old, new)
-            with open(README, "w", encoding="utf-8") as f:
-                f.write(readme)
-        else:
-            problems.append(diff("README.md", new, old))
+    for begin, end, new in ((BEGIN, END, readme_section(tables, declared)),
+                             (TABLES_BEGIN, TABLES_END, options_section(declared))):
+        if readme.count(begin) != 1 or readme.count(end) != 1:
+            sys.exit(f"README.md needs one {begin} and one {end} line")
+        old = readme[readme.index(begin):readme.index(end) + len(end)]
+        if old != new:
+            if args.write:
+                readme = readme.replace(old, new)
+                with open(README, "w", encoding="utf-8") as f:
+                    f.write(readme)
+            else:
+                problems.append(diff("README.md", new, old))
     # Every CSV header the README shows is a table's, with or without the file column.
     headers = {",".join(shown(columns)) for columns in tables.values()}
     headers |= {"file," + h for h in headers}
@@ -140,7 +166,7 @@ def main():
         if re.fullmatch(r"(file,)?(year|patch),[a-z_0-9,]+", line) and line not in headers:
             problems.append(f"README.md line {number}: the header {line} is no table's\n")
 
-    for name, function in R_TABLES.items():
+    for name, function in r_tables.items():
         path = os.path.join(TEMPLATES, f"columns-{name}.R")
         want = template(name, tables[name])
         got = open(path, encoding="utf-8").read() if os.path.exists(path) else ""

@@ -159,11 +159,11 @@ py::dict Read(const std::vector<std::string>& paths, const std::string& tableNam
       PyErr_Fetch(&type, &value, &traceback);
       return true;
     };
-    result = across ? TTableReader::ReadAcrossFiles(paths, table, settings,
-                                                    static_cast<size_t>(threads), stopAtFailure,
-                                                    poll, labels)
-                    : TTableReader::Read(paths, table, settings, static_cast<size_t>(threads),
-                                         stopAtFailure, poll, labels);
+    result =
+        across ? TTableReader::ReadAcrossFiles(paths, table, settings, static_cast<size_t>(threads),
+                                               stopAtFailure, poll, labels)
+               : TTableReader::Read(paths, table, settings, static_cast<size_t>(threads),
+                                    stopAtFailure, poll, labels);
     for (TTable::Column& column : result.table.columns) ready.push_back(Prepare(column));
   }
   if (result.interrupted) {
@@ -247,10 +247,17 @@ PYBIND11_MODULE(_ternwick, module) {
           declaration["meaning"] = table.meaning;
           declaration["record"] = table.record;
           declaration["columns"] = columns;
+          declaration["option"] = table.option;
+          declaration["function"] = table.function;
+          declaration["title"] = table.title;
+          declaration["arguments"] = table.arguments;
+          declaration["keys"] = table.keys;
+          declaration["summarised"] = table.summarised;
           tables.append(declaration);
         }
         return tables;
       },
-      "Every table: its name, meaning, whether it is one record a file, and its columns as "
-      "(name, type, unit, meaning, may_be_missing).");
+      "Every table: its name, meaning, whether it is one record a file, its columns as "
+      "(name, type, unit, meaning, may_be_missing), and how the faces give it: option, "
+      "function, title, arguments, keys and whether it is summarised across files.");
 }

@@ -38,7 +38,7 @@ import pandas as pd
 from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
-           "mp_quasi_extinction", "mp_patch_summary", "mp_settings", "mp_replications",
+           "mp_quasi_extinction", "mp_patch_summary", "mp_settings",
            "table", "across_files", "columns",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
@@ -519,16 +519,6 @@ def mp_patch_summary(path, start_year=1, threads=None, on_error="raise"):
     return _read(path, "patch-summary", _settings(start_year=start_year), threads, on_error)
 
 
-def mp_replications(path, threads=None, on_error="raise"):
-    """One row per line of the file's "Min.  Max.  Ter.": the replications' smallest,
-    largest and terminal total abundance. The file sorts each column on its own, so a row
-    is not one replication's history: the three columns are three samples, from which any
-    quantile or threshold rule ("at or below 50") follows. A file without those lines
-    gives no rows. The parameters are those of :func:`read_mp`.
-    """
-    return _read(path, "replications", _settings(), threads, on_error)
-
-
 def _named(table):
     if not isinstance(table, str) or table not in _CATALOG or table == "across-files":
         raise ArgumentError(f"No table is called {table!r}; the tables are "
@@ -558,9 +548,45 @@ def across_files(path, table="metrics", threads=None, on_error="raise", **settin
     return _read(path, _named(table), _settings(**settings), threads, on_error, across=True)
 
 
-for _function, _table in ((read_mp, "long"), (mp_totals, "totals"), (mp_about, "about"),
-                          (mp_patches, "patch-list"), (range_metrics, "metrics"),
-                          (mp_risk, "risk"), (mp_quasi_extinction, "quasi-extinction"),
-                          (mp_patch_summary, "patch-summary"), (mp_settings, "settings"),
-                          (mp_replications, "replications")):
-    _document(_function, _table)
+# The arguments a table's function may take beside path, threads and on_error: their
+# defaults, and the help of those that read_mp does not document.
+_ARGUMENTS = {"start_year": ("1", None), "order": ('"index"', None),
+              "thresholds": ("None", """thresholds : float or sequence of floats, optional
+        The thresholds, in their order. None (default): 101 thresholds, i * M / 100 for i
+        = 0 ... 100, M the largest maximum of the replications.""")}
+
+
+def _made(table):
+    """The function of a table of the catalog that has none written here: its arguments
+    are the catalog's, its help the catalog's title and meaning."""
+    declared = _CATALOG[table]
+    names = declared["arguments"]
+    signature = "".join(f"{n}={_ARGUMENTS[n][0]}, " for n in names)
+    source = (f"def {declared['function']}(path, {signature}threads=None, on_error='raise'):\n"
+              f"    return _read(path, {table!r}, _settings("
+              f"{', '.join(f'{n}={n}' for n in names)}), threads, on_error)\n")
+    scope = {"_read": _read, "_settings": _settings}
+    exec(source, scope)  # the source is made from the catalog's names alone
+    function = scope[declared["function"]]
+    own = [_ARGUMENTS[n][1] for n in names if _ARGUMENTS[n][1]]
+    function.__doc__ = (
+        f"{declared['title']}.\n\n    "
+        f"{declared['meaning'][0].upper() + declared['meaning'][1:]}.\n\n"
+        "    Parameters\n    ----------\n" + "".join(f"    {text}\n" for text in own) +
+        "    The other parameters are those of :func:`read_mp`.\n")
+    function.__module__ = __name__
+    return function
+
+
+# Every table with a function in the catalog has it here: written above, or made from
+# the catalog; each function's help ends with its table's columns.
+for _table, _entry in _CATALOG.items():
+    _name = _entry["function"]
+    if not _name:
+        continue
+    if _name not in globals():
+        globals()[_name] = _made(_table)
+    if _name not in __all__:
+        __all__.append(_name)
+    if _table != "long-inputs":
+        _document(globals()[_name], _table)

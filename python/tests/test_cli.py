@@ -142,3 +142,11 @@ def test_any_table_by_name(risky):
         ternwick.table(risky, "nothing")
     with pytest.raises(ternwick.ArgumentError, match="not summarised across files"):
         ternwick.across_files(risky, "patch-list")
+
+
+def test_every_function_of_the_catalog_is_here():
+    listed = pd.read_csv(io.StringIO(subprocess.run([TOOL, "--tables"], capture_output=True,
+                                                    text=True, check=True).stdout))
+    for name in listed["function"].dropna():
+        assert name in ternwick.__all__ and callable(getattr(ternwick, name)), name
+    assert "thresholds" in str(__import__("inspect").signature(ternwick.mp_risk))

@@ -106,11 +106,8 @@ def test_columns_are_owned_by_the_frame(heathland):
 
 
 @pytest.mark.parametrize("function, table", [
-    (ternwick.read_mp, "long"), (ternwick.mp_totals, "totals"), (ternwick.mp_about, "about"),
-    (ternwick.mp_patches, "patch-list"), (ternwick.range_metrics, "metrics"),
-    (ternwick.mp_risk, "risk"), (ternwick.mp_quasi_extinction, "quasi-extinction"),
-    (ternwick.mp_patch_summary, "patch-summary"), (ternwick.mp_settings, "settings"),
-    (ternwick.mp_replications, "replications")])
+    (getattr(ternwick, entry["function"]), name) for name, entry in ternwick._CATALOG.items()
+    if entry["function"] and name != "long-inputs"])
 def test_every_function_follows_its_tables_declaration(heathland, function, table):
     declared = template = ternwick.columns(table)
     # One column a default quantile, and no bearing by default.

@@ -322,24 +322,6 @@ mp_patch_summary <- function(path, start_year = 1, threads = NULL,
   .read(path, "patch-summary", .settings(start_year = start_year), threads, on_error, tibble)
 }
 
-#' The replications' extremes: one row per line of "Min.  Max.  Ter."
-#'
-#' @inheritParams read_mp
-#' @return A data frame with one row per line of the file's "Min.  Max.  Ter." and the
-#'   columns below. The file sorts each column on its own, so a row is not one
-#'   replication's history: the three columns are three samples, from which any quantile
-#'   or threshold rule ("at or below 50") follows. A file without those lines gives no
-#'   rows.
-#' @template columns-replications
-#' @examples
-#' r <- mp_replications(system.file("extdata", "marsh-run.mp", package = "ternwick"))
-#' mean(r$minimum <= 50)
-#' @export
-mp_replications <- function(path, threads = NULL, on_error = c("stop", "warn"),
-                            tibble = NULL) {
-  .read(path, "replications", .settings(), threads, on_error, tibble)
-}
-
 #' Any table by its name, and a table summarised across files
 #'
 #' `mp_table()` is the function under the named ones: `mp_table(path, "risk")` is

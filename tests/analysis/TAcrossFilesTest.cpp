@@ -23,11 +23,20 @@ TEST(TAcrossFilesTest, SummariesAsRComputesThem) {
       {"only missing", {nan, nan}, 0, nan, nan, nan, nan, nan, nan, nan},
       {"one", {4}, 1, 4, nan, 4, 4, 4, 4, 4},
       // quantile(c(1, 2, 3, 10), c(0.025, 0.5, 0.975)): 1.075, 2.5, 9.475
-      {"four, missing passed over", {10, nan, 1, 3, 2}, 4, 4, std::sqrt(50.0 / 3), 1, 1.075, 2.5,
-       9.475, 10},
+      {"four, missing passed over",
+       {10, nan, 1, 3, 2},
+       4,
+       4,
+       std::sqrt(50.0 / 3),
+       1,
+       1.075,
+       2.5,
+       9.475,
+       10},
   };
   auto same = [](double got, double want) {
-    return std::isnan(want) ? std::isnan(got) : std::fabs(got - want) < 1e-12 * std::fabs(want) + 1e-15;
+    return std::isnan(want) ? std::isnan(got)
+                            : std::fabs(got - want) < 1e-12 * std::fabs(want) + 1e-15;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,10 +64,10 @@ TEST(TAcrossFilesTest, RowsMeetByKey) {
                    "/" + std::to_string(column) + ": n=" + std::to_string(s.n) +
                    " mean=" + std::to_string(s.mean));
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "NA/0: n=1 mean=5.000000", "NA/1: n=1 mean=5.000000",
-                      "2000/0: n=2 mean=3.000000", "2000/1: n=1 mean=8.000000",
-                      "2001/0: n=1 mean=1.000000", "2001/1: n=1 mean=10.000000"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"NA/0: n=1 mean=5.000000", "NA/1: n=1 mean=5.000000",
+                                      "2000/0: n=2 mean=3.000000", "2000/1: n=1 mean=8.000000",
+                                      "2001/0: n=1 mean=1.000000", "2001/1: n=1 mean=10.000000"}));
 }
 
 }  // namespace

@@ -394,8 +394,7 @@ TEST(TernwickRangeAppTest, AcrossFilesKeepsEachTablesKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    const Outcome outcome =
-        Range({c.option, "--across-files", "--start-year", "2000", run, run});
+    const Outcome outcome = Range({c.option, "--across-files", "--start-year", "2000", run, run});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_THAT(outcome.out, StartsWith(c.keys + ",metric,n,mean,"));
     for (const std::string& key : c.notMetrics) {

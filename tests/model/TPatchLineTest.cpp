@@ -77,35 +77,41 @@ TEST(TPatchLineTest, LayoutFaultsNameTheField) {
   const Case cases[] = {
       {"sound", sound, ""},
       {"with extra fields", sound + ",note, more", ""},
-      {"series fields as files", [&] {
+      {"series fields as files",
+       [&] {
          std::string line = sound;
          line.replace(line.find(",1,0.80,"), 8, ",rel.fch,5percent_0001.sch,");
          return line;
-       }(), ""},
+       }(),
+       ""},
       {"a field lost", sound.substr(0, sound.rfind(',')),
        "has 26 fields where a patch line has at least 27 (a field lost?)"},
-      {"a field lost early", [&] {
+      {"a field lost early",
+       [&] {
          std::string line = sound;
          line.erase(line.find(",BH"), 3);
          return line + ",0";
        }(),
        "holds \"1.94\" in field 5 (density_dependence), where a density-dependence code of "
        "letters belongs (a field lost or added?)"},
-      {"a field added", [&] {
+      {"a field added",
+       [&] {
          std::string line = sound;
          line.insert(line.find(",TRUE"), ",7");
          return line;
        }(),
        "holds \"7\" in field 14 (include_in_total), where TRUE or FALSE belongs (a field "
        "lost or added?)"},
-      {"True is not TRUE", [&] {
+      {"True is not TRUE",
+       [&] {
          std::string line = sound;
          line.replace(line.find("TRUE"), 4, "True");
          return line;
        }(),
        "holds \"True\" in field 14 (include_in_total), where TRUE or FALSE belongs (a field "
        "lost or added?)"},
-      {"nan for K", [&] {
+      {"nan for K",
+       [&] {
          std::string line = sound;
          line.replace(line.find(",150,"), 5, ",nan,");
          return line;

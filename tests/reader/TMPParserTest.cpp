@@ -221,8 +221,8 @@ std::string Layout(const std::string& description, const std::string& rest) {
 
 // A patch line of the layout: `head` (name, x and y), then every other field of its kind.
 std::string P(const std::string& head, const std::string& end = "\n") {
-  return head +
-         ",10,BH,1.5,100,0,0,,0,1,0,TRUE,stage matrix 1,1,1,0,1,0,sd matrix 1,0,0,0,1,1,1" + end;
+  return head + ",10,BH,1.5,100,0,0,,0,1,0,TRUE,stage matrix 1,1,1,0,1,0,sd matrix 1,0,0,0,1,1,1" +
+         end;
 }
 
 // The "(pop mgmnt)" block of a run without actions: thresholds of 0, a crossing step of 1.
@@ -428,8 +428,7 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
   };
   // Lines 45 to 47: the patch list; 48 to 51: "(pop mgmnt)"; 52 and 53: the results' first
   // lines; 54: "Pop. ALL"; 57 and 60: the block headers.
-  const std::string sound = P("A,1,2") + P("B,3,4") +
-                            "Migration\n" + kManagement +
+  const std::string sound = P("A,1,2") + P("B,3,4") + "Migration\n" + kManagement +
                             "Simulation results\n3 replications\nPop. ALL\n9 1\n"
                             "8 1\nPop. 1\n4 0.5\n5 0\nPop. 2\n5 0\n6 0\nOccupancy\n2 0 2 2\n"
                             "1 0 1 1\nLocal Occupancy\n0.5 0 0 1\n1 0 1 1\nTime to cross\n0 0\n"

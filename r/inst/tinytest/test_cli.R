@@ -25,6 +25,11 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
     classes[classes == "POSIXct"] <- "character"
     read.csv(out, encoding = "UTF-8", colClasses = classes)
   }
+  # Every table of the catalog that names a function has it, exported.
+  listed <- read.csv(text = system2(tool, "--tables", stdout = TRUE), stringsAsFactors = FALSE)
+  for (name in listed$`function`[!is.na(listed$`function`)]) {
+    expect_true(name %in% getNamespaceExports("ternwick"), info = name)
+  }
   # One version: the package's is the tool's (CMakeLists.txt; DESCRIPTION is checked
   # against it by the test command).
   expect_identical(system2(tool, "--version", stdout = TRUE),
