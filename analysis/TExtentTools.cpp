@@ -119,9 +119,9 @@ double TExtentTools::Along(double x, double y, double degrees, bool yUp) {
 }
 
 TExtentTools::QuantileSeries TExtentTools::Quantiles(const TYearGrid& grid,
-                                                    const std::vector<double>& qs,
-                                                    double occupiedAbove, const double* along,
-                                                    bool yUp) {
+                                                     const std::vector<double>& qs,
+                                                     double occupiedAbove, const double* along,
+                                                     bool yUp) {
   std::vector<double> xs, ys, positions;
   for (const TPoint& point : grid.Points()) {
     xs.push_back(point.X());

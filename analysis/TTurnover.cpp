@@ -47,7 +47,8 @@ TTurnover::Year TTurnover::Next(const std::vector<char>& occupied,
     if (either > 0) year.jaccardFirst = static_cast<double>(both) / static_cast<double>(either);
     if (!shares.empty() && !firstShares_.empty()) {
       double difference = 0;
-      for (size_t i = 0; i < shares.size(); ++i) difference += std::abs(shares[i] - firstShares_[i]);
+      for (size_t i = 0; i < shares.size(); ++i)
+        difference += std::abs(shares[i] - firstShares_[i]);
       year.schoenerFirst = 1 - 0.5 * difference;
     }
   }

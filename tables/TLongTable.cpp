@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -74,22 +77,54 @@ TTable EmptyLongTable(TRangeTable kind) {
   return table;
 }
 
+// The place of the column called `name` in `table`. Throws std::logic_error when there
+// is none: the long table's columns are found by name, never by position.
+size_t ColumnOf(const TTable& table, const char* name) {
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    if (table.columns[c].name == name) return c;
+  }
+  throw std::logic_error(std::string("The long table has no column ") + name);
+}
+
 // The texts of the long table's patch column: the names in the order of `list`.
 void NamePatches(TTable& table, const std::vector<const TPatch*>& list) {
-  std::vector<std::string>& levels = table.columns[0].levels;
+  std::vector<std::string>& levels = table.columns[ColumnOf(table, "patch")].levels;
   levels.reserve(list.size());
   for (const TPatch* patch : list) levels.push_back(TTextTools::ToUtf8(patch->GetName()));
 }
 
-// The patch's cells of `count` rows from `row` in the long table's first four columns:
-// its code `p` (its place in the patch list), index, x and y.
-void FillPatchCells(TTable& table, size_t p, const TPatch* patch, size_t row, size_t count) {
-  std::fill_n(table.columns[0].codes.data() + row, count, static_cast<int32_t>(p));
+// The long table's columns, by name.
+struct LongPlaces {
+  explicit LongPlaces(const TTable& table)
+      : patch(ColumnOf(table, "patch")),
+        index(ColumnOf(table, "index")),
+        x(ColumnOf(table, "x")),
+        y(ColumnOf(table, "y")),
+        year(ColumnOf(table, "year")),
+        numbers{ColumnOf(table, "population"), ColumnOf(table, "sd"), ColumnOf(table, "min"),
+                ColumnOf(table, "max")},
+        inputs(table.columns.size() > 9),
+        capacity(inputs ? ColumnOf(table, "carrying_capacity") : 0),
+        initial(inputs ? ColumnOf(table, "initial_abundance") : 0) {}
+  size_t patch, index, x, y, year;
+  size_t numbers[4];  // population, sd, min, max
+  bool inputs;        // the long table with inputs: K and the initial abundance too
+  size_t capacity, initial;
+  bool IsNumber(size_t c) const {
+    return std::find(std::begin(numbers), std::end(numbers), c) != std::end(numbers);
+  }
+};
+
+// The patch's cells of `count` rows from `row`: its code `p` (its place in the patch
+// list), index, x and y.
+void FillPatchCells(TTable& table, const LongPlaces& at, size_t p, const TPatch* patch, size_t row,
+                    size_t count) {
+  std::fill_n(table.columns[at.patch].codes.data() + row, count, static_cast<int32_t>(p));
   std::fill_n(
-      table.columns[1].wholes.data() + row, count,
+      table.columns[at.index].wholes.data() + row, count,
       patch->GetIndex() > 0 ? static_cast<int64_t>(patch->GetIndex()) : TTable::kMissingWhole);
-  std::fill_n(table.columns[2].values.data() + row, count, patch->GetX());
-  std::fill_n(table.columns[3].values.data() + row, count, patch->GetY());
+  std::fill_n(table.columns[at.x].values.data() + row, count, patch->GetX());
+  std::fill_n(table.columns[at.y].values.data() + row, count, patch->GetY());
 }
 
 // Takes the patch blocks from the reader: each block's populations and statistics are
@@ -97,7 +132,11 @@ void FillPatchCells(TTable& table, size_t p, const TPatch* patch, size_t row, si
 class LongColumns : public TMPParser::TBlockColumns {
  public:
   LongColumns(long startYear, TPatchOrder order, size_t threads, TRangeTable kind)
-      : startYear_(startYear), order_(order), threads_(threads), table_(EmptyLongTable(kind)) {}
+      : startYear_(startYear),
+        order_(order),
+        threads_(threads),
+        table_(EmptyLongTable(kind)),
+        at_(table_) {}
 
   void Start(const std::vector<const TPatch*>& byIndex, long years) override {
     years_ = static_cast<size_t>(std::max(0L, years));
@@ -117,9 +156,7 @@ class LongColumns : public TMPParser::TBlockColumns {
     given_.assign(byIndex.size(), 0);
     // The reader sets every row of each block it gives (the rows of a patch given
     // none are closed up in Finish).
-    for (size_t c = 0; c < kNumbers; ++c) {
-      table_.columns[kPopulation + c].values.resize(byIndex.size() * years_);
-    }
+    for (const size_t c : at_.numbers) table_.columns[c].values.resize(byIndex.size() * years_);
   }
 
   Rows RowsOf(size_t slot) override {
@@ -145,23 +182,22 @@ class LongColumns : public TMPParser::TBlockColumns {
     if (rows < firstRow_.size() * years_) CloseUp(list, rowOf);
     table_.rows = rows;
     for (size_t c = 0; c < table_.columns.size(); ++c) {
-      if (c < kPopulation || c >= kPopulation + kNumbers) SizeCells(table_.columns[c], rows);
+      if (!at_.IsNumber(c)) SizeCells(table_.columns[c], rows);
     }
-    const bool inputs = table_.columns.size() > kPopulation + kNumbers;
-    int64_t* const year = table_.columns[4].wholes.data();
+    int64_t* const year = table_.columns[at_.year].wholes.data();
     InParts(PartsFor(rows, threads_), list.size(), [&](size_t from, size_t to) {
       for (size_t p = from; p < to; ++p) {
         const size_t row = rowOf[p];
         const size_t count = rowOf[p + 1] - row;
-        FillPatchCells(table_, p, list[p], row, count);
+        FillPatchCells(table_, at_, p, list[p], row, count);
         for (size_t k = 0; k < count; ++k) year[row + k] = startYear_ + static_cast<long>(k);
-        if (!inputs) continue;
+        if (!at_.inputs) continue;
         const size_t line = static_cast<size_t>(list[p]->GetIndex() - 1);
         const std::string_view text =
             line < results.patchLines.size() ? results.patchLines[line] : std::string_view();
-        std::fill_n(table_.columns[kPopulation + kNumbers].values.data() + row, count,
+        std::fill_n(table_.columns[at_.capacity].values.data() + row, count,
                     TPatchLine::Number(TPatchLine::Field(text, 6)));
-        std::fill_n(table_.columns[kPopulation + kNumbers + 1].values.data() + row, count,
+        std::fill_n(table_.columns[at_.initial].values.data() + row, count,
                     TPatchLine::Number(TPatchLine::Field(text, 3)));
       }
     });
@@ -169,14 +205,12 @@ class LongColumns : public TMPParser::TBlockColumns {
   }
 
  private:
-  static constexpr size_t kPopulation = 5;  // population, sd, min and max follow
-  static constexpr size_t kNumbers = 4;
-
+  // Number `number` (population, sd, min, max) at `row`.
   double* At(size_t number, size_t row) {
-    return table_.columns[kPopulation + number].values.data() + row;
+    return table_.columns[at_.numbers[number]].values.data() + row;
   }
   const double* At(size_t number, size_t row) const {
-    return table_.columns[kPopulation + number].values.data() + row;
+    return table_.columns[at_.numbers[number]].values.data() + row;
   }
   bool Kept(const TPatch* patch, bool clean, long cleanRun) const {
     const long index = patch->GetIndex();
@@ -191,13 +225,12 @@ class LongColumns : public TMPParser::TBlockColumns {
   void CloseUp(const std::vector<const TPatch*>& list, const std::vector<size_t>& rowOf) {
     for (size_t p = 0; p < list.size(); ++p) {
       const size_t from = firstRow_[static_cast<size_t>(list[p]->GetIndex() - 1)];
-      for (size_t c = 0; c < kNumbers; ++c) {
-        double* const column = table_.columns[kPopulation + c].values.data();
+      for (const size_t c : at_.numbers) {
+        double* const column = table_.columns[c].values.data();
         std::copy(column + from, column + from + years_, column + rowOf[p]);
       }
     }
-    for (size_t c = 0; c < kNumbers; ++c)
-      table_.columns[kPopulation + c].values.resize(rowOf.back());
+    for (const size_t c : at_.numbers) table_.columns[c].values.resize(rowOf.back());
   }
 
   const long startYear_;
@@ -207,6 +240,7 @@ class LongColumns : public TMPParser::TBlockColumns {
   std::vector<size_t> firstRow_;  // by slot (index - 1)
   std::vector<char> given_;       // by slot: the file gave the patch a block
   TTable table_;
+  const LongPlaces at_;  // the table's columns, found by name
 };
 
 }  // namespace
@@ -220,7 +254,8 @@ TTable TLongTable::Read(const std::string& file, const TRangeSettings& settings,
   const std::unique_ptr<TPatches> patches =
       TRangeTables::Load(file, kind, settings, notes, &results, cancel, threads, &columns);
   TTable table = columns.Finish(patches.get(), settings.clean, settings.cleanRun, results);
-  if (settings.clean && patches->GetNumPatches() > 0 && table.columns[0].levels.empty()) {
+  if (settings.clean && patches->GetNumPatches() > 0 &&
+      table.columns[ColumnOf(table, "patch")].levels.empty()) {
     TRangeTables::NoteNothingLeft(notes, settings, file);
   }
   return table;

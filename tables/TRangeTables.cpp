@@ -19,6 +19,7 @@
 #include "model/TTextTools.h"
 #include "tables/TLongTable.h"
 #include "tables/TModelLoader.h"
+#include "tables/TRow.h"
 
 namespace ternwick {
 
@@ -37,19 +38,6 @@ Series Smooth(Series series, const TRangeSettings& settings) {
     default:
       return series;
   }
-}
-
-void AppendPoint(std::vector<TCell>& cells, const TCentroids* series, long year) {
-  const TPoint* point = series->FindCoords(year);
-  cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
-  cells.push_back(point ? TCell::Maybe(point->Y()) : TCell::Missing());
-}
-
-void AppendStep(std::vector<TCell>& cells, const TMovement::Step& step, bool displacement) {
-  cells.push_back(TCell::Maybe(step.distance));
-  cells.push_back(TCell::Maybe(step.speed));
-  cells.push_back(TCell::Maybe(step.bearing));
-  if (displacement) cells.push_back(TCell::Maybe(step.displacement));
 }
 
 // Setting line `line` (7 to 44) of a file in the program's layout, without the spaces
@@ -393,7 +381,49 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   std::vector<double> shares;
   std::vector<TPoint> occupiedPoints;
   long held = 0, fewest = 0;  // the area of occupancy's cells, as counted last
-  std::vector<TCell> cells;
+  // Every cell goes to its column by name: the handles are found once.
+  const std::vector<TTableColumn> columns = ColumnsOf(TRangeTable::kMetrics, settings);
+  TRow cells(columns);
+  auto handles = [&cells](std::initializer_list<const char*> names) {
+    std::vector<size_t> found;
+    for (const char* name : names) found.push_back(cells.Handle(name));
+    return found;
+  };
+  const size_t year_ = cells.Handle("year"), total = cells.Handle("total"),
+               occupiedCount = cells.Handle("occupied"), mcp = cells.Handle("mcp_area"),
+               filling = cells.Handle("range_filling");
+  const std::vector<size_t> aooCells = handles({"aoo_cells", "aoo", "aoo_min", "eoo"});
+  const std::vector<size_t> change =
+      handles({"colonised", "lost", "jaccard_first", "schoener_first"});
+  // A point of a series: its x and y at two columns.
+  auto point = [&cells](const TCentroids* series, long year, size_t x, size_t y) {
+    const TPoint* at = series->FindCoords(year);
+    cells.Set(x, at ? TCell::Maybe(at->X()) : TCell::Missing());
+    cells.Set(y, at ? TCell::Maybe(at->Y()) : TCell::Missing());
+  };
+  // A step of a centroid's movement: distance, speed, bearing and (when asked) displacement.
+  auto step = [&cells](const TMovement::Step& moved, const std::vector<size_t>& at) {
+    cells.Set(at[0], TCell::Maybe(moved.distance));
+    cells.Set(at[1], TCell::Maybe(moved.speed));
+    cells.Set(at[2], TCell::Maybe(moved.bearing));
+    if (at.size() > 3) cells.Set(at[3], TCell::Maybe(moved.displacement));
+  };
+  const std::vector<size_t> meanXy = handles({"mean_x", "mean_y"}),
+                            weightedXy = handles({"weighted_x", "weighted_y"}),
+                            lowXy = handles({"low_x", "low_y"}),
+                            highXy = handles({"high_x", "high_y"}),
+                            shiftXy = handles({"shift_x", "shift_y"});
+  const std::vector<size_t> weightedMove =
+      handles({"weighted_distance", "weighted_speed", "weighted_bearing", "weighted_displacement"});
+  const std::vector<size_t> lowMove = handles({"low_distance", "low_speed", "low_bearing"});
+  const std::vector<size_t> highMove = handles({"high_distance", "high_speed", "high_bearing"});
+  std::vector<size_t> quantileX, quantileY, quantileAlong;
+  for (const double q : settings.quantiles) {
+    const std::string digits = TRangeSettings::QuantileDigits(q);
+    quantileX.push_back(cells.Handle("x_q" + digits));
+    quantileY.push_back(cells.Handle("y_q" + digits));
+    if (settings.hasAlong) quantileAlong.push_back(cells.Handle("along_q" + digits));
+  }
   sink.Expect(years.size());
   for (size_t k = 0; k < years.size(); ++k) {
     const long year = years[k];
@@ -401,23 +431,22 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
     TTurnover::Occupancy(row, count, settings.occupiedAbove, now);
     long occupied = 0;
     for (const char taken : now) occupied += taken;
-    cells.clear();
-    cells.push_back(TCell::Whole(year));
-    cells.push_back(TCell::Number(TCentroidTools::SumPopulations(grid, k)));
-    cells.push_back(TCell::Whole(occupied));
-    AppendPoint(cells, m.mean.get(), year);
-    AppendPoint(cells, m.weighted.get(), year);
-    AppendPoint(cells, m.low.get(), year);
-    AppendPoint(cells, m.high.get(), year);
-    cells.push_back(TCell::Number(areas[k]));
-    AppendPoint(cells, m.shift.get(), year);
-    AppendStep(cells, weighted.Next(year, m.weighted->FindCoords(year)), true);
-    AppendStep(cells, low.Next(year, m.low->FindCoords(year)), false);
-    AppendStep(cells, high.Next(year, m.high->FindCoords(year)), false);
-    cells.push_back(m.patchesWithCapacity > 0
-                        ? TCell::Number(static_cast<double>(occupied) /
-                                        static_cast<double>(m.patchesWithCapacity))
-                        : TCell::Missing());
+    cells.Set(year_, TCell::Whole(year));
+    cells.Set(total, TCell::Number(TCentroidTools::SumPopulations(grid, k)));
+    cells.Set(occupiedCount, TCell::Whole(occupied));
+    point(m.mean.get(), year, meanXy[0], meanXy[1]);
+    point(m.weighted.get(), year, weightedXy[0], weightedXy[1]);
+    point(m.low.get(), year, lowXy[0], lowXy[1]);
+    point(m.high.get(), year, highXy[0], highXy[1]);
+    cells.Set(mcp, TCell::Number(areas[k]));
+    point(m.shift.get(), year, shiftXy[0], shiftXy[1]);
+    step(weighted.Next(year, m.weighted->FindCoords(year)), weightedMove);
+    step(low.Next(year, m.low->FindCoords(year)), lowMove);
+    step(high.Next(year, m.high->FindCoords(year)), highMove);
+    cells.Set(filling, m.patchesWithCapacity > 0
+                           ? TCell::Number(static_cast<double>(occupied) /
+                                           static_cast<double>(m.patchesWithCapacity))
+                           : TCell::Missing());
     // The area of occupancy and the extent of occurrence, which is never below it.
     if (cell > 0) {
       // The same patches occupied as the year before hold the same cells.
@@ -430,39 +459,30 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
         fewest = TExtentTools::FewestCellsHolding(occupiedPoints, cell);
       }
       const double aoo = static_cast<double>(held) * (cell * cell);
-      cells.push_back(TCell::Whole(held));
-      cells.push_back(TCell::Number(aoo));
-      cells.push_back(TCell::Number(static_cast<double>(fewest) * (cell * cell)));
-      cells.push_back(TCell::Maybe(std::isnan(areas[k]) ? aoo : std::max(areas[k], aoo)));
+      cells.Set(aooCells[0], TCell::Whole(held));
+      cells.Set(aooCells[1], TCell::Number(aoo));
+      cells.Set(aooCells[2], TCell::Number(static_cast<double>(fewest) * (cell * cell)));
+      cells.Set(aooCells[3], TCell::Maybe(std::isnan(areas[k]) ? aoo : std::max(areas[k], aoo)));
     } else {
-      cells.insert(cells.end(), 3, TCell::Missing());
-      cells.push_back(TCell::Maybe(areas[k]));
+      for (size_t i = 0; i < 3; ++i) cells.Set(aooCells[i], TCell::Missing());
+      cells.Set(aooCells[3], TCell::Maybe(areas[k]));
     }
-    for (const auto& series : m.quantiles) {
-      const TPoint* point = series->FindCoords(year);
-      cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
+    for (size_t i = 0; i < m.quantiles.size(); ++i) {
+      point(m.quantiles[i].get(), year, quantileX[i], quantileY[i]);
     }
-    for (const auto& series : m.quantiles) {
-      const TPoint* point = series->FindCoords(year);
-      cells.push_back(point ? TCell::Maybe(point->Y()) : TCell::Missing());
-    }
-    for (const auto& series : m.alongQuantiles) {
-      const TPoint* point = series->FindCoords(year);
-      cells.push_back(point ? TCell::Maybe(point->X()) : TCell::Missing());
+    for (size_t i = 0; i < m.alongQuantiles.size(); ++i) {
+      const TPoint* at = m.alongQuantiles[i]->FindCoords(year);
+      cells.Set(quantileAlong[i], at ? TCell::Maybe(at->X()) : TCell::Missing());
     }
     // Turnover: against the year before and the first year.
     TTurnover::Shares(row, count, shares);
-    const TTurnover::Year change = turnover.Next(now, shares);
-    if (change.first) {
-      cells.insert(cells.end(), 4, TCell::Missing());
-    } else {
-      cells.push_back(TCell::Whole(change.colonised));
-      cells.push_back(TCell::Whole(change.lost));
-      cells.push_back(TCell::Maybe(change.jaccardFirst));
-      cells.push_back(TCell::Maybe(change.schoenerFirst));
-    }
+    const TTurnover::Year moved = turnover.Next(now, shares);
+    cells.Set(change[0], moved.first ? TCell::Missing() : TCell::Whole(moved.colonised));
+    cells.Set(change[1], moved.first ? TCell::Missing() : TCell::Whole(moved.lost));
+    cells.Set(change[2], TCell::Maybe(moved.jaccardFirst));
+    cells.Set(change[3], TCell::Maybe(moved.schoenerFirst));
     before = now;
-    sink.Row(cells);
+    cells.Emit(sink);
   }
 }
 
@@ -641,37 +661,42 @@ void TRangeTables::PatchSummaryRows(const TPatches* patches, const TModelResults
 void TRangeTables::PatchListRows(const TPatches* patches, const TModelResults& results,
                                  TPatchOrder order, TRowSink& sink) {
   const std::vector<TTableColumn>& columns = TTableCatalog::Of(TRangeTable::kPatchList).columns;
-  std::vector<TCell> cells(columns.size());
-  for (const TPatch* patch : InOrder(patches, order)) {
-    cells[0] = TCell::Text(patch->GetName());
-    cells[1] = IndexCell(patch);
-    cells[2] = TCell::Number(patch->GetX());
-    cells[3] = TCell::Number(patch->GetY());
-    const size_t at = static_cast<size_t>(patch->GetIndex() - 1);
+  TRow cells(columns);
+  const size_t patch = cells.Handle("patch"), index = cells.Handle("index"), x = cells.Handle("x"),
+               y = cells.Handle("y"), extra = cells.Handle("extra");
+  // Fields 4 to 27 of a line fill the columns named as TPatchLine names them, a series
+  // field its `_file` column too; the 28th (the rest of the line) fills `extra`.
+  std::vector<size_t> field(TPatchLine::kFields - 1, 0), file(TPatchLine::kFields - 1, 0);
+  for (size_t k = 3; k + 1 < TPatchLine::kFields; ++k) {
+    field[k] = cells.Handle(TPatchLine::FieldName(k));
+    if (TPatchLine::IsSeriesField(k)) {
+      file[k] = cells.Handle(std::string(TPatchLine::FieldName(k)) + "_file");
+    }
+  }
+  for (const TPatch* listed : InOrder(patches, order)) {
+    cells.Set(patch, TCell::Text(listed->GetName()));
+    cells.Set(index, IndexCell(listed));
+    cells.Set(x, TCell::Number(listed->GetX()));
+    cells.Set(y, TCell::Number(listed->GetY()));
+    const size_t at = static_cast<size_t>(listed->GetIndex() - 1);
     const std::vector<std::string_view> fields =
-        patch->GetIndex() > 0 && at < results.patchLines.size()
+        listed->GetIndex() > 0 && at < results.patchLines.size()
             ? TPatchLine::Fields(results.patchLines[at])
             : std::vector<std::string_view>();
-    // From the 4th field (initial abundance) on, each field fills its column, and a
-    // series field its `_file` column after it; the 28th holds the rest of the line.
-    size_t c = 4;
-    for (size_t k = 3; k < TPatchLine::kFields; ++k) {
-      const std::string_view field = k < fields.size() ? fields[k] : std::string_view();
-      const int logical = TPatchLine::Logical(field);
-      cells[c] = columns[c].kind == TCell::kText ? TCell::TextOrMissing(field)
-                 : columns[c].kind == TCell::kLogical
-                     ? (logical < 0 ? TCell::Missing() : TCell::Logical(logical == 1))
-                     : TCell::Maybe(TPatchLine::Number(field));
-      ++c;
+    auto of = [&fields](size_t k) { return k < fields.size() ? fields[k] : std::string_view(); };
+    for (size_t k = 3; k + 1 < TPatchLine::kFields; ++k) {
+      const TCell::Kind kind = columns[field[k]].kind;
+      const int logical = TPatchLine::Logical(of(k));
+      cells.Set(field[k], kind == TCell::kText ? TCell::TextOrMissing(of(k))
+                          : kind == TCell::kLogical
+                              ? (logical < 0 ? TCell::Missing() : TCell::Logical(logical == 1))
+                              : TCell::Maybe(TPatchLine::Number(of(k))));
       if (TPatchLine::IsSeriesField(k)) {
-        cells[c++] = TCell::TextOrMissing(TPatchLine::SeriesFile(field));
+        cells.Set(file[k], TCell::TextOrMissing(TPatchLine::SeriesFile(of(k))));
       }
     }
-    if (c != columns.size()) {
-      throw std::logic_error("TRangeTables::PatchListRows: the patch list has " +
-                             std::to_string(columns.size()) + " columns, not " + std::to_string(c));
-    }
-    sink.Row(cells);
+    cells.Set(extra, TCell::TextOrMissing(of(TPatchLine::kFields - 1)));
+    cells.Emit(sink);
   }
 }
 
