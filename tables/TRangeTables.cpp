@@ -309,6 +309,146 @@ void MeasureQuantiles(const TYearGrid& grid, const TRangeSettings& settings, TRa
   }
 }
 
+// Writes the metrics table's rows, a year at a time: each measure into its columns,
+// found by name once.
+class MetricsWriter {
+ public:
+  MetricsWriter(const TYearGrid& grid, const TRangeMetrics& m, const TRangeSettings& settings)
+      : grid_(grid),
+        m_(m),
+        settings_(settings),
+        areas_(TCentroidTools::GetMCPAreas(grid, settings.occupiedAbove)),
+        columns_(TRangeTables::ColumnsOf(TRangeTable::kMetrics, settings)),
+        cells_(columns_),
+        weighted_(settings.yUp),
+        low_(settings.yUp),
+        high_(settings.yUp) {
+    for (const double q : settings.quantiles) {
+      const std::string digits = TRangeSettings::QuantileDigits(q);
+      quantileX_.push_back(cells_.Handle("x_q" + digits));
+      quantileY_.push_back(cells_.Handle("y_q" + digits));
+      if (settings.hasAlong) quantileAlong_.push_back(cells_.Handle("along_q" + digits));
+    }
+  }
+
+  // The row of the grid's year `k`; years come in order.
+  void Year(size_t k, TRowSink& sink) {
+    const long year = grid_.Years()[k];
+    const double* row = grid_.Row(k);
+    TTurnover::Occupancy(row, grid_.NumPatches(), settings_.occupiedAbove, now_);
+    long occupied = 0;
+    for (const char taken : now_) occupied += taken;
+    cells_.Set(year_, TCell::Whole(year));
+    cells_.Set(total_, TCell::Number(TCentroidTools::SumPopulations(grid_, k)));
+    cells_.Set(occupied_, TCell::Whole(occupied));
+    Point(m_.mean.get(), year, mean_);
+    Point(m_.weighted.get(), year, weightedXy_);
+    Point(m_.low.get(), year, lowXy_);
+    Point(m_.high.get(), year, highXy_);
+    cells_.Set(mcp_, TCell::Number(areas_[k]));
+    Point(m_.shift.get(), year, shift_);
+    Step(weighted_.Next(year, m_.weighted->FindCoords(year)), weightedMove_);
+    Step(low_.Next(year, m_.low->FindCoords(year)), lowMove_);
+    Step(high_.Next(year, m_.high->FindCoords(year)), highMove_);
+    cells_.Set(filling_, m_.patchesWithCapacity > 0
+                             ? TCell::Number(static_cast<double>(occupied) /
+                                             static_cast<double>(m_.patchesWithCapacity))
+                             : TCell::Missing());
+    Areas(k);
+    for (size_t i = 0; i < m_.quantiles.size(); ++i) {
+      Point(m_.quantiles[i].get(), year, {quantileX_[i], quantileY_[i]});
+    }
+    for (size_t i = 0; i < m_.alongQuantiles.size(); ++i) {
+      const TPoint* at = m_.alongQuantiles[i]->FindCoords(year);
+      cells_.Set(quantileAlong_[i], at ? TCell::Maybe(at->X()) : TCell::Missing());
+    }
+    // Turnover: against the year before and the first year.
+    TTurnover::Shares(row, grid_.NumPatches(), shares_);
+    const TTurnover::Year moved = turnover_.Next(now_, shares_);
+    cells_.Set(change_[0], moved.first ? TCell::Missing() : TCell::Whole(moved.colonised));
+    cells_.Set(change_[1], moved.first ? TCell::Missing() : TCell::Whole(moved.lost));
+    cells_.Set(change_[2], TCell::Maybe(moved.jaccardFirst));
+    cells_.Set(change_[3], TCell::Maybe(moved.schoenerFirst));
+    before_ = now_;
+    cells_.Emit(sink);
+  }
+
+ private:
+  using Handles = std::vector<size_t>;
+
+  Handles Find(std::initializer_list<const char*> names) const {
+    Handles found;
+    for (const char* name : names) found.push_back(cells_.Handle(name));
+    return found;
+  }
+
+  // A point of a series in `year`: its x and y.
+  void Point(const TCentroids* series, long year, const Handles& at) {
+    const TPoint* point = series->FindCoords(year);
+    cells_.Set(at[0], point ? TCell::Maybe(point->X()) : TCell::Missing());
+    cells_.Set(at[1], point ? TCell::Maybe(point->Y()) : TCell::Missing());
+  }
+
+  // A step of a centroid's movement: distance, speed, bearing and, with a fourth
+  // column, displacement.
+  void Step(const TMovement::Step& moved, const Handles& at) {
+    cells_.Set(at[0], TCell::Maybe(moved.distance));
+    cells_.Set(at[1], TCell::Maybe(moved.speed));
+    cells_.Set(at[2], TCell::Maybe(moved.bearing));
+    if (at.size() > 3) cells_.Set(at[3], TCell::Maybe(moved.displacement));
+  }
+
+  // The area of occupancy and the extent of occurrence, which is never below it. The
+  // same patches occupied as the year before hold the same cells.
+  void Areas(size_t k) {
+    const double cell = settings_.AooCell();
+    if (!(cell > 0)) {
+      for (size_t i = 0; i < 3; ++i) cells_.Set(aoo_[i], TCell::Missing());
+      cells_.Set(aoo_[3], TCell::Maybe(areas_[k]));
+      return;
+    }
+    if (k == 0 || now_ != before_) {
+      occupiedPoints_.clear();
+      for (size_t p = 0; p < grid_.NumPatches(); ++p) {
+        if (now_[p]) occupiedPoints_.push_back(grid_.Points()[p]);
+      }
+      held_ = TExtentTools::CellsHolding(occupiedPoints_, cell);
+      fewest_ = TExtentTools::FewestCellsHolding(occupiedPoints_, cell);
+    }
+    const double aoo = static_cast<double>(held_) * (cell * cell);
+    cells_.Set(aoo_[0], TCell::Whole(held_));
+    cells_.Set(aoo_[1], TCell::Number(aoo));
+    cells_.Set(aoo_[2], TCell::Number(static_cast<double>(fewest_) * (cell * cell)));
+    cells_.Set(aoo_[3], TCell::Maybe(std::isnan(areas_[k]) ? aoo : std::max(areas_[k], aoo)));
+  }
+
+  const TYearGrid& grid_;
+  const TRangeMetrics& m_;
+  const TRangeSettings& settings_;
+  const std::vector<double> areas_;  // the minimum convex polygons' areas, a year each
+  const std::vector<TTableColumn> columns_;
+  TRow cells_;
+  const size_t year_ = cells_.Handle("year"), total_ = cells_.Handle("total"),
+               occupied_ = cells_.Handle("occupied"), mcp_ = cells_.Handle("mcp_area"),
+               filling_ = cells_.Handle("range_filling");
+  const Handles mean_ = Find({"mean_x", "mean_y"}),
+                weightedXy_ = Find({"weighted_x", "weighted_y"}), lowXy_ = Find({"low_x", "low_y"}),
+                highXy_ = Find({"high_x", "high_y"}), shift_ = Find({"shift_x", "shift_y"});
+  const Handles weightedMove_ = Find({"weighted_distance", "weighted_speed", "weighted_bearing",
+                                      "weighted_displacement"}),
+                lowMove_ = Find({"low_distance", "low_speed", "low_bearing"}),
+                highMove_ = Find({"high_distance", "high_speed", "high_bearing"});
+  const Handles aoo_ = Find({"aoo_cells", "aoo", "aoo_min", "eoo"});
+  const Handles change_ = Find({"colonised", "lost", "jaccard_first", "schoener_first"});
+  Handles quantileX_, quantileY_, quantileAlong_;
+  TMovement weighted_, low_, high_;
+  TTurnover turnover_;
+  std::vector<char> now_, before_;
+  std::vector<double> shares_;
+  std::vector<TPoint> occupiedPoints_;
+  long held_ = 0, fewest_ = 0;  // the area of occupancy's cells, as counted last
+};
+
 }  // namespace
 
 TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSettings& settings,
@@ -358,8 +498,6 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
   std::unique_ptr<TYearGrid> own;
   if (!m.grid) own = std::make_unique<TYearGrid>(patches);
   const TYearGrid& grid = m.grid ? *m.grid : *own;
-  const std::vector<long>& years = grid.Years();
-  const std::vector<double> areas = TCentroidTools::GetMCPAreas(grid, settings.occupiedAbove);
   if (meanSpeeds != nullptr) {
     const TCentroids* const centroids[3] = {m.weighted.get(), m.low.get(), m.high.get()};
     for (size_t i = 0; i < 3; ++i) {
@@ -370,120 +508,9 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
       (*meanSpeeds)[i] = path.MeanSpeed();
     }
   }
-  TMovement weighted(settings.yUp);
-  TMovement low(settings.yUp);
-  TMovement high(settings.yUp);
-  TTurnover turnover;
-  const double cell = settings.AooCell();
-  const size_t count = grid.NumPatches();
-  const std::vector<TPoint>& points = grid.Points();
-  std::vector<char> now, before;
-  std::vector<double> shares;
-  std::vector<TPoint> occupiedPoints;
-  long held = 0, fewest = 0;  // the area of occupancy's cells, as counted last
-  // Every cell goes to its column by name: the handles are found once.
-  const std::vector<TTableColumn> columns = ColumnsOf(TRangeTable::kMetrics, settings);
-  TRow cells(columns);
-  auto handles = [&cells](std::initializer_list<const char*> names) {
-    std::vector<size_t> found;
-    for (const char* name : names) found.push_back(cells.Handle(name));
-    return found;
-  };
-  const size_t year_ = cells.Handle("year"), total = cells.Handle("total"),
-               occupiedCount = cells.Handle("occupied"), mcp = cells.Handle("mcp_area"),
-               filling = cells.Handle("range_filling");
-  const std::vector<size_t> aooCells = handles({"aoo_cells", "aoo", "aoo_min", "eoo"});
-  const std::vector<size_t> change =
-      handles({"colonised", "lost", "jaccard_first", "schoener_first"});
-  // A point of a series: its x and y at two columns.
-  auto point = [&cells](const TCentroids* series, long year, size_t x, size_t y) {
-    const TPoint* at = series->FindCoords(year);
-    cells.Set(x, at ? TCell::Maybe(at->X()) : TCell::Missing());
-    cells.Set(y, at ? TCell::Maybe(at->Y()) : TCell::Missing());
-  };
-  // A step of a centroid's movement: distance, speed, bearing and (when asked) displacement.
-  auto step = [&cells](const TMovement::Step& moved, const std::vector<size_t>& at) {
-    cells.Set(at[0], TCell::Maybe(moved.distance));
-    cells.Set(at[1], TCell::Maybe(moved.speed));
-    cells.Set(at[2], TCell::Maybe(moved.bearing));
-    if (at.size() > 3) cells.Set(at[3], TCell::Maybe(moved.displacement));
-  };
-  const std::vector<size_t> meanXy = handles({"mean_x", "mean_y"}),
-                            weightedXy = handles({"weighted_x", "weighted_y"}),
-                            lowXy = handles({"low_x", "low_y"}),
-                            highXy = handles({"high_x", "high_y"}),
-                            shiftXy = handles({"shift_x", "shift_y"});
-  const std::vector<size_t> weightedMove =
-      handles({"weighted_distance", "weighted_speed", "weighted_bearing", "weighted_displacement"});
-  const std::vector<size_t> lowMove = handles({"low_distance", "low_speed", "low_bearing"});
-  const std::vector<size_t> highMove = handles({"high_distance", "high_speed", "high_bearing"});
-  std::vector<size_t> quantileX, quantileY, quantileAlong;
-  for (const double q : settings.quantiles) {
-    const std::string digits = TRangeSettings::QuantileDigits(q);
-    quantileX.push_back(cells.Handle("x_q" + digits));
-    quantileY.push_back(cells.Handle("y_q" + digits));
-    if (settings.hasAlong) quantileAlong.push_back(cells.Handle("along_q" + digits));
-  }
-  sink.Expect(years.size());
-  for (size_t k = 0; k < years.size(); ++k) {
-    const long year = years[k];
-    const double* row = grid.Row(k);
-    TTurnover::Occupancy(row, count, settings.occupiedAbove, now);
-    long occupied = 0;
-    for (const char taken : now) occupied += taken;
-    cells.Set(year_, TCell::Whole(year));
-    cells.Set(total, TCell::Number(TCentroidTools::SumPopulations(grid, k)));
-    cells.Set(occupiedCount, TCell::Whole(occupied));
-    point(m.mean.get(), year, meanXy[0], meanXy[1]);
-    point(m.weighted.get(), year, weightedXy[0], weightedXy[1]);
-    point(m.low.get(), year, lowXy[0], lowXy[1]);
-    point(m.high.get(), year, highXy[0], highXy[1]);
-    cells.Set(mcp, TCell::Number(areas[k]));
-    point(m.shift.get(), year, shiftXy[0], shiftXy[1]);
-    step(weighted.Next(year, m.weighted->FindCoords(year)), weightedMove);
-    step(low.Next(year, m.low->FindCoords(year)), lowMove);
-    step(high.Next(year, m.high->FindCoords(year)), highMove);
-    cells.Set(filling, m.patchesWithCapacity > 0
-                           ? TCell::Number(static_cast<double>(occupied) /
-                                           static_cast<double>(m.patchesWithCapacity))
-                           : TCell::Missing());
-    // The area of occupancy and the extent of occurrence, which is never below it.
-    if (cell > 0) {
-      // The same patches occupied as the year before hold the same cells.
-      if (k == 0 || now != before) {
-        occupiedPoints.clear();
-        for (size_t p = 0; p < count; ++p) {
-          if (now[p]) occupiedPoints.push_back(points[p]);
-        }
-        held = TExtentTools::CellsHolding(occupiedPoints, cell);
-        fewest = TExtentTools::FewestCellsHolding(occupiedPoints, cell);
-      }
-      const double aoo = static_cast<double>(held) * (cell * cell);
-      cells.Set(aooCells[0], TCell::Whole(held));
-      cells.Set(aooCells[1], TCell::Number(aoo));
-      cells.Set(aooCells[2], TCell::Number(static_cast<double>(fewest) * (cell * cell)));
-      cells.Set(aooCells[3], TCell::Maybe(std::isnan(areas[k]) ? aoo : std::max(areas[k], aoo)));
-    } else {
-      for (size_t i = 0; i < 3; ++i) cells.Set(aooCells[i], TCell::Missing());
-      cells.Set(aooCells[3], TCell::Maybe(areas[k]));
-    }
-    for (size_t i = 0; i < m.quantiles.size(); ++i) {
-      point(m.quantiles[i].get(), year, quantileX[i], quantileY[i]);
-    }
-    for (size_t i = 0; i < m.alongQuantiles.size(); ++i) {
-      const TPoint* at = m.alongQuantiles[i]->FindCoords(year);
-      cells.Set(quantileAlong[i], at ? TCell::Maybe(at->X()) : TCell::Missing());
-    }
-    // Turnover: against the year before and the first year.
-    TTurnover::Shares(row, count, shares);
-    const TTurnover::Year moved = turnover.Next(now, shares);
-    cells.Set(change[0], moved.first ? TCell::Missing() : TCell::Whole(moved.colonised));
-    cells.Set(change[1], moved.first ? TCell::Missing() : TCell::Whole(moved.lost));
-    cells.Set(change[2], TCell::Maybe(moved.jaccardFirst));
-    cells.Set(change[3], TCell::Maybe(moved.schoenerFirst));
-    before = now;
-    cells.Emit(sink);
-  }
+  MetricsWriter writer(grid, m, settings);
+  sink.Expect(grid.Years().size());
+  for (size_t k = 0; k < grid.Years().size(); ++k) writer.Year(k, sink);
 }
 
 void TRangeTables::PatchRows(const TPatches* patches, TPatchOrder order, TRowSink& sink) {
@@ -555,46 +582,48 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
     const std::vector<double>& values = results.harvest.*column;
     return values.empty() ? TCell::Missing() : TCell::Maybe(values.front());
   };
-  const std::vector<TCell> cells = {
-      TCell::Text(file),
-      TCell::TextOrMissing(results.version),
-      // Line 2 of a file in the program's layout is its title, even when empty.
-      results.layout ? TCell::Text(results.title) : TCell::Missing(),
-      TCell::TextOrMissing(results.simulatedAt),
-      TCell::TextOrMissing(simulatedAtIso),
-      TNumberTools::StartsWithNumber(results.replications)
-          ? TCell::Whole(TNumberTools::ParseLong(results.replications))
-          : TCell::Missing(),
-      results.timeSteps > 0 ? TCell::Whole(results.timeSteps) : TCell::Missing(),
-      TCell::Whole(patches->GetNumPatches()),
-      TCell::Number(results.ExpectedMinimumAbundance()),
-      TCell::Number(results.SdOfMinimumAbundance()),
-      TCell::Number(results.MeanMaximumAbundance()),
-      TCell::Number(results.MeanTerminalAbundance()),
-      TCell::Maybe(results.quasiExtinctionThreshold),
-      TCell::Maybe(results.explosionThreshold),
-      results.crossingStep > 0 ? TCell::Whole(results.crossingStep) : TCell::Missing(),
-      TCell::Maybe(TRiskTools::QuasiExtinctionRisk(crossings)),
-      hasMedian ? TCell::Whole(median) : TCell::Missing(),
-      TCell::Maybe(results.initialAbundance),
-      quantile(0.025),
-      quantile(0.5),
-      quantile(0.975),
-      WholeOrMissing(Setting(results, 7)),
-      WholeOrMissing(Setting(results, 8)),
-      TCell::Maybe(TPatchLine::Number(Setting(results, 36))),
-      TCell::TextOrMissing(Setting(results, 37)),
-      TCell::Maybe(TSummaryTools::SampleSd(results.terminal)),
-      TCell::Maybe(results.SdOfMinimumAbundance() /
-                   std::sqrt(static_cast<double>(results.minimum.size()))),
-      TCell::Maybe(initial != 0 ? (meanTerminal - initial) / initial : std::nan("")),
-      TCell::Maybe(growth),
-      harvest(&TModelResults::Series::mean),
-      harvest(&TModelResults::Series::sd),
-      harvest(&TModelResults::Series::min),
-      harvest(&TModelResults::Series::max),
-  };
-  sink.Row(cells);
+  TRow cells(TTableCatalog::Of(TRangeTable::kAbout).columns);
+  cells.Set("file", TCell::Text(file));
+  cells.Set("version", TCell::TextOrMissing(results.version));
+  // Line 2 of a file in the program's layout is its title, even when empty.
+  cells.Set("title", results.layout ? TCell::Text(results.title) : TCell::Missing());
+  cells.Set("simulated_at", TCell::TextOrMissing(results.simulatedAt));
+  cells.Set("simulated_at_time", TCell::TextOrMissing(simulatedAtIso));
+  cells.Set("replications", TNumberTools::StartsWithNumber(results.replications)
+                                ? TCell::Whole(TNumberTools::ParseLong(results.replications))
+                                : TCell::Missing());
+  cells.Set("time_steps",
+            results.timeSteps > 0 ? TCell::Whole(results.timeSteps) : TCell::Missing());
+  cells.Set("patches", TCell::Whole(patches->GetNumPatches()));
+  cells.Set("ema", TCell::Number(results.ExpectedMinimumAbundance()));
+  cells.Set("sdma", TCell::Number(results.SdOfMinimumAbundance()));
+  cells.Set("mean_max", TCell::Number(results.MeanMaximumAbundance()));
+  cells.Set("mean_terminal", TCell::Number(results.MeanTerminalAbundance()));
+  cells.Set("quasi_extinction_threshold", TCell::Maybe(results.quasiExtinctionThreshold));
+  cells.Set("explosion_threshold", TCell::Maybe(results.explosionThreshold));
+  cells.Set("crossing_step",
+            results.crossingStep > 0 ? TCell::Whole(results.crossingStep) : TCell::Missing());
+  cells.Set("quasi_extinction_risk", TCell::Maybe(TRiskTools::QuasiExtinctionRisk(crossings)));
+  cells.Set("median_time_to_quasi_extinction", hasMedian ? TCell::Whole(median) : TCell::Missing());
+  cells.Set("initial_abundance", TCell::Maybe(results.initialAbundance));
+  cells.Set("terminal_q025", quantile(0.025));
+  cells.Set("terminal_median", quantile(0.5));
+  cells.Set("terminal_q975", quantile(0.975));
+  cells.Set("replications_asked", WholeOrMissing(Setting(results, 7)));
+  cells.Set("duration", WholeOrMissing(Setting(results, 8)));
+  cells.Set("time_step_size", TCell::Maybe(TPatchLine::Number(Setting(results, 36))));
+  cells.Set("time_step_unit", TCell::TextOrMissing(Setting(results, 37)));
+  cells.Set("terminal_sd", TCell::Maybe(TSummaryTools::SampleSd(results.terminal)));
+  cells.Set("ema_se", TCell::Maybe(results.SdOfMinimumAbundance() /
+                                   std::sqrt(static_cast<double>(results.minimum.size()))));
+  cells.Set("metapopulation_change",
+            TCell::Maybe(initial != 0 ? (meanTerminal - initial) / initial : std::nan("")));
+  cells.Set("growth_rate", TCell::Maybe(growth));
+  cells.Set("harvest_mean", harvest(&TModelResults::Series::mean));
+  cells.Set("harvest_sd", harvest(&TModelResults::Series::sd));
+  cells.Set("harvest_min", harvest(&TModelResults::Series::min));
+  cells.Set("harvest_max", harvest(&TModelResults::Series::max));
+  cells.Emit(sink);
 }
 
 void TRangeTables::RiskRows(const TModelResults& results, const TRangeSettings& settings,
