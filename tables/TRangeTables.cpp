@@ -518,22 +518,25 @@ void TRangeTables::PatchRows(const TPatches* patches, TPatchOrder order, TRowSin
   size_t rows = 0;
   for (const TPatch* patch : list) rows += static_cast<size_t>(patch->GetNumYears());
   sink.Expect(rows);
-  std::vector<TCell> cells(9);
+  TRow cells(TTableCatalog::Of(TRangeTable::kPatches).columns);
+  const size_t at[] = {cells.Handle("year"), cells.Handle("patch"), cells.Handle("index"),
+                       cells.Handle("x"),    cells.Handle("y"),     cells.Handle("population"),
+                       cells.Handle("sd"),   cells.Handle("min"),   cells.Handle("max")};
   for (const long year : TCentroidTools::MakeYearList(patches)) {
     for (const TPatch* patch : list) {
       const double* population = patch->FindYear(year);
       if (population == nullptr) continue;
       const TYearStatistics statistics = patch->GetStatistics(year);
-      cells[0] = TCell::Whole(year);
-      cells[1] = TCell::Text(patch->GetName());
-      cells[2] = IndexCell(patch);
-      cells[3] = TCell::Number(patch->GetX());
-      cells[4] = TCell::Number(patch->GetY());
-      cells[5] = TCell::Number(*population);
-      cells[6] = TCell::Number(statistics.sd);
-      cells[7] = TCell::Number(statistics.min);
-      cells[8] = TCell::Number(statistics.max);
-      sink.Row(cells);
+      cells.Set(at[0], TCell::Whole(year));
+      cells.Set(at[1], TCell::Text(patch->GetName()));
+      cells.Set(at[2], IndexCell(patch));
+      cells.Set(at[3], TCell::Number(patch->GetX()));
+      cells.Set(at[4], TCell::Number(patch->GetY()));
+      cells.Set(at[5], TCell::Number(*population));
+      cells.Set(at[6], TCell::Number(statistics.sd));
+      cells.Set(at[7], TCell::Number(statistics.min));
+      cells.Set(at[8], TCell::Number(statistics.max));
+      cells.Emit(sink);
     }
   }
 }
@@ -543,17 +546,19 @@ void TRangeTables::TotalRows(const TModelResults& results, const TRangeSettings&
   auto at = [](const std::vector<double>& values, size_t k) {
     return k < values.size() ? TCell::Number(values[k]) : TCell::Missing();
   };
-  std::vector<TCell> cells;
+  TRow cells(TTableCatalog::Of(TRangeTable::kTotals).columns);
+  const std::pair<const TModelResults::Series*, const char*> series[] = {
+      {&results.total, ""}, {&results.occupancy, "occupied_"}};
   for (size_t k = 0; k < results.total.Size(); ++k) {
-    cells.clear();
-    cells.push_back(TCell::Whole(settings.startYear + static_cast<long>(k)));
-    for (const auto* series : {&results.total, &results.occupancy}) {
-      cells.push_back(at(series->mean, k));
-      cells.push_back(at(series->sd, k));
-      cells.push_back(at(series->min, k));
-      cells.push_back(at(series->max, k));
+    cells.Set("year", TCell::Whole(settings.startYear + static_cast<long>(k)));
+    for (const auto& one : series) {
+      const std::string prefix = one.second;
+      cells.Set(prefix + "mean", at(one.first->mean, k));
+      cells.Set(prefix + "sd", at(one.first->sd, k));
+      cells.Set(prefix + "min", at(one.first->min, k));
+      cells.Set(prefix + "max", at(one.first->max, k));
     }
-    sink.Row(cells);
+    cells.Emit(sink);
   }
 }
 
@@ -630,48 +635,51 @@ void TRangeTables::RiskRows(const TModelResults& results, const TRangeSettings& 
                             TRowSink& sink) {
   const std::vector<double> thresholds =
       settings.thresholds.empty() ? TRiskTools::DefaultThresholds(results) : settings.thresholds;
-  std::vector<TCell> cells(4);
+  TRow cells(TTableCatalog::Of(TRangeTable::kRisk).columns);
   for (const TRiskTools::RiskPoint& point : TRiskTools::RiskCurves(results, thresholds)) {
-    cells[0] = TCell::Number(point.threshold);
-    cells[1] = TCell::Maybe(point.intervalExtinction);
-    cells[2] = TCell::Maybe(point.terminalExtinction);
-    cells[3] = TCell::Maybe(point.intervalExplosion);
-    sink.Row(cells);
+    cells.Set("threshold", TCell::Number(point.threshold));
+    cells.Set("interval_extinction", TCell::Maybe(point.intervalExtinction));
+    cells.Set("terminal_extinction", TCell::Maybe(point.terminalExtinction));
+    cells.Set("interval_explosion", TCell::Maybe(point.intervalExplosion));
+    cells.Emit(sink);
   }
 }
 
 void TRangeTables::CrossingRows(const TModelResults& results, const TRangeSettings& settings,
                                 TRowSink& sink) {
-  std::vector<TCell> cells(6);
+  TRow cells(TTableCatalog::Of(TRangeTable::kQuasiExtinction).columns);
   for (const TRiskTools::Crossing& line : TRiskTools::Crossings(results, settings.startYear)) {
-    cells[0] = TCell::Whole(line.yearFrom);
-    cells[1] = TCell::Whole(line.yearTo);
-    cells[2] = TCell::Maybe(line.extinction);
-    cells[3] = TCell::Maybe(line.explosion);
-    cells[4] = TCell::Maybe(line.extinctionCumulative);
-    cells[5] = TCell::Maybe(line.explosionCumulative);
-    sink.Row(cells);
+    cells.Set("year_from", TCell::Whole(line.yearFrom));
+    cells.Set("year_to", TCell::Whole(line.yearTo));
+    cells.Set("quasi_extinction", TCell::Maybe(line.extinction));
+    cells.Set("explosion", TCell::Maybe(line.explosion));
+    cells.Set("quasi_extinction_cumulative", TCell::Maybe(line.extinctionCumulative));
+    cells.Set("explosion_cumulative", TCell::Maybe(line.explosionCumulative));
+    cells.Emit(sink);
   }
 }
 
 void TRangeTables::PatchSummaryRows(const TPatches* patches, const TModelResults& results,
                                     TRowSink& sink) {
-  std::vector<TCell> cells;
-  auto append = [&cells](const TModelResults::Series& series, long index) {
+  TRow cells(TTableCatalog::Of(TRangeTable::kPatchSummary).columns);
+  // A series' four numbers of the patch of `index` into the columns `prefix`_mean ...
+  auto put = [&cells](const TModelResults::Series& series, long index, const std::string& prefix) {
     const size_t at = static_cast<size_t>(index - 1);
     const bool given = index > 0 && at < series.Size();
-    for (const std::vector<double>* column : {&series.mean, &series.sd, &series.min, &series.max}) {
-      cells.push_back(given ? TCell::Maybe((*column)[at]) : TCell::Missing());
+    const std::pair<const char*, const std::vector<double>*> columns[] = {
+        {"mean", &series.mean}, {"sd", &series.sd}, {"min", &series.min}, {"max", &series.max}};
+    for (const auto& column : columns) {
+      cells.Set(prefix + column.first,
+                given ? TCell::Maybe((*column.second)[at]) : TCell::Missing());
     }
   };
   for (const TPatch* patch : InOrder(patches, TPatchOrder::kIndex)) {
-    cells.clear();
-    cells.push_back(TCell::Text(patch->GetName()));
-    cells.push_back(IndexCell(patch));
-    cells.push_back(TCell::Number(patch->GetX()));
-    cells.push_back(TCell::Number(patch->GetY()));
-    append(results.localOccupancy, patch->GetIndex());
-    append(results.localExtinctionDuration, patch->GetIndex());
+    cells.Set("patch", TCell::Text(patch->GetName()));
+    cells.Set("index", IndexCell(patch));
+    cells.Set("x", TCell::Number(patch->GetX()));
+    cells.Set("y", TCell::Number(patch->GetY()));
+    put(results.localOccupancy, patch->GetIndex(), "local_occupancy_");
+    put(results.localExtinctionDuration, patch->GetIndex(), "local_extinction_duration_");
     const std::vector<long> years = patch->GetYearList();
     const double* populations = patch->GetPopulations();
     TCell first = TCell::Missing();
@@ -681,9 +689,9 @@ void TRangeTables::PatchSummaryRows(const TPatches* patches, const TModelResults
       if (first.kind == TCell::kMissing) first = TCell::Whole(years[k]);
       last = TCell::Whole(years[k]);
     }
-    cells.push_back(first);
-    cells.push_back(last);
-    sink.Row(cells);
+    cells.Set("first_occupied_year", first);
+    cells.Set("last_occupied_year", last);
+    cells.Emit(sink);
   }
 }
 
@@ -763,46 +771,49 @@ void TRangeTables::AcrossFilesRows(const TTableDeclaration& source, const TAcros
     const TCell::Kind kind = source.columns[i].kind;
     if (kind == TCell::kWhole || kind == TCell::kNumber) metrics.push_back(source.columns[i].name);
   }
-  std::vector<TCell> cells;
+  const std::vector<TTableColumn> columns = AcrossFilesColumns(source);
+  TRow cells(columns);
   across.ForEach([&](const TAcrossFiles::Key& key, size_t c, const TAcrossFiles::Summary& s) {
     if (c >= metrics.size()) return;
-    cells.clear();
-    for (size_t k = 0; k < key.size(); ++k) {
+    // The key's cells lead, in the key columns of the source table.
+    for (size_t k = 0; k < key.size() && k < source.keys; ++k) {
       const TCell::Kind kind = source.columns[k].kind;
-      cells.push_back(key[k].missing          ? TCell::Missing()
-                      : kind == TCell::kText  ? TCell::Text(key[k].text)
-                      : kind == TCell::kWhole ? TCell::Whole(static_cast<long>(key[k].number))
-                                              : TCell::Number(key[k].number));
+      cells.Set(k, key[k].missing          ? TCell::Missing()
+                   : kind == TCell::kText  ? TCell::Text(key[k].text)
+                   : kind == TCell::kWhole ? TCell::Whole(static_cast<long>(key[k].number))
+                                           : TCell::Number(key[k].number));
     }
     const bool any = s.n > 0;
-    cells.insert(cells.end(), {TCell::Text(metrics[c]), TCell::Whole(static_cast<long>(s.n)),
-                               TCell::Maybe(s.mean), TCell::Maybe(s.sd),
-                               any ? TCell::Number(s.min) : TCell::Missing(),
-                               any ? TCell::Number(s.q025) : TCell::Missing(),
-                               any ? TCell::Number(s.median) : TCell::Missing(),
-                               any ? TCell::Number(s.q975) : TCell::Missing(),
-                               any ? TCell::Number(s.max) : TCell::Missing()});
-    sink.Row(cells);
+    cells.Set("metric", TCell::Text(metrics[c]));
+    cells.Set("n", TCell::Whole(static_cast<long>(s.n)));
+    cells.Set("mean", TCell::Maybe(s.mean));
+    cells.Set("sd", TCell::Maybe(s.sd));
+    cells.Set("min", any ? TCell::Number(s.min) : TCell::Missing());
+    cells.Set("q025", any ? TCell::Number(s.q025) : TCell::Missing());
+    cells.Set("median", any ? TCell::Number(s.median) : TCell::Missing());
+    cells.Set("q975", any ? TCell::Number(s.q975) : TCell::Missing());
+    cells.Set("max", any ? TCell::Number(s.max) : TCell::Missing());
+    cells.Emit(sink);
   });
 }
 
 void TRangeTables::ReplicationRows(const TModelResults& results, TRowSink& sink) {
-  std::vector<TCell> cells(4);
+  TRow cells(TTableCatalog::Of(TRangeTable::kReplications).columns);
   for (size_t k = 0; k < results.minimum.size(); ++k) {
-    cells[0] = TCell::Whole(static_cast<long>(k) + 1);
-    cells[1] = TCell::Number(results.minimum[k]);
-    cells[2] = TCell::Number(results.maximum[k]);
-    cells[3] = TCell::Number(results.terminal[k]);
-    sink.Row(cells);
+    cells.Set("replication", TCell::Whole(static_cast<long>(k) + 1));
+    cells.Set("minimum", TCell::Number(results.minimum[k]));
+    cells.Set("maximum", TCell::Number(results.maximum[k]));
+    cells.Set("terminal", TCell::Number(results.terminal[k]));
+    cells.Emit(sink);
   }
 }
 
 void TRangeTables::SettingRows(const TModelResults& results, TRowSink& sink) {
-  std::vector<TCell> cells(2);
+  TRow cells(TTableCatalog::Of(TRangeTable::kSettings).columns);
   for (size_t k = 0; k < results.settingLines.size(); ++k) {
-    cells[0] = TCell::Whole(static_cast<long>(k) + 7);
-    cells[1] = TCell::Text(results.settingLines[k]);
-    sink.Row(cells);
+    cells.Set("line", TCell::Whole(static_cast<long>(k) + 7));
+    cells.Set("text", TCell::Text(results.settingLines[k]));
+    cells.Emit(sink);
   }
 }
 
