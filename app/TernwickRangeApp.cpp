@@ -126,29 +126,203 @@ TTableDeclaration Shown(const Options& options) {
   return shown;
 }
 
-// Returns false when --help, --version or --columns has been answered.
-bool ParseOptions(const std::vector<std::string>& args, Options& options, std::ostream& out) {
+// What the command line said so far, beside the options themselves.
+struct CommandLine {
   std::vector<std::string> positional;
   std::vector<std::string> given;  // the options used, for the checks of what applies
-  bool optionsEnded = false;
   bool startYearGiven = false;
   const char* tableOption = nullptr;  // --patches, --totals, ...: the table asked for
+};
+
+// The options of the run rather than of the table: pictures, many files, listings.
+template <typename Value, typename Flag>
+void TakeRunOption(const std::string& name, Value value, Flag flag, Options& options,
+                   CommandLine& line) {
+  if (name == "--svg" || name == "--html") {
+    std::string& file = name == "--svg" ? options.svgFile : options.htmlFile;
+    file = value();
+    if (file.empty()) throw UsageError(name + " needs a file name");
+  } else if (name == "--title") {
+    options.title = value();
+  } else if (name == "--y-up") {
+    flag();
+    options.settings.yUp = true;
+  } else if (name == "--start-year") {
+    options.settings.startYear = ParseWhole<long>(name, value());
+    options.batch = true;
+    line.startYearGiven = true;
+  } else if (name == "--files-from") {
+    const std::vector<std::string> listed = ReadFileList(value());
+    options.files.insert(options.files.end(), listed.begin(), listed.end());
+  } else if (name == "--jobs") {
+    options.jobs = ParseWhole<long>(name, value());
+    if (options.jobs < 1) throw UsageError("--jobs needs 1 or more");
+  } else {
+    bool* const switches[] = {&options.failFast, &options.quiet, &options.acrossFiles,
+                              &options.listColumns, &options.listTables};
+    const char* const names[] = {"--fail-fast", "--quiet", "--across-files", "--columns",
+                                 "--tables"};
+    for (size_t k = 0; k < 5; ++k) {
+      if (name != names[k]) continue;
+      flag();
+      *switches[k] = true;
+      return;
+    }
+    throw UsageError("unknown option '" + name + "'");
+  }
+}
+
+// Takes the option `name` whose value `value()` gives (or `flag()` checks there is none)
+// into `options`. Returns false for --help and --version, answered on `out`. Throws
+// UsageError for an unknown option or a faulty value.
+template <typename Value, typename Flag>
+bool TakeOption(const std::string& name, Value value, Flag flag, Options& options,
+                CommandLine& line, std::ostream& out) {
+  TRangeSettings& settings = options.settings;
+  if (name == "--help" || name == "-h" || name == "--version") {
+    flag();
+    TConsole::WriteAndFlush(
+        out, name == "--version" ? std::string(kVersion) + "\n" : TernwickRangeUsage());
+    return false;
+  } else if (name == "--proportion") {
+    settings.SetProportion(ParseWhole<double>(name, value()), name);
+  } else if (name == "--axis") {
+    settings.SetAxis(value(), name);
+  } else if (name == "--smooth") {
+    settings.SetSmoothing(value(), name);
+  } else if (name == "--clean") {
+    settings.SetClean(ParseWhole<long>(name, value()), name);
+  } else if (name == "--format") {
+    const std::string format = value();
+    const std::string lower = TTextTools::Lower(format);
+    if (lower != "csv" && lower != "tsv" && lower != "json") {
+      throw UsageError("--format takes csv, tsv or json, not '" + format + "'");
+    }
+    options.format = lower == "json"  ? TFormat::kJson
+                     : lower == "tsv" ? TFormat::kTsv
+                                      : TFormat::kCsv;
+  } else if (TableOf(name, options.table)) {
+    flag();
+    if (line.tableOption != nullptr) {
+      throw UsageError(std::string(line.tableOption) + " and " + name +
+                       " ask for two tables: give one");
+    }
+    line.tableOption = OptionOf(options.table);
+  } else if (name == "--aoo-cell") {
+    settings.SetAooCell(ParseWhole<double>(name, value()), name);
+  } else if (name == "--quantiles") {
+    settings.SetQuantiles(value(), name);
+  } else if (name == "--along") {
+    settings.SetAlong(ParseWhole<double>(name, value()), name);
+  } else if (name == "--thresholds") {
+    settings.SetThresholds(value(), name);
+  } else if (name == "--cell-size") {
+    settings.SetCellSize(ParseWhole<double>(name, value()), name);
+  } else if (name == "--unit") {
+    settings.SetUnit(value(), name);
+  } else if (name == "--order") {
+    settings.SetOrder(value(), name);
+  } else if (name == "--occupied-above") {
+    settings.SetOccupiedAbove(ParseWhole<double>(name, value()), name);
+  } else {
+    TakeRunOption(name, value, flag, options, line);
+  }
+  return true;
+}
+
+// The files and the start year: one file and its start year, or many after --start-year.
+void TakeFiles(Options& options, const CommandLine& line) {
+  const bool fromList = !options.files.empty();
+  if (line.startYearGiven || fromList) {
+    if (!line.startYearGiven) throw UsageError("--files-from needs --start-year");
+    options.batch = true;
+    options.files.insert(options.files.begin(), line.positional.begin(), line.positional.end());
+    // One of many files that is a pipe would stop the whole run waiting for a writer.
+    options.settings.regularFilesOnly = true;
+    if (options.files.empty()) throw UsageError("--start-year needs one or more model files");
+    return;
+  }
+  if (line.positional.size() != 2) {
+    throw UsageError("expected a model file and a start year, got " +
+                     std::to_string(line.positional.size()) + " argument" +
+                     (line.positional.size() == 1 ? "" : "s"));
+  }
+  options.file = line.positional[0];
+  options.files = {line.positional[0]};
+  options.settings.startYear = ParseWhole<long>("the start year", line.positional[1]);
+}
+
+// Each option given applies to the table and the run asked for.
+void CheckWhatApplies(const Options& options, const CommandLine& line) {
+  const bool metrics = options.table == TRangeTable::kMetrics;
+  const bool picture = !options.svgFile.empty() || !options.htmlFile.empty();
+  for (const std::string& name : line.given) {
+    // Options that shape the metrics mean nothing for the other tables.
+    const bool shapesMetrics = name == "--smooth" || name == "--axis" || name == "--proportion" ||
+                               name == "--occupied-above" || name == "--aoo-cell" ||
+                               name == "--quantiles" || name == "--along";
+    if (shapesMetrics && !metrics) {
+      throw UsageError(name + " does not apply to " + line.tableOption);
+    }
+    if (name == "--thresholds" && options.table != TRangeTable::kRisk) {
+      throw UsageError("--thresholds applies to --risk only");
+    }
+    if (name == "--unit" && !options.settings.scaled) throw UsageError("--unit needs --cell-size");
+    if (name == "--title" && !picture) {
+      throw UsageError("--title names the picture of --svg or --html");
+    }
+    if (name == "--order" && options.table != TRangeTable::kPatches &&
+        options.table != TRangeTable::kPatchList) {
+      throw UsageError("--order applies to --patches and --patch-list only");
+    }
+    if (name == "--y-up" && !picture && !metrics) {
+      throw UsageError("--y-up applies to the metrics and the picture only");
+    }
+  }
+  if (options.acrossFiles && !TTableCatalog::Of(options.table).summarised) {
+    throw UsageError(std::string("--across-files does not summarise ") + line.tableOption);
+  }
+  if (options.acrossFiles && !options.batch) {
+    throw UsageError("--across-files needs many files (--start-year Y file...)");
+  }
+  if (!options.svgFile.empty() && options.files.size() != 1) {
+    throw UsageError("--svg draws the picture of one model file");
+  }
+  if (!options.htmlFile.empty() && options.files.size() != 1) {
+    throw UsageError("--html writes the view of one model file");
+  }
+}
+
+// Answers --columns or --tables, which take only --format and read no file.
+void AnswerListing(const Options& options, const CommandLine& line, std::ostream& out) {
+  const std::string listing = options.listColumns ? "--columns" : "--tables";
+  for (const std::string& name : line.given) {
+    if (name != listing && name != "--format") {
+      throw UsageError(listing + " takes only --format, not " + name);
+    }
+  }
+  if (!line.positional.empty()) throw UsageError(listing + " reads no model file");
+  TConsole::WriteAndFlush(out,
+                          options.listColumns ? Catalog(options.format) : Tables(options.format));
+}
+
+// Returns false when --help, --version, --columns or --tables has been answered.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::ostream& out) {
+  CommandLine line;
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool isOption =
         !optionsEnded && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
-    if (!isOption) {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
+    if (!isOption || arg == "--") {
+      if (isOption) optionsEnded = true;
+      if (!isOption) line.positional.push_back(arg);
       continue;
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     const bool inlineValue = equals != std::string::npos;
-    given.push_back(name);
+    line.given.push_back(name);
     // A value is the next argument, unless it is missing or looks like an option: then
     // the command line is faulty (a file named "--y-up" is never meant).
     auto value = [&]() -> std::string {
@@ -164,165 +338,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
     auto flag = [&] {
       if (inlineValue) throw UsageError(name + " takes no value");
     };
-    if (name == "--help" || name == "-h") {
-      flag();
-      TConsole::WriteAndFlush(out, TernwickRangeUsage());
-      return false;
-    } else if (name == "--version") {
-      flag();
-      TConsole::WriteAndFlush(out, std::string(kVersion) + "\n");
-      return false;
-    } else if (name == "--proportion") {
-      options.settings.SetProportion(ParseWhole<double>(name, value()), name);
-    } else if (name == "--axis") {
-      options.settings.SetAxis(value(), name);
-    } else if (name == "--smooth") {
-      options.settings.SetSmoothing(value(), name);
-    } else if (name == "--clean") {
-      options.settings.SetClean(ParseWhole<long>(name, value()), name);
-    } else if (name == "--format") {
-      const std::string format = value();
-      const std::string lower = TTextTools::Lower(format);
-      if (lower != "csv" && lower != "tsv" && lower != "json") {
-        throw UsageError("--format takes csv, tsv or json, not '" + format + "'");
-      }
-      options.format = lower == "json"  ? TFormat::kJson
-                       : lower == "tsv" ? TFormat::kTsv
-                                        : TFormat::kCsv;
-    } else if (TableOf(name, options.table)) {
-      flag();
-      if (tableOption != nullptr) {
-        throw UsageError(std::string(tableOption) + " and " + name +
-                         " ask for two tables: give one");
-      }
-      tableOption = OptionOf(options.table);
-    } else if (name == "--aoo-cell") {
-      options.settings.SetAooCell(ParseWhole<double>(name, value()), name);
-    } else if (name == "--quantiles") {
-      options.settings.SetQuantiles(value(), name);
-    } else if (name == "--along") {
-      options.settings.SetAlong(ParseWhole<double>(name, value()), name);
-    } else if (name == "--thresholds") {
-      options.settings.SetThresholds(value(), name);
-    } else if (name == "--svg") {
-      options.svgFile = value();
-      if (options.svgFile.empty()) throw UsageError("--svg needs a file name");
-    } else if (name == "--html") {
-      options.htmlFile = value();
-      if (options.htmlFile.empty()) throw UsageError("--html needs a file name");
-    } else if (name == "--title") {
-      options.title = value();
-    } else if (name == "--y-up") {
-      flag();
-      options.settings.yUp = true;
-    } else if (name == "--cell-size") {
-      options.settings.SetCellSize(ParseWhole<double>(name, value()), name);
-    } else if (name == "--unit") {
-      options.settings.SetUnit(value(), name);
-    } else if (name == "--order") {
-      options.settings.SetOrder(value(), name);
-    } else if (name == "--occupied-above") {
-      options.settings.SetOccupiedAbove(ParseWhole<double>(name, value()), name);
-    } else if (name == "--start-year") {
-      options.settings.startYear = ParseWhole<long>(name, value());
-      options.batch = true;
-      startYearGiven = true;
-    } else if (name == "--files-from") {
-      const std::vector<std::string> listed = ReadFileList(value());
-      options.files.insert(options.files.end(), listed.begin(), listed.end());
-    } else if (name == "--jobs") {
-      options.jobs = ParseWhole<long>(name, value());
-      if (options.jobs < 1) throw UsageError("--jobs needs 1 or more");
-    } else if (name == "--fail-fast") {
-      flag();
-      options.failFast = true;
-    } else if (name == "--quiet") {
-      flag();
-      options.quiet = true;
-    } else if (name == "--across-files") {
-      flag();
-      options.acrossFiles = true;
-    } else if (name == "--columns") {
-      flag();
-      options.listColumns = true;
-    } else if (name == "--tables") {
-      flag();
-      options.listTables = true;
-    } else {
-      throw UsageError("unknown option '" + name + "'");
-    }
+    if (!TakeOption(name, value, flag, options, line, out)) return false;
   }
   if (options.listColumns || options.listTables) {
-    const std::string listing = options.listColumns ? "--columns" : "--tables";
-    for (const std::string& name : given) {
-      if (name != listing && name != "--format") {
-        throw UsageError(listing + " takes only --format, not " + name);
-      }
-    }
-    if (!positional.empty()) throw UsageError(listing + " reads no model file");
-    TConsole::WriteAndFlush(out,
-                            options.listColumns ? Catalog(options.format) : Tables(options.format));
+    AnswerListing(options, line, out);
     return false;
   }
-  const bool fromList = !options.files.empty();
-  if (startYearGiven || fromList) {
-    if (!startYearGiven) throw UsageError("--files-from needs --start-year");
-    options.batch = true;
-    options.files.insert(options.files.begin(), positional.begin(), positional.end());
-    // One of many files that is a pipe would stop the whole run waiting for a writer.
-    options.settings.regularFilesOnly = true;
-    if (options.files.empty()) throw UsageError("--start-year needs one or more model files");
-  } else {
-    if (positional.size() != 2) {
-      throw UsageError("expected a model file and a start year, got " +
-                       std::to_string(positional.size()) + " argument" +
-                       (positional.size() == 1 ? "" : "s"));
-    }
-    options.file = positional[0];
-    options.files = {positional[0]};
-    options.settings.startYear = ParseWhole<long>("the start year", positional[1]);
-  }
-
+  TakeFiles(options, line);
   // The patch list follows the file's own order unless --order says otherwise.
   if (options.table == TRangeTable::kPatchList &&
-      std::find(given.begin(), given.end(), "--order") == given.end()) {
+      std::find(line.given.begin(), line.given.end(), "--order") == line.given.end()) {
     options.settings.order = TPatchOrder::kIndex;
   }
-
-  // Options that shape the metrics mean nothing for the other tables.
-  const bool metrics = options.table == TRangeTable::kMetrics;
-  for (const std::string& name : given) {
-    const bool shapesMetrics = name == "--smooth" || name == "--axis" || name == "--proportion" ||
-                               name == "--occupied-above" || name == "--aoo-cell" ||
-                               name == "--quantiles" || name == "--along";
-    if (shapesMetrics && !metrics) throw UsageError(name + " does not apply to " + tableOption);
-    if (name == "--thresholds" && options.table != TRangeTable::kRisk) {
-      throw UsageError("--thresholds applies to --risk only");
-    }
-    if (name == "--unit" && !options.settings.scaled) throw UsageError("--unit needs --cell-size");
-    if (name == "--title" && options.svgFile.empty() && options.htmlFile.empty()) {
-      throw UsageError("--title names the picture of --svg or --html");
-    }
-    if (name == "--order" && options.table != TRangeTable::kPatches &&
-        options.table != TRangeTable::kPatchList) {
-      throw UsageError("--order applies to --patches and --patch-list only");
-    }
-    if ((name == "--y-up") && options.svgFile.empty() && options.htmlFile.empty() && !metrics) {
-      throw UsageError("--y-up applies to the metrics and the picture only");
-    }
-  }
-  if (options.acrossFiles && !TTableCatalog::Of(options.table).summarised) {
-    throw UsageError(std::string("--across-files does not summarise ") + tableOption);
-  }
-  if (options.acrossFiles && !options.batch) {
-    throw UsageError("--across-files needs many files (--start-year Y file...)");
-  }
-  if (!options.svgFile.empty() && options.files.size() != 1) {
-    throw UsageError("--svg draws the picture of one model file");
-  }
-  if (!options.htmlFile.empty() && options.files.size() != 1) {
-    throw UsageError("--html writes the view of one model file");
-  }
+  CheckWhatApplies(options, line);
   if (options.jobs == 0) {
     options.jobs = std::max<long>(1, static_cast<long>(std::thread::hardware_concurrency()));
   }
