@@ -79,6 +79,82 @@ std::string SummarisedTables() {
 
 }  // namespace
 
+namespace {
+
+// Reads each of `files` into its entry of `results` on `threads` worker threads, while
+// this thread asks `poll` about every 50 ms whether to stop. A file read alone may use
+// `requested` threads itself. Returns true when `poll` stopped the reading. Throws
+// TError when the system refuses the threads.
+bool ReadAll(const std::vector<std::string>& files, TRangeTable table,
+             const TRangeSettings& settings, size_t requested, size_t threads, bool stopAtFailure,
+             const std::function<bool()>& poll, std::vector<FileResult>& results) {
+  std::atomic<bool> cancel{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0;
+  size_t finished = 0;
+  auto work = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cancel.load() || next >= files.size()) return;
+        i = next++;
+      }
+      FileResult result;
+      ReadOne(files[i], table, settings, files.size() == 1 ? requested : 1, cancel, result);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool failed = result.failed && !result.cancelled;
+        results[i] = std::move(result);
+        results[i].done = true;
+        ++finished;
+        if (failed && stopAtFailure) cancel.store(true);
+      }
+      changed.notify_all();
+    }
+  };
+  bool interrupted = false;
+  std::vector<std::thread> workers;
+  try {
+    for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+  } catch (...) {
+    cancel.store(true);
+    for (std::thread& worker : workers) worker.join();
+    try {
+      throw;
+    } catch (const std::system_error& failure) {
+      TThreadTools::ThrowCannotStart(threads, failure);
+    }
+  }
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    // Every worker ends by itself once the files run out or the reading is stopped.
+    if (finished == files.size() || (cancel.load() && finished == std::min(next, files.size()))) {
+      break;
+    }
+    changed.wait_for(lock, std::chrono::milliseconds(50));
+    if (!poll || cancel.load()) continue;
+    lock.unlock();
+    bool stop = false;
+    try {
+      stop = poll();
+    } catch (...) {
+      stop = true;
+    }
+    lock.lock();
+    if (stop) {
+      interrupted = true;
+      cancel.store(true);
+    }
+  }
+  lock.unlock();
+  for (std::thread& worker : workers) worker.join();
+  return interrupted;
+}
+
+}  // namespace
+
 TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, TRangeTable table,
                                         const TRangeSettings& given, size_t threads,
                                         bool stopAtFailure, const std::function<bool()>& poll,
@@ -96,76 +172,10 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
   settings.regularFilesOnly = true;
   const size_t requested =
       threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-  threads = std::min(requested, files.size());
-
   std::vector<FileResult> results(files.size());
-  std::atomic<bool> cancel{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t next = 0;
-  size_t finished = 0;
-  auto work = [&] {
-    for (;;) {
-      size_t i;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (cancel.load() || next >= files.size()) return;
-        i = next++;
-      }
-      FileResult result;
-      // A file read alone may use the threads the other files would have had.
-      ReadOne(files[i], table, settings, files.size() == 1 ? requested : 1, cancel, result);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        const bool failed = result.failed && !result.cancelled;
-        results[i] = std::move(result);
-        results[i].done = true;
-        ++finished;
-        if (failed && stopAtFailure) cancel.store(true);
-      }
-      changed.notify_all();
-    }
-  };
-
   Result outcome;
-  {
-    std::vector<std::thread> workers;
-    try {
-      for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
-    } catch (...) {
-      cancel.store(true);
-      for (std::thread& worker : workers) worker.join();
-      try {
-        throw;
-      } catch (const std::system_error& failure) {
-        TThreadTools::ThrowCannotStart(threads, failure);
-      }
-    }
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      // Every worker ends by itself once the files run out or the reading is stopped.
-      const bool allDone =
-          finished == files.size() || (cancel.load() && finished == std::min(next, files.size()));
-      if (allDone) break;
-      changed.wait_for(lock, std::chrono::milliseconds(50));
-      if (poll && !cancel.load()) {
-        lock.unlock();
-        bool stop = false;
-        try {
-          stop = poll();
-        } catch (...) {
-          stop = true;
-        }
-        lock.lock();
-        if (stop) {
-          outcome.interrupted = true;
-          cancel.store(true);
-        }
-      }
-    }
-    lock.unlock();
-    for (std::thread& worker : workers) worker.join();
-  }
+  outcome.interrupted = ReadAll(files, table, settings, requested,
+                                std::min(requested, files.size()), stopAtFailure, poll, results);
   if (outcome.interrupted) return outcome;
 
   std::vector<TTable> parts;
