@@ -949,121 +949,156 @@ class Progress {
 // Reads every file on `jobs` threads and writes the table in the files' order, each
 // file's rows as soon as every earlier file is done; at most two files a thread are
 // read ahead, so memory is bounded by the threads, not by the number of files.
+// Reads the files of a run ahead on worker threads, a window of them at a time, and
+// hands their outcomes over in the order of the files. Destroying it stops and joins the
+// workers.
+class FilesAhead {
+ public:
+  FilesAhead(const Options& options, const TableFormat& format, size_t threads)
+      : options_(options), format_(format), window_(2 * threads), slots_(options.files.size()) {
+    try {
+      for (size_t t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error& failure) {
+      Stop();
+      TThreadTools::ThrowCannotStart(threads, failure);
+    }
+  }
+  FilesAhead(const FilesAhead&) = delete;
+  FilesAhead& operator=(const FilesAhead&) = delete;
+  ~FilesAhead() { Stop(); }
+
+  // The outcome of file `i`, once read; files are taken in order.
+  FileOutcome Take(size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return slots_[i].has_value(); });
+    FileOutcome outcome = std::move(*slots_[i]);
+    slots_[i].reset();
+    written_ = i + 1;
+    lock.unlock();
+    changed_.notify_all();
+    return outcome;
+  }
+
+  // Stops the workers (a file being read is finished) and joins them.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(
+            lock, [&] { return stop_ || next_ >= slots_.size() || next_ < written_ + window_; });
+        if (stop_ || next_ >= slots_.size()) return;
+        i = next_++;
+      }
+      FileOutcome outcome = ProcessFile(options_.files[i], options_, format_);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_[i] = std::move(outcome);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const Options& options_;
+  const TableFormat& format_;
+  const size_t window_;  // files read ahead of the one written, at most
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::optional<FileOutcome>> slots_;
+  size_t next_ = 0;
+  size_t written_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// Writes a run's table: the header before the first rows, each file's rows as they come,
+// the end after the last.
+class RunOutput {
+ public:
+  RunOutput(std::ostream& out, const Options& options, const TableFormat& format)
+      : out_(out), options_(options), format_(format) {}
+
+  // Writes a file's rows so far, after the header when none has been written yet.
+  void Emit(FileOutcome& outcome) {
+    std::string text;
+    if (!headerWritten_) {
+      text = format_.Header(options_.batch ? "" : outcome.settings);
+      headerWritten_ = true;
+    }
+    if (format_.Json() && !anyRow_ && !outcome.rows.empty() && outcome.rows[0] == ',') {
+      outcome.rows.erase(0, 1);
+    }
+    anyRow_ = anyRow_ || !outcome.rows.empty();
+    text += outcome.rows;
+    outcome.rows.clear();
+    TConsole::WriteAndFlush(out_, text);
+  }
+
+  void Finish() {
+    if (headerWritten_) TConsole::WriteAndFlush(out_, format_.Footer(anyRow_));
+  }
+
+ private:
+  std::ostream& out_;
+  const Options& options_;
+  const TableFormat& format_;
+  bool headerWritten_ = false;
+  bool anyRow_ = false;
+};
+
 int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
   const TableFormat format = MakeFormat(options);
   const size_t count = options.files.size();
   const size_t threads = std::min(count, static_cast<size_t>(options.jobs));
-  const size_t window = 2 * threads;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::optional<FileOutcome>> slots(count);
-  size_t next = 0;
-  size_t written = 0;
-  bool stop = false;
-
-  auto work = [&] {
-    for (;;) {
-      size_t i;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= count || next < written + window; });
-        if (stop || next >= count) return;
-        i = next++;
-      }
-      FileOutcome outcome = ProcessFile(options.files[i], options, format);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        slots[i] = std::move(outcome);
-      }
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> workers;
-  auto finish = [&] {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& worker : workers) worker.join();
-    workers.clear();
-  };
-
+  std::unique_ptr<FilesAhead> ahead;
+  if (threads > 1) ahead = std::make_unique<FilesAhead>(options, format, threads);
+  RunOutput output(out, options, format);
   Progress progress(err, options);
   bool failed = false;
-  bool headerWritten = false;
-  bool anyRow = false;
-  std::string settings;
   TAcrossFiles across;
-  // Writes a file's rows so far, after the header when none has been written yet.
-  auto emit = [&](FileOutcome& outcome) {
-    std::string text;
-    if (!headerWritten) {
-      text = format.Header(options.batch ? "" : outcome.settings);
-      headerWritten = true;
+  for (size_t i = 0; i < count; ++i) {
+    // One file at a time, its rows go out while it is read.
+    FileOutcome outcome =
+        ahead ? ahead->Take(i)
+              : ProcessFile(options.files[i], options, format,
+                            options.acrossFiles
+                                ? nullptr
+                                : std::function<void(FileOutcome&)>(
+                                      [&output](FileOutcome& rows) { output.Emit(rows); }));
+    progress.Done(i + 1);
+    if (!outcome.notes.empty() || outcome.failed) {
+      progress.Clear();
+      err << outcome.notes;
+      if (outcome.failed) err << outcome.error << "\n";
+      err.flush();
     }
-    if (format.Json() && !anyRow && !outcome.rows.empty() && outcome.rows[0] == ',') {
-      outcome.rows.erase(0, 1);
+    if (outcome.failed) {
+      failed = true;
+      if (options.failFast) break;
+    } else if (options.acrossFiles) {
+      across.Merge(outcome.across);
+    } else {
+      output.Emit(outcome);
     }
-    anyRow = anyRow || !outcome.rows.empty();
-    text += outcome.rows;
-    outcome.rows.clear();
-    TConsole::WriteAndFlush(out, text);
-  };
-  try {
-    if (threads > 1) {
-      try {
-        for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
-      } catch (const std::system_error& failure) {
-        TThreadTools::ThrowCannotStart(threads, failure);
-      }
-    }
-    for (size_t i = 0; i < count; ++i) {
-      FileOutcome outcome;
-      if (threads > 1) {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return slots[i].has_value(); });
-        outcome = std::move(*slots[i]);
-        slots[i].reset();
-        written = i + 1;
-      } else {
-        // One file at a time: its rows go out while it is read.
-        outcome =
-            ProcessFile(options.files[i], options, format,
-                        options.acrossFiles ? nullptr : std::function<void(FileOutcome&)>(emit));
-      }
-      changed.notify_all();
-      progress.Done(i + 1);
-      if (!outcome.notes.empty() || outcome.failed) {
-        progress.Clear();
-        err << outcome.notes;
-        if (outcome.failed) err << outcome.error << "\n";
-        err.flush();
-      }
-      if (outcome.failed) {
-        failed = true;
-        if (options.failFast) break;
-        continue;
-      }
-      if (options.acrossFiles) {
-        across.Merge(outcome.across);
-        continue;
-      }
-      emit(outcome);
-    }
-    finish();
-    progress.Clear();
-    if (options.acrossFiles) {
-      bool anySummary = false;
-      if (!across.Empty() || !failed) {
-        TConsole::WriteAndFlush(out, AcrossFiles(across, options, anySummary));
-      }
-    } else if (headerWritten) {
-      TConsole::WriteAndFlush(out, format.Footer(anyRow));
-    }
-  } catch (...) {
-    finish();
-    throw;
+  }
+  if (ahead) ahead->Stop();
+  progress.Clear();
+  if (!options.acrossFiles) {
+    output.Finish();
+  } else if (!across.Empty() || !failed) {
+    bool anySummary = false;
+    TConsole::WriteAndFlush(out, AcrossFiles(across, options, anySummary));
   }
   return failed ? 1 : 0;
 }
