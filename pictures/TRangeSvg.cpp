@@ -293,7 +293,9 @@ size_t CoveringPath(const std::vector<TRangeSvg::Path>& paths, size_t i) {
   return i;
 }
 
-void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
+// The map's scale: the patches' extent, padded by a twentieth on each side and centred,
+// at one scale for x and y.
+MapScale MapOf(const TRangeSvg::Picture& picture) {
   Range xs, ys;
   for (const auto& p : picture.patches) {
     if (Finite(p)) {
@@ -313,9 +315,12 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   // Centre the data; the visible range then runs over the whole panel.
   const double xLow = (xs.low + xs.high) / 2 - kMap.width / scale / 2;
   const double yLow = (ys.low + ys.high) / 2 - kMap.height / scale / 2;
-  const MapScale map{scale,      xLow, yLow, xLow + kMap.width / scale, yLow + kMap.height / scale,
-                     picture.yUp};
+  return MapScale{scale,      xLow, yLow, xLow + kMap.width / scale, yLow + kMap.height / scale,
+                  picture.yUp};
+}
 
+// The map's frame and its axes in map units.
+void DrawMapFrame(std::string& svg, const TRangeSvg::Picture& picture, const MapScale& map) {
   svg += "<g id=\"map-panel\">\n";
   svg += "<rect x=\"" + Num(kMap.left) + "\" y=\"" + Num(kMap.top) + "\" width=\"" +
          Num(kMap.width) + "\" height=\"" + Num(kMap.height) +
@@ -347,8 +352,12 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
          Num(kMap.top + kMap.height / 2) +
          ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">" + Xml(yTitle) + "</text>\n";
   svg += "</g>\n";
+}
 
-  svg += "<g clip-path=\"url(#map-clip)\">\n";
+// Every patch as a dot, and the occupied ones as circles of their last population; the
+// circles are obstacles to the year labels.
+void DrawPatches(std::string& svg, const TRangeSvg::Picture& picture, const MapScale& map,
+                 LabelPlacer& labels) {
   svg += "<g id=\"patches\" fill=\"#b0b0b0\">\n";
   for (const auto& p : picture.patches) {
     if (!Finite(p)) continue;
@@ -360,8 +369,6 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
   for (const double population : picture.occupiedPopulation) {
     if (std::isfinite(population)) largest = std::max(largest, population);
   }
-  // Year labels keep off the occupied circles as well as off each other.
-  LabelPlacer labels(kMap);
   svg += std::string("<g id=\"occupied\" fill=\"") + kGreen +
          "\" fill-opacity=\"0.35\" stroke=\"#00664a\" stroke-width=\"0.6\">\n";
   for (size_t i = 0; i < picture.occupied.size(); ++i) {
@@ -374,7 +381,10 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
     labels.AddObstacle({map.X(p.X()) - r, map.Y(p.Y()) - r, 2 * r, 2 * r});
   }
   svg += "</g>\n";
+}
 
+// The minimum convex polygons of the first and the last year.
+void DrawHulls(std::string& svg, const TRangeSvg::Picture& picture, const MapScale& map) {
   auto polygon = [&](const char* id, const std::vector<TRangeSvg::Point>& hull, const char* style) {
     std::string points;
     for (const auto& p : hull) {
@@ -389,15 +399,20 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
           (std::string("stroke=\"") + kGreen + "\" stroke-width=\"2.5\"").c_str());
   polygon("mcp-first", picture.hullFirst,
           "stroke=\"#222\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"");
+}
 
+// The end of a path on the map, where its year is written.
+struct PathEnd {
+  double x, y;
+  long year;
+  const std::string* colour;
+};
+
+// The centroids' paths; their ends go to `marks`.
+void DrawPaths(std::string& svg, const TRangeSvg::Picture& picture, const MapScale& map,
+               std::vector<PathEnd>& marks) {
   // Each path from a pale tint of its colour in its first year to the full colour in
   // its last, with an arrowhead at the end.
-  struct Mark {
-    double x, y;
-    long year;
-    const std::string* colour;
-  };
-  std::vector<Mark> marks;
   long firstYear = picture.firstYear;
   long lastYear = picture.lastYear;
   const double span = std::max<double>(1, static_cast<double>(lastYear - firstYear));
@@ -461,14 +476,18 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
     }
     svg += "</g>\n";
   }
+}
+
+// The year labels of the paths' ends.
+void DrawYearLabels(std::string& svg, const std::vector<PathEnd>& marks, LabelPlacer& labels) {
   // The year labels of the paths' ends, none over another nor over the ends' marks; a
   // year written once already at the same place is not written again.
-  for (const Mark& mark : marks) labels.AddObstacle({mark.x - 5, mark.y - 5, 10, 10});
+  for (const PathEnd& mark : marks) labels.AddObstacle({mark.x - 5, mark.y - 5, 10, 10});
   svg += "<g id=\"year-labels\">\n";
-  std::vector<Mark> written;
-  for (const Mark& mark : marks) {
+  std::vector<PathEnd> written;
+  for (const PathEnd& mark : marks) {
     bool again = false;
-    for (const Mark& done : written) {
+    for (const PathEnd& done : written) {
       again =
           again || (done.year == mark.year && std::hypot(done.x - mark.x, done.y - mark.y) < 12);
     }
@@ -478,6 +497,19 @@ void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
     }
   }
   svg += "</g>\n";
+}
+
+void DrawMap(std::string& svg, const TRangeSvg::Picture& picture) {
+  const MapScale map = MapOf(picture);
+  DrawMapFrame(svg, picture, map);
+  svg += "<g clip-path=\"url(#map-clip)\">\n";
+  // Year labels keep off the occupied circles as well as off each other.
+  LabelPlacer labels(kMap);
+  DrawPatches(svg, picture, map, labels);
+  DrawHulls(svg, picture, map);
+  std::vector<PathEnd> marks;
+  DrawPaths(svg, picture, map, marks);
+  DrawYearLabels(svg, marks, labels);
   svg += "</g>\n</g>\n";
 }
 
