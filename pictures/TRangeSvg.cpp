@@ -646,6 +646,30 @@ void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
              "Area of the minimum convex polygon (" + picture.unit + "\u00b2)", kBlue, true);
 }
 
+// The size key of the legend: reference circles drawn as on the map.
+void DrawSizeKey(std::string& svg, const TRangeSvg::Picture& picture) {
+  const std::string last = std::to_string(picture.lastYear);
+  double largest = 0;
+  for (const double population : picture.occupiedPopulation) {
+    if (std::isfinite(population)) largest = std::max(largest, population);
+  }
+  const std::vector<double> keys = KeyPopulations(largest);
+  if (!keys.empty()) {
+    svg += "<g id=\"size-key\" font-size=\"11\" fill=\"#222\">\n";
+    const double baseline = kArea.Bottom() + 110;
+    double x = kArea.left + 14;
+    Text(svg, kArea.left, baseline - 36, "population in " + last, "font-size=\"12\"");
+    for (const double key : keys) {
+      const double r = Radius(key, largest);
+      svg += "<circle cx=\"" + Num(x + r) + "\" cy=\"" + Num(baseline - r) + "\" r=\"" + Num(r) +
+             "\" fill=\"" + kGreen + "\" fill-opacity=\"0.35\" stroke=\"#00664a\"/>\n";
+      Text(svg, x + r, baseline + 14, Population(key), "text-anchor=\"middle\"");
+      x += 2 * r + 40;
+    }
+    svg += "</g>\n";
+  }
+}
+
 void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
   struct Entry {
     std::string label;
@@ -710,26 +734,7 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
   }
   svg += "</g>\n";
 
-  // The size key: reference circles drawn as on the map.
-  double largest = 0;
-  for (const double population : picture.occupiedPopulation) {
-    if (std::isfinite(population)) largest = std::max(largest, population);
-  }
-  const std::vector<double> keys = KeyPopulations(largest);
-  if (!keys.empty()) {
-    svg += "<g id=\"size-key\" font-size=\"11\" fill=\"#222\">\n";
-    const double baseline = kArea.Bottom() + 110;
-    double x = kArea.left + 14;
-    Text(svg, kArea.left, baseline - 36, "population in " + last, "font-size=\"12\"");
-    for (const double key : keys) {
-      const double r = Radius(key, largest);
-      svg += "<circle cx=\"" + Num(x + r) + "\" cy=\"" + Num(baseline - r) + "\" r=\"" + Num(r) +
-             "\" fill=\"" + kGreen + "\" fill-opacity=\"0.35\" stroke=\"#00664a\"/>\n";
-      Text(svg, x + r, baseline + 14, Population(key), "text-anchor=\"middle\"");
-      x += 2 * r + 40;
-    }
-    svg += "</g>\n";
-  }
+  DrawSizeKey(svg, picture);
 }
 
 // `text` cut in the middle to at most `most` characters (UTF-8 aware), with an ellipsis.
