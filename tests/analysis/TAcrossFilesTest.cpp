@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TestModels.h"
 #include "analysis/TAcrossFiles.h"
 
 using namespace ternwick;
@@ -34,17 +35,14 @@ TEST(TAcrossFilesTest, SummariesAsRComputesThem) {
        9.475,
        10},
   };
-  auto same = [](double got, double want) {
-    return std::isnan(want) ? std::isnan(got)
-                            : std::fabs(got - want) < 1e-12 * std::fabs(want) + 1e-15;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TAcrossFiles::Summary s = TAcrossFiles::Summarise(c.values);
     EXPECT_EQ(s.n, c.n);
     const double got[] = {s.mean, s.sd, s.min, s.q025, s.median, s.q975, s.max};
     const double want[] = {c.mean, c.sd, c.min, c.q025, c.median, c.q975, c.max};
-    for (size_t k = 0; k < 7; ++k) EXPECT_TRUE(same(got[k], want[k])) << k << ": " << got[k];
+    for (size_t k = 0; k < 7; ++k)
+      EXPECT_TRUE(testmodels::Same(got[k], want[k])) << k << ": " << got[k];
   }
 }
 

@@ -3,15 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "TestModels.h"
 #include "analysis/TMovement.h"
 
 using namespace ternwick;
+using testmodels::Same;
 
 namespace {
-
-bool Same(double got, double want) {
-  return std::isnan(want) ? std::isnan(got) : std::fabs(got - want) < 1e-12;
-}
 
 // Moves from the last position, passing over years without one; bearings clockwise from
 // the top of the map as drawn (-y up unless y grows upward).

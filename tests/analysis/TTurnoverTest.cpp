@@ -3,15 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "TestModels.h"
 #include "analysis/TTurnover.h"
 
 using namespace ternwick;
+using testmodels::Same;
 
 namespace {
-
-bool Same(double got, double want) {
-  return std::isnan(want) ? std::isnan(got) : std::fabs(got - want) < 1e-12;
-}
 
 // Colonised and lost against the year before; Jaccard and Schoener against the first.
 TEST(TTurnoverTest, AgainstTheYearBeforeAndTheFirst) {
