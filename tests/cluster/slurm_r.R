@@ -20,6 +20,7 @@ check <- function(ok, what) {
 with_file <- function(file, rows) cbind(file = rep(file, nrow(rows)), rows)
 plain <- function(frame) {
   rownames(frame) <- NULL
+  attr(frame, "failures") <- NULL  # on_error = "warn" says them here, in the warnings too
   frame
 }
 # Runs `expr`, returning its value and the messages of the warnings it gave.
