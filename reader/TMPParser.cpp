@@ -1220,7 +1220,8 @@ class ModelReading {
         AddStatisticsLine(line, durations);
         std::swap(durations.min.back(), durations.max.back());
       } else if (section_ == Section::kHarvest) {
-        AddStatisticsLine(line, results_->harvest);
+        // The line after "Harvest" is the run's; any after it are kept out.
+        if (results_->harvest.Size() == 0) AddStatisticsLine(line, results_->harvest);
       } else if (section_ == Section::kCrossing) {
         CheckCounts(line, 2, true);
         TModelResults::Series counts;
@@ -1272,7 +1273,7 @@ class ModelReading {
       default:
         break;
     }
-    if (section_ == Section::kHarvest) want = 1;
+    if (section_ == Section::kHarvest) want = sectionLines_;
     if (section_ != Section::kNone) seen_.push_back(section_);
     if (section_ != Section::kNone && sectionLines_ != want) {
       throw std::runtime_error("The lines " + SectionName() + " end before " +
