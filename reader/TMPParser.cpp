@@ -1273,7 +1273,11 @@ class ModelReading {
       default:
         break;
     }
-    if (section_ == Section::kHarvest) want = sectionLines_;
+    // "Harvest" has the run's line at least; a line lost there is damage.
+    if (section_ == Section::kHarvest) {
+      want = std::max(sectionLines_, 1L);
+      unit = " line of the run's harvest";
+    }
     if (section_ != Section::kNone) seen_.push_back(section_);
     if (section_ != Section::kNone && sectionLines_ != want) {
       throw std::runtime_error("The lines " + SectionName() + " end before " +

@@ -520,6 +520,14 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
   EXPECT_EQ(results.localExtinctionDuration.min, (std::vector<double>{1, 0}));
   EXPECT_EQ(results.harvest.mean, (std::vector<double>{7}));
   EXPECT_EQ(results.harvest.max, (std::vector<double>{9}));
+  // The run's harvest is the line after "Harvest"; a line after it is not the run's.
+  std::string again = Layout(kFreeDescription, kRiskSections);
+  again.replace(again.find("7 1.5 4 9\n"), 0, "7 1.5 4 9\n");
+  again.replace(again.find("7 1.5 4 9\n"), 9, "8 1.5 4 9");
+  std::istringstream twice(again);
+  TModelResults second;
+  std::unique_ptr<TPatches> read(TMPParser::LoadMP(twice, 2000, &second));
+  EXPECT_EQ(second.harvest.mean, (std::vector<double>{8}));
   EXPECT_EQ(results.initialAbundance, 7);
   // The inputs as written: the 38 setting lines and the patch lines.
   ASSERT_EQ(results.settingLines.size(), 38u);
@@ -597,6 +605,9 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
       {"a threshold that overflows", "10.5\n", "1e400\n",
        "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") must be a finite "
        "decimal number of 0 or more, not \"1e400\""},
+      {"the harvest line lost", "Harvest\n7 1.5 4 9\n", "Harvest\n",
+       "The lines in \"Harvest\" end before line 85: 0 lines for the 1 line of the run's "
+       "harvest"},
       {"a patch field lost", "A,1,2,7,CE,", "A,1,2,CE,",
        "Patch line 45 has 26 fields where a patch line has at least 27 (a field lost?)"},
       {"True for TRUE", "0,TRUE,", "0,True,",
