@@ -36,7 +36,8 @@
 #include "model/TNumberTools.h"
 #include "model/TSummaryTools.h"
 #include "model/TTextTools.h"
-#include "model/TThreadTools.h"
+#include "model/TMutex.h"
+#include "model/TWorkers.h"
 #include "pictures/TRangeHtml.h"
 #include "pictures/TRangeSvg.h"
 #include "tables/TRangeTables.h"
@@ -352,7 +353,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::o
   }
   CheckWhatApplies(options, line);
   if (options.jobs == 0) {
-    options.jobs = std::max<long>(1, static_cast<long>(std::thread::hardware_concurrency()));
+    options.jobs = static_cast<long>(TWorkers::Default());
   }
   return true;
 }
@@ -946,9 +947,6 @@ class Progress {
   std::chrono::steady_clock::time_point start_;
 };
 
-// Reads every file on `jobs` threads and writes the table in the files' order, each
-// file's rows as soon as every earlier file is done; at most two files a thread are
-// read ahead, so memory is bounded by the threads, not by the number of files.
 // Reads the files of a run ahead on worker threads, a window of them at a time, and
 // hands their outcomes over in the order of the files. Destroying it stops and joins the
 // workers.
@@ -956,12 +954,8 @@ class FilesAhead {
  public:
   FilesAhead(const Options& options, const TableFormat& format, size_t threads)
       : options_(options), format_(format), window_(2 * threads), slots_(options.files.size()) {
-    try {
-      for (size_t t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
-    } catch (const std::system_error& failure) {
-      Stop();
-      TThreadTools::ThrowCannotStart(threads, failure);
-    }
+    workers_.Start(
+        threads, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow, [this] { Stop(); });
   }
   FilesAhead(const FilesAhead&) = delete;
   FilesAhead& operator=(const FilesAhead&) = delete;
@@ -969,12 +963,12 @@ class FilesAhead {
 
   // The outcome of file `i`, once read; files are taken in order.
   FileOutcome Take(size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return slots_[i].has_value(); });
+    TLock lock(mutex_);
+    while (!slots_[i].has_value()) lock.Wait(changed_);
     FileOutcome outcome = std::move(*slots_[i]);
     slots_[i].reset();
     written_ = i + 1;
-    lock.unlock();
+    lock.Unlock();
     changed_.notify_all();
     return outcome;
   }
@@ -982,12 +976,11 @@ class FilesAhead {
   // Stops the workers (a file being read is finished) and joins them.
   void Stop() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      TLock lock(mutex_);
       stop_ = true;
     }
     changed_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-    workers_.clear();
+    workers_.Join();
   }
 
  private:
@@ -995,15 +988,16 @@ class FilesAhead {
     for (;;) {
       size_t i;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(
-            lock, [&] { return stop_ || next_ >= slots_.size() || next_ < written_ + window_; });
+        TLock lock(mutex_);
+        while (!stop_ && next_ < slots_.size() && next_ >= written_ + window_) {
+          lock.Wait(changed_);
+        }
         if (stop_ || next_ >= slots_.size()) return;
         i = next_++;
       }
       FileOutcome outcome = ProcessFile(options_.files[i], options_, format_);
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TLock lock(mutex_);
         slots_[i] = std::move(outcome);
       }
       changed_.notify_all();
@@ -1013,13 +1007,13 @@ class FilesAhead {
   const Options& options_;
   const TableFormat& format_;
   const size_t window_;  // files read ahead of the one written, at most
-  std::mutex mutex_;
+  TMutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::optional<FileOutcome>> slots_;
-  size_t next_ = 0;
-  size_t written_ = 0;
-  bool stop_ = false;
-  std::vector<std::thread> workers_;
+  std::vector<std::optional<FileOutcome>> slots_ TERNWICK_GUARDED_BY(mutex_);
+  size_t next_ TERNWICK_GUARDED_BY(mutex_) = 0;     // the next file to read
+  size_t written_ TERNWICK_GUARDED_BY(mutex_) = 0;  // files handed over
+  bool stop_ TERNWICK_GUARDED_BY(mutex_) = false;
+  TWorkers workers_;  // joined by Stop() before the members above go
 };
 
 // Writes a run's table: the header before the first rows, each file's rows as they come,
@@ -1057,6 +1051,9 @@ class RunOutput {
   bool anyRow_ = false;
 };
 
+// Reads every file on `jobs` threads and writes the table in the files' order, each
+// file's rows as soon as every earlier file is done; at most two files a thread are
+// read ahead, so memory is bounded by the threads, not by the number of files.
 int RunFiles(const Options& options, std::ostream& out, std::ostream& err) {
   const TableFormat format = MakeFormat(options);
   const size_t count = options.files.size();

@@ -33,7 +33,8 @@
 #include "model/TPatchLine.h"
 #include "model/TPatchStatistics.h"
 #include "model/TTextTools.h"
-#include "model/TThreadTools.h"
+#include "model/TMutex.h"
+#include "model/TWorkers.h"
 
 namespace ternwick {
 
@@ -600,10 +601,9 @@ class BlockConverter {
   BlockConverter(size_t helpers, long startYear, bool keepStatistics, size_t lines)
       : startYear_(startYear), keepStatistics_(keepStatistics), lines_(lines), limit_(2 * helpers) {
     try {
-      for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error& failure) {
-      Stop();
-      TThreadTools::ThrowCannotStart(helpers + 1, failure);
+      workers_.Start(
+          helpers, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow, [this] { Stop(); },
+          helpers + 1);
     } catch (...) {
       Stop();
       throw;
@@ -616,7 +616,7 @@ class BlockConverter {
   // The block of `patch` begins; its numbers go into `rows` when not null, else into the
   // patch. `again`: the patch had a block before.
   void Begin(TPatch* patch, const BlockTarget::Rows* rows, bool again) {
-    if (threads_.empty()) {
+    if (workers_.Running() == 0) {
       inline_.emplace(patch, rows, again, keepStatistics_, startYear_, lines_);
       line_ = 0;
       return;
@@ -647,10 +647,10 @@ class BlockConverter {
 
   // Waits until every block is converted; passes on a helper's failure.
   void WaitForAll() {
-    if (threads_.empty()) return;
+    if (workers_.Running() == 0) return;
     Hand();
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return pending_ == 0 || failure_; });
+    TLock lock(mutex_);
+    while (pending_ > 0 && !failure_) lock.Wait(changed_);
     if (failure_) std::rethrow_exception(failure_);
   }
 
@@ -674,15 +674,15 @@ class BlockConverter {
   // converting, so the reading thread would otherwise idle.
   void Hand() {
     if (current_.blocks.empty()) return;
-    std::unique_lock<std::mutex> lock(mutex_);
+    TLock lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
     if (queue_.size() < limit_) {
       queue_.push_back(std::move(current_));
       ++pending_;
-      lock.unlock();
+      lock.Unlock();
       changed_.notify_all();
     } else {
-      lock.unlock();
+      lock.Unlock();
       Convert(current_);
     }
     current_ = Task();
@@ -708,8 +708,8 @@ class BlockConverter {
     for (;;) {
       Task task;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        TLock lock(mutex_);
+        while (!stop_ && queue_.empty()) lock.Wait(changed_);
         if (stop_) return;
         task = std::move(queue_.front());
         queue_.pop_front();
@@ -722,7 +722,7 @@ class BlockConverter {
         failed = std::current_exception();
       }
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TLock lock(mutex_);
         if (failed && !failure_) failure_ = failed;
         --pending_;
       }
@@ -732,25 +732,24 @@ class BlockConverter {
 
   void Stop() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      TLock lock(mutex_);
       stop_ = true;
     }
     changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    workers_.Join();
   }
 
   const long startYear_;
   const bool keepStatistics_;
   const size_t lines_;  // data lines in every block
   const size_t limit_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
+  TMutex mutex_;
   std::condition_variable changed_;
-  std::deque<Task> queue_;
-  size_t pending_ = 0;
-  bool stop_ = false;
-  std::exception_ptr failure_;
+  std::deque<Task> queue_ TERNWICK_GUARDED_BY(mutex_);
+  size_t pending_ TERNWICK_GUARDED_BY(mutex_) = 0;
+  bool stop_ TERNWICK_GUARDED_BY(mutex_) = false;
+  std::exception_ptr failure_ TERNWICK_GUARDED_BY(mutex_);
+  TWorkers workers_;  // joined by Stop() before the members above go
   Task current_;
   std::optional<BlockTarget> inline_;  // the block converted at once, without helpers
   size_t line_ = 0;                    // its next data line

@@ -8,13 +8,12 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/TCentroidTools.h"
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
+#include "model/TWorkers.h"
 
 namespace ternwick {
 
@@ -33,16 +32,10 @@ void InParts(size_t parts, size_t count, const Work& work) {
       failures[part] = std::current_exception();
     }
   };
-  std::vector<std::thread> helpers;
-  for (size_t part = 0; part + 1 < parts; ++part) {
-    try {
-      helpers.emplace_back(guarded, part);
-    } catch (const std::system_error&) {
-      guarded(part);
-    }
-  }
+  TWorkers helpers;
+  helpers.Start(parts - 1, guarded, TWorkers::TRefusal::kRunHere);
   guarded(parts - 1);
-  for (std::thread& helper : helpers) helper.join();
+  helpers.Join();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }

@@ -7,15 +7,13 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "model/TTextTools.h"
-#include "model/TThreadTools.h"
+#include "model/TMutex.h"
+#include "model/TWorkers.h"
 #include "tables/TLongTable.h"
 
 namespace ternwick {
@@ -81,77 +79,88 @@ std::string SummarisedTables() {
 
 namespace {
 
-// Reads each of `files` into its entry of `results` on `threads` worker threads, while
-// this thread asks `poll` about every 50 ms whether to stop. A file read alone may use
-// `requested` threads itself. Returns true when `poll` stopped the reading. Throws
-// TError when the system refuses the threads.
-bool ReadAll(const std::vector<std::string>& files, TRangeTable table,
-             const TRangeSettings& settings, size_t requested, size_t threads, bool stopAtFailure,
-             const std::function<bool()>& poll, std::vector<FileResult>& results) {
-  std::atomic<bool> cancel{false};
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t next = 0;
-  size_t finished = 0;
-  auto work = [&] {
+// Reads each of `files` into its entry of `results` on worker threads, handing the
+// files out in order, while the calling thread asks `poll` about every 50 ms whether to
+// stop. A file read alone may use `requested` threads itself.
+class FileQueue {
+ public:
+  FileQueue(const std::vector<std::string>& files, TRangeTable table,
+            const TRangeSettings& settings, size_t requested, bool stopAtFailure,
+            std::vector<FileResult>& results)
+      : files_(files),
+        table_(table),
+        settings_(settings),
+        requested_(requested),
+        stopAtFailure_(stopAtFailure),
+        results_(results) {}
+
+  // Reads every file on `threads` workers. Returns true when `poll` stopped the reading.
+  // Throws TError when the system refuses the threads.
+  bool Run(size_t threads, const std::function<bool()>& poll) {
+    TWorkers workers;
+    workers.Start(
+        threads, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow,
+        [this] { cancel_.store(true); });
+    bool interrupted = false;
+    TLock lock(mutex_);
+    // Every worker ends by itself once the files run out or the reading is stopped.
+    while (finished_ < files_.size() &&
+           !(cancel_.load() && finished_ == std::min(next_, files_.size()))) {
+      lock.WaitFor(changed_, std::chrono::milliseconds(50));
+      if (!poll || cancel_.load()) continue;
+      lock.Unlock();
+      bool stop = false;
+      try {
+        stop = poll();
+      } catch (...) {
+        stop = true;
+      }
+      lock.Lock();
+      if (stop) {
+        interrupted = true;
+        cancel_.store(true);
+      }
+    }
+    lock.Unlock();
+    workers.Join();
+    return interrupted;
+  }
+
+ private:
+  void Work() {
     for (;;) {
       size_t i;
       {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (cancel.load() || next >= files.size()) return;
-        i = next++;
+        TLock lock(mutex_);
+        if (cancel_.load() || next_ >= files_.size()) return;
+        i = next_++;
       }
       FileResult result;
-      ReadOne(files[i], table, settings, files.size() == 1 ? requested : 1, cancel, result);
+      ReadOne(files_[i], table_, settings_, files_.size() == 1 ? requested_ : 1, cancel_, result);
       {
-        std::lock_guard<std::mutex> lock(mutex);
+        TLock lock(mutex_);
         const bool failed = result.failed && !result.cancelled;
-        results[i] = std::move(result);
-        results[i].done = true;
-        ++finished;
-        if (failed && stopAtFailure) cancel.store(true);
+        results_[i] = std::move(result);
+        results_[i].done = true;
+        ++finished_;
+        if (failed && stopAtFailure_) cancel_.store(true);
       }
-      changed.notify_all();
-    }
-  };
-  bool interrupted = false;
-  std::vector<std::thread> workers;
-  try {
-    for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
-  } catch (...) {
-    cancel.store(true);
-    for (std::thread& worker : workers) worker.join();
-    try {
-      throw;
-    } catch (const std::system_error& failure) {
-      TThreadTools::ThrowCannotStart(threads, failure);
+      changed_.notify_all();
     }
   }
-  std::unique_lock<std::mutex> lock(mutex);
-  for (;;) {
-    // Every worker ends by itself once the files run out or the reading is stopped.
-    if (finished == files.size() || (cancel.load() && finished == std::min(next, files.size()))) {
-      break;
-    }
-    changed.wait_for(lock, std::chrono::milliseconds(50));
-    if (!poll || cancel.load()) continue;
-    lock.unlock();
-    bool stop = false;
-    try {
-      stop = poll();
-    } catch (...) {
-      stop = true;
-    }
-    lock.lock();
-    if (stop) {
-      interrupted = true;
-      cancel.store(true);
-    }
-  }
-  lock.unlock();
-  for (std::thread& worker : workers) worker.join();
-  return interrupted;
-}
+
+  const std::vector<std::string>& files_;
+  const TRangeTable table_;
+  const TRangeSettings& settings_;
+  const size_t requested_;
+  const bool stopAtFailure_;
+  std::vector<FileResult>& results_;  // entry i written once, under the lock
+  std::atomic<bool> cancel_{false};
+  TMutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ TERNWICK_GUARDED_BY(mutex_) = 0;      // the next file to hand out
+  size_t finished_ TERNWICK_GUARDED_BY(mutex_) = 0;  // files read (or failed)
+};
 
 }  // namespace
 
@@ -171,11 +180,11 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
   TRangeSettings settings = given;
   settings.regularFilesOnly = true;
   const size_t requested =
-      threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+      threads > 0 ? threads : TWorkers::Default();
   std::vector<FileResult> results(files.size());
   Result outcome;
-  outcome.interrupted = ReadAll(files, table, settings, requested,
-                                std::min(requested, files.size()), stopAtFailure, poll, results);
+  FileQueue queue(files, table, settings, requested, stopAtFailure, results);
+  outcome.interrupted = queue.Run(std::min(requested, files.size()), poll);
   if (outcome.interrupted) return outcome;
 
   std::vector<TTable> parts;

@@ -22,12 +22,11 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "model/TTextTools.h"
+#include "model/TWorkers.h"
 #include "tables/TTableReader.h"
 
 // Jumps to R's handling of a user interrupt, as if it had come during R's own work.
@@ -317,13 +316,63 @@ std::unique_ptr<Held> Prepare(TTable::Column& column) {
   return held;
 }
 
+// The level strings of every text column of `table` (R_NilValue for the others), each
+// kept by `columns` at its column's place until that place is filled.
+std::vector<SEXP> TextLevels(const TTable& table, cpp11::writable::list& columns) {
+  std::vector<SEXP> levels(table.columns.size(), R_NilValue);
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    const TTable::Column& column = table.columns[c];
+    if (column.kind != TCell::kText) continue;
+    cpp11::writable::strings texts(static_cast<R_xlen_t>(column.levels.size()));
+    for (size_t k = 0; k < column.levels.size(); ++k) {
+      const std::string& level = column.levels[k];
+      SET_STRING_ELT(
+          texts, static_cast<R_xlen_t>(k),
+          cpp11::safe[Rf_mkCharLenCE](level.data(), static_cast<int>(level.size()), CE_UTF8));
+    }
+    columns[static_cast<R_xlen_t>(c)] = texts;
+    levels[c] = texts;
+  }
+  return levels;
+}
+
+// The R vector of `column`, of `rows` rows: logical and empty columns as ordinary
+// vectors, the others as ALTREP vectors that take over the column's memory (`prepared`
+// for a number column, the codes and `levels` for a text column).
+SEXP ColumnVector(TTable::Column& column, size_t rows, std::unique_ptr<Held>& prepared,
+                  SEXP levels) {
+  if (column.kind == TCell::kLogical) {
+    // Logical columns are few and short (the patch list): an ordinary vector.
+    cpp11::sexp logical = cpp11::safe[Rf_allocVector](LGLSXP, static_cast<R_xlen_t>(rows));
+    int* cells = LOGICAL(logical);
+    for (size_t r = 0; r < rows; ++r) {
+      const int64_t v = column.wholes[r];
+      cells[r] = v == TTable::kMissingWhole ? NA_LOGICAL : static_cast<int>(v != 0);
+    }
+    return logical;
+  }
+  if (rows == 0) {
+    return cpp11::safe[Rf_allocVector](column.kind == TCell::kText ? STRSXP
+                                       : FitsIntegers(column)      ? INTSXP
+                                                                   : REALSXP,
+                                       0);
+  }
+  if (column.kind == TCell::kText) {
+    std::unique_ptr<Held> held(new Held);
+    held->codes = std::move(column.codes);
+    return HeldVector(gTextColumn, std::move(held), levels);
+  }
+  const bool integers = !prepared->integers.empty();
+  return HeldVector(integers ? gIntegerColumn : gRealColumn, std::move(prepared), R_NilValue);
+}
+
 // The table as a data frame, its memory moved into the columns: whole numbers as
-// integers when they all fit, numbers as doubles, texts as strings. A helper thread
-// makes the number columns ready while this thread makes the texts. Every R call here
-// goes through cpp11's unwind protection: an R error (a name holding a NUL byte, memory
-// running out) becomes a C++ exception that joins the helper and frees the table on its
-// way out, and R's own jump resumes only after that (ternwick_read). The data frame comes
-// back protected: the caller allocates its result list around it.
+// integers when they all fit, numbers as doubles, texts as strings. For a large table a
+// helper thread makes the number columns ready while this thread makes the texts. Every
+// R call here goes through cpp11's unwind protection: an R error (a name holding a NUL
+// byte, memory running out) becomes a C++ exception that joins the helper and frees the
+// table on its way out, and R's own jump resumes only after that (ternwick_read). The
+// data frame comes back protected: the caller allocates its result list around it.
 cpp11::sexp DataFrame(TTable& table) {
   const size_t width = table.columns.size();
   cpp11::writable::list columns(static_cast<R_xlen_t>(width));
@@ -336,72 +385,24 @@ cpp11::sexp DataFrame(TTable& table) {
   if (gHeldBytes + bytes > kCollectAbove) cpp11::safe[R_gc]();
 
   std::vector<std::unique_ptr<Held>> prepared(width);
-  auto prepareAll = [&] {
+  auto prepareAll = [&](size_t) {
     for (size_t c = 0; c < width; ++c) {
       const TCell::Kind kind = table.columns[c].kind;
       if (kind != TCell::kText && kind != TCell::kLogical) prepared[c] = Prepare(table.columns[c]);
     }
   };
-  std::thread helper;
+  TWorkers helper;  // joined before anything here may leave the function
   if (table.rows >= 100000) {
-    try {
-      helper = std::thread(prepareAll);
-    } catch (const std::system_error&) {
-    }
-  }
-  // The helper must end before anything here may leave the function.
-  struct Joiner {
-    std::thread& thread;
-    ~Joiner() {
-      if (thread.joinable()) thread.join();
-    }
-  } joiner{helper};
-  std::vector<SEXP> levels(width, R_NilValue);
-  for (size_t c = 0; c < width; ++c) {
-    const TTable::Column& column = table.columns[c];
-    names[static_cast<R_xlen_t>(c)] = column.name;
-    if (column.kind != TCell::kText) continue;
-    cpp11::writable::strings texts(static_cast<R_xlen_t>(column.levels.size()));
-    for (size_t k = 0; k < column.levels.size(); ++k) {
-      const std::string& level = column.levels[k];
-      SET_STRING_ELT(
-          texts, static_cast<R_xlen_t>(k),
-          cpp11::safe[Rf_mkCharLenCE](level.data(), static_cast<int>(level.size()), CE_UTF8));
-    }
-    columns[static_cast<R_xlen_t>(c)] = texts;  // kept by the list until replaced
-    levels[c] = texts;
-  }
-  if (helper.joinable()) {
-    helper.join();
+    helper.Start(1, prepareAll, TWorkers::TRefusal::kRunHere);
   } else {
-    prepareAll();
+    prepareAll(0);
   }
+  const std::vector<SEXP> levels = TextLevels(table, columns);
+  helper.Join();
   for (size_t c = 0; c < width; ++c) {
-    TTable::Column& column = table.columns[c];
-    const R_xlen_t at = static_cast<R_xlen_t>(c);
-    if (column.kind == TCell::kLogical) {
-      // Logical columns are few and short (the patch list): an ordinary vector.
-      SEXP logical = cpp11::safe[Rf_allocVector](LGLSXP, static_cast<R_xlen_t>(table.rows));
-      columns[at] = logical;
-      int* cells = LOGICAL(logical);
-      for (size_t r = 0; r < table.rows; ++r) {
-        const int64_t v = column.wholes[r];
-        cells[r] = v == TTable::kMissingWhole ? NA_LOGICAL : static_cast<int>(v != 0);
-      }
-    } else if (table.rows == 0) {
-      columns[at] = cpp11::safe[Rf_allocVector](column.kind == TCell::kText ? STRSXP
-                                                : FitsIntegers(column)      ? INTSXP
-                                                                            : REALSXP,
-                                                0);
-    } else if (column.kind == TCell::kText) {
-      std::unique_ptr<Held> held(new Held);
-      held->codes = std::move(column.codes);
-      columns[at] = HeldVector(gTextColumn, std::move(held), levels[c]);
-    } else {
-      const bool integers = !prepared[c]->integers.empty();
-      columns[at] =
-          HeldVector(integers ? gIntegerColumn : gRealColumn, std::move(prepared[c]), R_NilValue);
-    }
+    names[static_cast<R_xlen_t>(c)] = table.columns[c].name;
+    columns[static_cast<R_xlen_t>(c)] =
+        ColumnVector(table.columns[c], table.rows, prepared[c], levels[c]);
   }
   columns.names() = names;
   cpp11::writable::integers rowNames({NA_INTEGER, -static_cast<int>(table.rows)});

@@ -79,10 +79,11 @@ for file in empty.mp table.csv binary.mp; do
 done
 
 # Input without line ends is refused after 64 MiB, quickly and with bounded memory
-# (the limit on address space is left out under AddressSanitizer, which reserves much).
+# (the limit on address space is left out under AddressSanitizer and ThreadSanitizer,
+# which reserve terabytes of it for their shadow memory).
 truncate -s 200M "$work/nul.mp"
 limit=""
-grep -q __asan_init "$bin" || limit="ulimit -v 400000;"
+grep -q -E '__(asan|tsan)_init' "$bin" || limit="ulimit -v 400000;"
 for input in /dev/zero "$work/nul.mp"; do
   expect "no line ends: $input" 1 "^Line 1 of $input is longer than 64 MiB: this is not a model file$" -- \
     timeout 60 bash -c "$limit"' exec "$0" "$@"' "$bin" "$input" 2000 ,
