@@ -5,24 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <deque>
-#include <exception>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "model/TArgumentTools.h"
@@ -33,166 +24,13 @@
 #include "model/TPatchLine.h"
 #include "model/TPatchStatistics.h"
 #include "model/TTextTools.h"
-#include "model/TMutex.h"
-#include "model/TWorkers.h"
+#include "reader/TBlockConverter.h"
+#include "reader/TLineReader.h"
+#include "reader/TReadTools.h"
 
 namespace ternwick {
 
 namespace {
-
-// The token at position `n` (from 0) of `text` split at any character of `delimiters`,
-// empty pieces dropped; empty when there are not that many. Allocates nothing.
-std::string_view NthToken(std::string_view text, std::string_view delimiters, size_t n) {
-  size_t start = text.find_first_not_of(delimiters);
-  while (start != std::string_view::npos) {
-    const size_t end = text.find_first_of(delimiters, start);
-    if (n-- == 0) return text.substr(start, end == std::string_view::npos ? end : end - start);
-    if (end == std::string_view::npos) break;
-    start = text.find_first_not_of(delimiters, end);
-  }
-  return std::string_view();
-}
-
-// The last token of `text` split at any character of `delimiters`; empty when none.
-std::string_view LastToken(std::string_view text, std::string_view delimiters) {
-  const size_t last = text.find_last_not_of(delimiters);
-  if (last == std::string_view::npos) return std::string_view();
-  const size_t before = text.find_last_of(delimiters, last);
-  const size_t start = before == std::string_view::npos ? 0 : before + 1;
-  return text.substr(start, last + 1 - start);
-}
-
-bool Contains(std::string_view line, std::string_view marker) {
-  return line.find(marker) != std::string_view::npos;
-}
-
-// Contains(line, "Pop."), for the data lines, which seldom hold a P at all.
-inline bool HasBlockMarker(std::string_view line) {
-  for (size_t i = 0; i + 4 <= line.size(); ++i) {
-    if (line[i] == 'P' && line.compare(i, 4, "Pop.") == 0) return true;
-  }
-  return false;
-}
-
-// NthToken(line, " ", 0), for the data lines: the first word between spaces.
-inline std::string_view FirstWord(std::string_view line) {
-  size_t start = 0;
-  while (start < line.size() && line[start] == ' ') ++start;
-  size_t end = start;
-  while (end < line.size() && line[end] != ' ') ++end;
-  return line.substr(start, end - start);
-}
-
-// The message for a file whose lines end in a carriage return alone, which reads as one
-// line. `source` is empty for a stream without a name.
-std::string CarriageReturnsOnly(const std::string& source) {
-  return (source.empty() ? std::string("The model input") : source) +
-         " has line ends of a carriage return (CR) alone; model files have lines that end "
-         "in a line feed (LF) or CR LF";
-}
-
-// Hands out the lines of a byte source one at a time, without their line feed and
-// without one trailing carriage return. A last line without a line feed is a line too.
-class LineReader {
- public:
-  // `read` fills up to n bytes at the pointer and returns how many; 0 at the end.
-  using ReadFn = std::function<size_t(char*, size_t)>;
-
-  // Lines longer than this are refused: no model line comes near it, and it keeps
-  // memory bounded on inputs without line ends (/dev/zero, NUL-filled files).
-  static constexpr size_t kMaxLine = size_t{64} << 20;
-
-  // `source` names the input in messages ("" for a stream without a name).
-  LineReader(ReadFn read, std::string source)
-      : read_(std::move(read)), buffer_(kChunk), source_(std::move(source)) {}
-
-  bool Next(std::string_view& line) {
-    for (;;) {
-      const void* found = scan_ < end_ ? std::memchr(&buffer_[scan_], '\n', end_ - scan_) : nullptr;
-      if (found != nullptr) {
-        sawLineFeed_ = true;
-        const size_t stop = static_cast<size_t>(static_cast<const char*>(found) - &buffer_[0]);
-        Emit(line, stop);
-        begin_ = scan_ = stop + 1;
-        return true;
-      }
-      scan_ = end_;
-      if (atEnd_) {
-        if (begin_ == end_) return false;
-        Emit(line, end_);
-        begin_ = scan_ = end_;
-        return true;
-      }
-      Refill();
-    }
-  }
-
-  long LineNumber() const { return lineNumber_; }
-  const std::string& Source() const { return source_; }
-  // True once a line has ended in a line feed.
-  bool SawLineFeed() const { return sawLineFeed_; }
-  // True when the first line began with a UTF-8 byte-order mark, which was skipped.
-  bool SkippedByteOrderMark() const { return byteOrderMark_; }
-
- private:
-  static constexpr size_t kChunk = 1 << 16;
-  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-  void Emit(std::string_view& line, size_t stop) {
-    size_t length = stop - begin_;
-    if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
-    line = std::string_view(&buffer_[begin_], length);
-    ++lineNumber_;
-    // A file saved again by some editors starts with a UTF-8 byte-order mark: the file
-    // is read as it would be without it.
-    if (lineNumber_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-      line.remove_prefix(kByteOrderMark.size());
-      byteOrderMark_ = true;
-    }
-  }
-
-  void Refill() {
-    const size_t pending = end_ - begin_;
-    if (begin_ > 0) {
-      std::memmove(&buffer_[0], &buffer_[begin_], pending);
-      scan_ -= begin_;
-      begin_ = 0;
-      end_ = pending;
-    }
-    if (pending > kMaxLine) {
-      if (!sawLineFeed_ && std::memchr(&buffer_[0], '\r', pending) != nullptr) {
-        throw std::runtime_error(CarriageReturnsOnly(source_));
-      }
-      std::string text = "Line " + std::to_string(lineNumber_ + 1);
-      if (!source_.empty()) text += " of " + source_;
-      throw std::runtime_error(text + " is longer than 64 MiB: this is not a model file");
-    }
-    if (end_ == buffer_.size()) {  // one very long line
-      buffer_.resize(std::min(buffer_.size() * 2, kMaxLine + kChunk + 1));
-    }
-    const size_t got = read_(&buffer_[end_], buffer_.size() - end_);
-    if (got == 0) atEnd_ = true;
-    end_ += got;
-  }
-
-  ReadFn read_;
-  std::vector<char> buffer_;
-  size_t begin_ = 0;  // start of the next line
-  size_t scan_ = 0;   // searched for a line feed up to here
-  size_t end_ = 0;    // end of the bytes read
-  bool atEnd_ = false;
-  bool sawLineFeed_ = false;
-  bool byteOrderMark_ = false;
-  long lineNumber_ = 0;
-  std::string source_;
-};
-
-// Where a line is, for messages: "line 7" or "line 7 of model.mp".
-std::string Where(long line, const std::string& source) {
-  std::string text = "line " + std::to_string(line);
-  if (!source.empty()) text += " of " + source;
-  return text;
-}
 
 // A new patch from the first three comma-separated fields of `line`; null when the line
 // holds fewer than three.
@@ -222,66 +60,6 @@ std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& wher
   return patch;
 }
 
-// `word` quoted for a message: at most 40 bytes, control characters and bytes above
-// 0x7E written as escapes ("1\r23.4" shows as "1\\r23.4").
-std::string QuoteWord(std::string_view word) {
-  std::string text = "\"";
-  for (const char c : word.substr(0, 40)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      text += "\\r";
-    } else if (c == '\t') {
-      text += "\\t";
-    } else if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') {
-      const char* hex = "0123456789abcdef";
-      text += "\\x";
-      text += hex[byte >> 4];
-      text += hex[byte & 0xF];
-    } else {
-      text += c;
-    }
-  }
-  return text + (word.size() > 40 ? "...\"" : "\"");
-}
-
-// The message for a word that is not one whole number, where a number belongs.
-std::string NotANumber(std::string_view what, std::string_view word) {
-  std::string text = std::string(what) + " holds " + QuoteWord(word) + " where a number belongs";
-  const size_t comma = word.find(',');
-  if (comma != std::string_view::npos && comma > 0 &&
-      TNumberTools::IsWholeNumber(word.substr(0, comma))) {
-    text += " (a decimal comma? model files write numbers with a decimal point)";
-  }
-  return text;
-}
-
-// The first word of a line of numbers, split at spaces, that is not one whole number
-// (TNumberTools::IsWholeNumber); false when every word is one.
-bool FindJunkWord(std::string_view line, std::string_view& junk) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  while (p != end) {
-    while (p != end && *p == ' ') ++p;
-    if (p == end) break;
-    const char* start = p;
-    while (p != end && *p != ' ') ++p;
-    // Plain decimals, the words of nearly every line, are checked here at once.
-    unsigned long digits = 0;
-    int fraction = 0;
-    const std::string_view word(start, static_cast<size_t>(p - start));
-    if (TNumberTools::ScanPlainDecimal(start, p, digits, fraction) != p &&
-        !TNumberTools::IsWholeNumber(word)) {
-      junk = word;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool IsBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
-}
-
 // A new patch from a patch line of the program's layout, whose fields are taken by
 // position: an empty first field is an empty name, and x and y must each be one whole
 // number. Null, with `error` set to the message, for a line of fewer than three
@@ -308,7 +86,7 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
     while (!field->empty() && field->back() == ' ') field->remove_suffix(1);
     if (!TNumberTools::IsWholeNumber(*field)) {
       error =
-          NotANumber("Patch " + where + std::string(field == &x ? " (its x)" : " (its y)"), *field);
+          TReadTools::NotANumber("Patch " + where + std::string(field == &x ? " (its x)" : " (its y)"), *field);
       return nullptr;
     }
   }
@@ -316,13 +94,7 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
                                   TNumberTools::ParseDouble(y));
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return std::string_view();
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-[[noreturn]] void ThrowUnexpectedEnd(const LineReader& in, const std::string& source,
+[[noreturn]] void ThrowUnexpectedEnd(const TLineReader& in, const std::string& source,
                                      const std::string& what) {
   std::string text = "Unexpected end of file after line " + std::to_string(in.LineNumber());
   if (!source.empty()) text += " of " + source;
@@ -339,21 +111,6 @@ constexpr long kLayoutFirstSettingLine = 7;
 constexpr std::string_view kEndOfFile = "-End of file-";
 constexpr std::string_view kResultsMarker = "Simulation results";
 constexpr std::string_view kManagementMarker = "(pop mgmnt)";
-
-// "model.mp" or "the model input" for a stream without a name.
-std::string Named(const std::string& source) {
-  return source.empty() ? std::string("the model input") : source;
-}
-
-bool StartsWithInteger(std::string_view word) {
-  const size_t digit = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
-  return digit < word.size() && word[digit] >= '0' && word[digit] <= '9';
-}
-
-// At most the first 40 bytes of `line`, for quoting in a message.
-std::string Quote(std::string_view line) {
-  return "\"" + std::string(line.substr(0, 40)) + (line.size() > 40 ? "...\"" : "\"");
-}
 
 // The patches of the list in name order, ready to be added at once. Throws for the first
 // patch line whose name an earlier line already has; patch lines are consecutive, so
@@ -378,7 +135,7 @@ std::vector<std::unique_ptr<TPatch>> InNameOrder(std::vector<std::unique_ptr<TPa
   }
   if (again < list.size()) {
     throw std::runtime_error("Duplicate patch name \"" + list[again]->GetName() + "\" at " +
-                             Where(firstLine + static_cast<long>(again), source) +
+                             TReadTools::Where(firstLine + static_cast<long>(again), source) +
                              " (first at line " +
                              std::to_string(firstLine + static_cast<long>(first)) + ")");
   }
@@ -388,373 +145,6 @@ std::vector<std::unique_ptr<TPatch>> InNameOrder(std::vector<std::unique_ptr<TPa
   return sorted;
 }
 
-// The common word of a data line, a plain decimal (TNumberTools::ScanPlainDecimal) and
-// nothing else: its digits and how many follow the point. False for any other word.
-inline bool ReadPlainDecimal(std::string_view word, long& digits, int& scale) {
-  unsigned long value = 0;
-  const char* end = word.data() + word.size();
-  if (TNumberTools::ScanPlainDecimal(word.data(), end, value, scale) != end) return false;
-  digits = static_cast<long>(value);
-  return true;
-}
-
-// The number of a word as ParseDouble reads it; a plain decimal's value comes from
-// DecimalValue, which gives exactly ParseDouble's.
-inline double WordValue(std::string_view word) {
-  long digits = 0;
-  int scale = 0;
-  if (ReadPlainDecimal(word, digits, scale)) return TNumberTools::DecimalValue(digits, scale);
-  return TNumberTools::ParseDouble(word);
-}
-
-// Adds the number of `word` to a column: a short decimal, another number, or missing.
-inline void AddToColumn(std::string_view word, TCompactColumn::Builder& column) {
-  if (word.empty()) {
-    column.AddMissing();
-    return;
-  }
-  long digits = 0;
-  int exponent = 0;
-  if (ReadPlainDecimal(word, digits, exponent) ||
-      TNumberTools::ParseShortDecimal(word, digits, exponent)) {
-    column.AddDecimal(digits, exponent);
-  } else if (TNumberTools::StartsWithNumber(word)) {
-    column.AddDouble(TNumberTools::ParseDouble(word));
-  } else {
-    column.AddMissing();
-  }
-}
-
-// The numbers of one patch block as they are gathered: the statistics' columns.
-struct BlockNumbers {
-  TCompactColumn::Builder sd;
-  TCompactColumn::Builder min;
-  TCompactColumn::Builder max;
-  bool anyStatistic = false;
-};
-
-// Stores the numbers of one checked data line of `patch`'s block: its population under
-// `year` and, when kept, the next three words as its statistics. `word` is the line's
-// first word.
-inline void ConvertDataLine(TPatch* patch, long year, std::string_view line, std::string_view word,
-                            bool keepStatistics, BlockNumbers& numbers) {
-  patch->SetYear(year, WordValue(word));
-  if (!keepStatistics) return;
-  // The next three words, in one pass over the rest of the line.
-  const char* p = word.data() + word.size();
-  const char* const end = line.data() + line.size();
-  TCompactColumn::Builder* columns[3] = {&numbers.sd, &numbers.min, &numbers.max};
-  for (TCompactColumn::Builder* column : columns) {
-    while (p != end && *p == ' ') ++p;
-    const char* start = p;
-    while (p != end && *p != ' ') ++p;
-    AddToColumn(std::string_view(start, static_cast<size_t>(p - start)), *column);
-  }
-  numbers.anyStatistic = numbers.anyStatistic || numbers.sd.HasAny();
-}
-
-// Gives `patch` the statistics of its block, when it has any.
-inline void FinishBlock(TPatch* patch, long startYear, const BlockNumbers& numbers) {
-  if (numbers.anyStatistic) {
-    patch->SetStatistics(std::make_unique<TPatchStatistics>(
-        startYear, numbers.sd.Build(), numbers.min.Build(), numbers.max.Build()));
-  }
-}
-
-// A statistic of a data line as the patch would hold it: NaN when the word is empty
-// or no number; `present` tells a number (NaN too) from no number.
-inline double StatisticValue(std::string_view word, bool& present) {
-  present =
-      !word.empty() && ((word[0] >= '0' && word[0] <= '9') || TNumberTools::StartsWithNumber(word));
-  return present ? WordValue(word) : std::nan("");
-}
-
-// The four numbers (mean, sd, min, max) of a results line, NaN for each it lacks, in
-// one pass over the line: a "Pop. ALL" line comes once a time step, so a series of
-// one patch and many years reads as many of them as data lines.
-void AddStatisticsLine(std::string_view line, TModelResults::Series& series) {
-  double values[4];
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  for (double& value : values) {
-    while (p != end && *p == ' ') ++p;
-    const char* start = p;
-    while (p != end && *p != ' ') ++p;
-    bool present = false;
-    value = StatisticValue(std::string_view(start, static_cast<size_t>(p - start)), present);
-  }
-  series.Add(values[0], values[1], values[2], values[3]);
-}
-
-// Converts the checked data lines of one block straight into a caller's rows, to the
-// numbers the patch itself would hold. As FinishBlock does, a block without any sd
-// leaves the statistics of an earlier block of its patch (`again`), and NaN otherwise.
-class RowWriter {
- public:
-  using Rows = TMPParser::TBlockColumns::Rows;
-
-  RowWriter(const Rows& rows, bool keepStatistics, bool again, size_t lines)
-      : rows_(rows), keep_(keepStatistics), again_(again) {
-    if (keep_ && again_) {
-      // A repeated block's statistics wait here until the block shows it has some.
-      scratch_.resize(3 * lines);
-      target_ = {scratch_.data(), scratch_.data() + lines, scratch_.data() + 2 * lines};
-    } else {
-      target_ = {rows.sd, rows.min, rows.max};
-    }
-  }
-
-  // Data line `k` of the block; `word` is its first word.
-  void Line(size_t k, std::string_view line, std::string_view word) {
-    rows_.population[k] = WordValue(word);
-    if (!keep_) return;
-    const char* p = word.data() + word.size();
-    const char* const end = line.data() + line.size();
-    for (size_t c = 0; c < 3; ++c) {
-      while (p != end && *p == ' ') ++p;
-      const char* start = p;
-      while (p != end && *p != ' ') ++p;
-      bool present = false;
-      target_[c][k] =
-          StatisticValue(std::string_view(start, static_cast<size_t>(p - start)), present);
-      if (c == 0) anySd_ = anySd_ || present;
-    }
-  }
-
-  // The block is complete after `lines` lines.
-  void Finish(size_t lines) {
-    double* const rows[3] = {rows_.sd, rows_.min, rows_.max};
-    if (keep_ && anySd_) {
-      if (again_) {
-        for (size_t c = 0; c < 3; ++c) std::copy_n(target_[c], lines, rows[c]);
-      }
-      return;
-    }
-    if (keep_ && again_) return;  // the earlier block's statistics stand
-    for (double* row : rows) std::fill_n(row, lines, std::nan(""));
-  }
-
- private:
-  Rows rows_;
-  bool keep_;
-  bool again_;
-  bool anySd_ = false;
-  std::vector<double> scratch_;
-  std::array<double*, 3> target_{};
-};
-
-// Where the numbers of one patch block go, line by line: the caller's rows
-// (TMPParser::TBlockColumns) or the patch itself. The one path from a checked data line
-// to its values, on whichever thread converts the block.
-class BlockTarget {
- public:
-  using Rows = TMPParser::TBlockColumns::Rows;
-
-  // The block of `patch`, of `lines` data lines, into `rows` when not null; `again`:
-  // the patch had a block before.
-  BlockTarget(TPatch* patch, const Rows* rows, bool again, bool keepStatistics, long startYear,
-              size_t lines)
-      : patch_(patch), keep_(keepStatistics), startYear_(startYear), lines_(lines) {
-    if (rows != nullptr) {
-      writer_.emplace(*rows, keepStatistics, again, lines);
-    } else {
-      patch_->ReserveYears(static_cast<long>(lines));
-    }
-  }
-
-  // Data line `k` of the block, whose first word is `word`.
-  void Line(size_t k, std::string_view line, std::string_view word) {
-    if (writer_) {
-      writer_->Line(k, line, word);
-    } else {
-      ConvertDataLine(patch_, startYear_ + static_cast<long>(k), line, word, keep_, numbers_);
-    }
-  }
-
-  void Finish() {
-    if (writer_) {
-      writer_->Finish(lines_);
-    } else {
-      FinishBlock(patch_, startYear_, numbers_);
-    }
-  }
-
- private:
-  TPatch* patch_;
-  bool keep_;
-  long startYear_;
-  size_t lines_;
-  std::optional<RowWriter> writer_;
-  BlockNumbers numbers_;
-};
-
-// Converts the numbers of the patch blocks. Without helpers each line is converted at
-// once on the reading thread. With helpers, the reading thread reads and checks the
-// lines that follow while they convert: the checked lines of several blocks, copied,
-// make one task, and a helper converts them exactly as the reading thread would, each
-// into its block's own target, which nothing else touches meanwhile. A block for a
-// patch that already had one waits until every earlier block is done, so the later one
-// wins as it does when read in order. Destroying the converter stops and joins the
-// helpers.
-class BlockConverter {
- public:
-  BlockConverter(size_t helpers, long startYear, bool keepStatistics, size_t lines)
-      : startYear_(startYear), keepStatistics_(keepStatistics), lines_(lines), limit_(2 * helpers) {
-    try {
-      workers_.Start(
-          helpers, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow, [this] { Stop(); },
-          helpers + 1);
-    } catch (...) {
-      Stop();
-      throw;
-    }
-  }
-  BlockConverter(const BlockConverter&) = delete;
-  BlockConverter& operator=(const BlockConverter&) = delete;
-  ~BlockConverter() { Stop(); }
-
-  // The block of `patch` begins; its numbers go into `rows` when not null, else into the
-  // patch. `again`: the patch had a block before.
-  void Begin(TPatch* patch, const BlockTarget::Rows* rows, bool again) {
-    if (workers_.Running() == 0) {
-      inline_.emplace(patch, rows, again, keepStatistics_, startYear_, lines_);
-      line_ = 0;
-      return;
-    }
-    if (again) WaitForAll();
-    current_.blocks.push_back({patch, rows != nullptr, rows ? *rows : BlockTarget::Rows{}, again});
-  }
-
-  // The next checked data line of the block, whose first word is `word`.
-  void AddLine(std::string_view line, std::string_view word) {
-    if (inline_) {
-      inline_->Line(line_++, line, word);
-      return;
-    }
-    current_.text.append(line.data(), line.size());
-    current_.ends.push_back(current_.text.size());
-  }
-
-  // The block is complete; a task full enough goes to the helpers.
-  void End() {
-    if (inline_) {
-      inline_->Finish();
-      inline_.reset();
-    } else if (current_.text.size() >= kTaskBytes) {
-      Hand();
-    }
-  }
-
-  // Waits until every block is converted; passes on a helper's failure.
-  void WaitForAll() {
-    if (workers_.Running() == 0) return;
-    Hand();
-    TLock lock(mutex_);
-    while (pending_ > 0 && !failure_) lock.Wait(changed_);
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
- private:
-  static constexpr size_t kTaskBytes = size_t{1} << 19;
-
-  struct Block {
-    TPatch* patch;
-    bool direct;  // into `rows`, not the patch
-    BlockTarget::Rows rows;
-    bool again;  // the patch had a block before
-  };
-  struct Task {
-    std::string text;
-    std::vector<size_t> ends;  // where each line ends in `text`
-    std::vector<Block> blocks;
-  };
-
-  // Hands the blocks gathered so far to the helpers. When they are behind, this thread
-  // converts the blocks itself rather than wait: reading alone is lighter work than
-  // converting, so the reading thread would otherwise idle.
-  void Hand() {
-    if (current_.blocks.empty()) return;
-    TLock lock(mutex_);
-    if (failure_) std::rethrow_exception(failure_);
-    if (queue_.size() < limit_) {
-      queue_.push_back(std::move(current_));
-      ++pending_;
-      lock.Unlock();
-      changed_.notify_all();
-    } else {
-      lock.Unlock();
-      Convert(current_);
-    }
-    current_ = Task();
-    current_.text.reserve(kTaskBytes + (kTaskBytes >> 2));
-  }
-
-  void Convert(const Task& task) const {
-    size_t line = 0;
-    size_t begin = 0;
-    for (const Block& block : task.blocks) {
-      BlockTarget target(block.patch, block.direct ? &block.rows : nullptr, block.again,
-                         keepStatistics_, startYear_, lines_);
-      for (size_t k = 0; k < lines_; ++k, ++line) {
-        const std::string_view text(task.text.data() + begin, task.ends[line] - begin);
-        target.Line(k, text, FirstWord(text));
-        begin = task.ends[line];
-      }
-      target.Finish();
-    }
-  }
-
-  void Work() {
-    for (;;) {
-      Task task;
-      {
-        TLock lock(mutex_);
-        while (!stop_ && queue_.empty()) lock.Wait(changed_);
-        if (stop_) return;
-        task = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      changed_.notify_all();
-      std::exception_ptr failed;
-      try {
-        Convert(task);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-      {
-        TLock lock(mutex_);
-        if (failed && !failure_) failure_ = failed;
-        --pending_;
-      }
-      changed_.notify_all();
-    }
-  }
-
-  void Stop() {
-    {
-      TLock lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    workers_.Join();
-  }
-
-  const long startYear_;
-  const bool keepStatistics_;
-  const size_t lines_;  // data lines in every block
-  const size_t limit_;
-  TMutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Task> queue_ TERNWICK_GUARDED_BY(mutex_);
-  size_t pending_ TERNWICK_GUARDED_BY(mutex_) = 0;
-  bool stop_ TERNWICK_GUARDED_BY(mutex_) = false;
-  std::exception_ptr failure_ TERNWICK_GUARDED_BY(mutex_);
-  TWorkers workers_;  // joined by Stop() before the members above go
-  Task current_;
-  std::optional<BlockTarget> inline_;  // the block converted at once, without helpers
-  size_t line_ = 0;                    // its next data line
-};
-
 // One reading of a model file. The steps follow the file: the layout (its first line),
 // the head (resolution, patch list and results header, line by line), the total block,
 // the patch blocks and, in the program's layout, the sections after them. The state
@@ -763,7 +153,7 @@ class ModelReading {
  public:
   // The model's results are always read, for their checks; the patches' statistics only
   // when the caller asks for the results (`wanted`).
-  ModelReading(LineReader& in, long startYear, TModelResults* wanted, size_t threads,
+  ModelReading(TLineReader& in, long startYear, TModelResults* wanted, size_t threads,
                TMPParser::TBlockColumns* columns)
       : in_(in),
         source_(in.Source()),
@@ -779,11 +169,11 @@ class ModelReading {
     const bool populationSection = ReadHead();
     if (layout_ && !populationSection) ReadSections();
     if (resultsLine_ != 0 && !populationSection) {
-      throw std::runtime_error("Simulation results " + Where(resultsLine_, source_) +
+      throw std::runtime_error("Simulation results " + TReadTools::Where(resultsLine_, source_) +
                                " are not followed by a \"Pop. ALL\" section");
     }
     if (layout_ && !patchListClosed_) {
-      throw std::runtime_error("Model file " + Named(source_) +
+      throw std::runtime_error("Model file " + TReadTools::Named(source_) +
                                " is not laid out as its first line says: no line " +
                                std::to_string(kLayoutFirstPatchLine) +
                                " or later is \"Migration\", which ends the patch list");
@@ -819,8 +209,8 @@ class ModelReading {
   // Line 1: line ends of a carriage return alone, and the program's own layout.
   void DetectLayout(std::string_view line) {
     results_->byteOrderMark = in_.SkippedByteOrderMark();
-    if (!in_.SawLineFeed() && Contains(line, "\r")) {
-      throw std::runtime_error(CarriageReturnsOnly(source_));
+    if (!in_.SawLineFeed() && TReadTools::Contains(line, "\r")) {
+      throw std::runtime_error(TLineReader::CarriageReturnsOnly(source_));
     }
     layout_ = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
     results_->layout = layout_;
@@ -846,10 +236,10 @@ class ModelReading {
       }
       if (!line.empty()) endLineLast_ = line == kEndOfFile;
       if (layout_ && patchListClosed_ && TakeManagement(line)) continue;
-      if (!resolutionSeen_ && Contains(line, "km")) TakeResolution(line);
+      if (!resolutionSeen_ && TReadTools::Contains(line, "km")) TakeResolution(line);
       if (!TakePatchLine(line)) continue;
       TakeResultsHeader(line);
-      if ((!layout_ || patchListClosed_) && Contains(line, "Pop. ALL")) {
+      if ((!layout_ || patchListClosed_) && TReadTools::Contains(line, "Pop. ALL")) {
         CheckResultsHeader();
         return true;
       }
@@ -858,10 +248,10 @@ class ModelReading {
   }
 
   void TakeResolution(std::string_view line) {
-    const std::string_view word = LastToken(NthToken(line, "km", 0), " ");
+    const std::string_view word = TReadTools::LastToken(TReadTools::NthToken(line, "km", 0), " ");
     // Free comment text may mention km anywhere in a file of the program's layout.
     if (word.empty() && !layout_) {
-      throw std::runtime_error("Resolution " + Where(in_.LineNumber(), source_) +
+      throw std::runtime_error("Resolution " + TReadTools::Where(in_.LineNumber(), source_) +
                                " has no value before \"km\"");
     }
     patches_->SetResolution(TNumberTools::ParseDouble(word));
@@ -876,9 +266,9 @@ class ModelReading {
         layout_ ? !patchListClosed_ && in_.LineNumber() >= kLayoutFirstPatchLine
                 : inPatchList_ ||
                       (!patchListClosed_ &&
-                       (Contains(line, ".KCH") || Contains(line, "Pop") || Contains(line, ".DCH")));
+                       (TReadTools::Contains(line, ".KCH") || TReadTools::Contains(line, "Pop") || TReadTools::Contains(line, ".DCH")));
     if (!patchLine) return true;
-    if (layout_ ? line == "Migration" : Contains(line, "Migration")) {
+    if (layout_ ? line == "Migration" : TReadTools::Contains(line, "Migration")) {
       patchListClosed_ = true;
       inPatchList_ = false;
       if (layout_) results_->initialAbundance = initialAbundance_;
@@ -886,16 +276,16 @@ class ModelReading {
     }
     if (!patchLineError_.empty()) return true;
     std::unique_ptr<TPatch> patch =
-        layout_ ? MakeLayoutPatchOrNull(line, Where(in_.LineNumber(), source_), patchLineError_)
+        layout_ ? MakeLayoutPatchOrNull(line, TReadTools::Where(in_.LineNumber(), source_), patchLineError_)
                 : MakePatchOrNull(line);
     if (!patch) {
-      if (!layout_) throw std::runtime_error(ShortPatchLine(Where(in_.LineNumber(), source_)));
+      if (!layout_) throw std::runtime_error(ShortPatchLine(TReadTools::Where(in_.LineNumber(), source_)));
       return false;
     }
     if (layout_) {
       const std::string fault = TPatchLine::LayoutFault(line);
       if (!fault.empty()) {
-        patchLineError_ = "Patch " + Where(in_.LineNumber(), source_) + " " + fault;
+        patchLineError_ = "Patch " + TReadTools::Where(in_.LineNumber(), source_) + " " + fault;
         return false;
       }
     }
@@ -922,31 +312,31 @@ class ModelReading {
   bool TakeManagement(std::string_view line) {
     const bool inBlock = managementLine_ != 0 && managementValue_ < 3;
     if (!inBlock) {
-      const std::string_view trimmed = Trimmed(line);
+      const std::string_view trimmed = TReadTools::Trimmed(line);
       if (trimmed.size() < kManagementMarker.size() ||
           trimmed.substr(trimmed.size() - kManagementMarker.size()) != kManagementMarker) {
         return false;
       }
       if (managementLine_ != 0) {
         throw std::runtime_error("Line " + std::to_string(in_.LineNumber()) + " of " +
-                                 Named(source_) + " ends with \"(pop mgmnt)\" again: the " +
+                                 TReadTools::Named(source_) + " ends with \"(pop mgmnt)\" again: the " +
                                  "management block began at line " +
                                  std::to_string(managementLine_));
       }
       managementLine_ = in_.LineNumber();
-      const std::string_view count = NthToken(line, " ", 0);
+      const std::string_view count = TReadTools::NthToken(line, " ", 0);
       const long actions = TNumberTools::ParseLong(count);
       if (count.find_first_not_of("0123456789") != std::string_view::npos || count.empty() ||
           count.size() > 9) {
-        throw std::runtime_error(NotANumber(
-            "The count of management actions at " + Where(in_.LineNumber(), source_), count));
+        throw std::runtime_error(TReadTools::NotANumber(
+            "The count of management actions at " + TReadTools::Where(in_.LineNumber(), source_), count));
       }
       managementActions_ = actions;
       return true;
     }
-    if (line.substr(0, kResultsMarker.size()) == kResultsMarker || Contains(line, "Pop. ALL")) {
-      throw std::runtime_error("The management block of " + Where(managementLine_, source_) +
-                               " ends before " + Where(in_.LineNumber(), source_) +
+    if (line.substr(0, kResultsMarker.size()) == kResultsMarker || TReadTools::Contains(line, "Pop. ALL")) {
+      throw std::runtime_error("The management block of " + TReadTools::Where(managementLine_, source_) +
+                               " ends before " + TReadTools::Where(in_.LineNumber(), source_) +
                                ": its actions and its three lines of thresholds and step "
                                "run into the results");
     }
@@ -956,24 +346,24 @@ class ModelReading {
     }
     static const char* const kNames[] = {"quasi-extinction threshold", "explosion threshold",
                                          "crossing step"};
-    const std::string_view value = Trimmed(line);
+    const std::string_view value = TReadTools::Trimmed(line);
     const std::string what = std::string("The ") + kNames[managementValue_] + " at " +
-                             Where(in_.LineNumber(), source_) + " (after \"(pop mgmnt)\")";
+                             TReadTools::Where(in_.LineNumber(), source_) + " (after \"(pop mgmnt)\")";
     if (value.empty() || !TNumberTools::IsWholeNumber(value)) {
-      throw std::runtime_error(NotANumber(what, value));
+      throw std::runtime_error(TReadTools::NotANumber(what, value));
     }
     // The program writes plain decimals: hexadecimal, inf, nan or an overflow is damage.
     const double number = TNumberTools::ParseDouble(value);
     if (!TPatchLine::IsFiniteDecimal(value) || number < 0) {
       throw std::runtime_error(what + " must be a finite decimal number of 0 or more, not " +
-                               QuoteWord(value));
+                               TReadTools::QuoteWord(value));
     }
     if (managementValue_ == 0) results_->quasiExtinctionThreshold = number;
     if (managementValue_ == 1) results_->explosionThreshold = number;
     if (managementValue_ == 2) {
       if (!(number >= 1 && number <= 1e9) || std::floor(number) != number) {
         throw std::runtime_error(what + " must be a whole number of 1 or more, not " +
-                                 QuoteWord(value));
+                                 TReadTools::QuoteWord(value));
       }
       results_->crossingStep = static_cast<long>(number);
     }
@@ -991,13 +381,13 @@ class ModelReading {
       while (!when.empty() && when.front() == ' ') when.remove_prefix(1);
       results_->simulatedAt = std::string(when);
     } else if (resultsLine_ != 0 && results_->replications.empty() &&
-               Contains(line, "replications")) {
-      results_->replications = std::string(NthToken(line, " ", 0));
+               TReadTools::Contains(line, "replications")) {
+      results_->replications = std::string(TReadTools::NthToken(line, " ", 0));
       // The count that the replication lines are checked against: digits alone.
       if (layout_ && (results_->replications.empty() || results_->replications.find_first_not_of(
                                                             "0123456789") != std::string::npos)) {
-        throw std::runtime_error(NotANumber(
-            "The replication count " + Where(in_.LineNumber(), source_), results_->replications));
+        throw std::runtime_error(TReadTools::NotANumber(
+            "The replication count " + TReadTools::Where(in_.LineNumber(), source_), results_->replications));
       }
     }
   }
@@ -1006,11 +396,11 @@ class ModelReading {
   // lines; without them the run's texts and the count of replication lines are missing.
   void CheckResultsHeader() const {
     if (layout_ && resultsLine_ == 0) {
-      throw std::runtime_error("\"Pop. ALL\" " + Where(in_.LineNumber(), source_) +
+      throw std::runtime_error("\"Pop. ALL\" " + TReadTools::Where(in_.LineNumber(), source_) +
                                " comes without a \"Simulation results\" line before it");
     }
     if (layout_ && results_->replications.empty()) {
-      throw std::runtime_error("The simulation results at " + Where(resultsLine_, source_) +
+      throw std::runtime_error("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
                                " give no replication count (\"10 replications\") before "
                                "\"Pop. ALL\"");
     }
@@ -1021,13 +411,13 @@ class ModelReading {
   void ReadTotalBlock() {
     bool headerFound = false;
     while (in_.Next(line_)) {
-      if (HasBlockMarker(line_)) {
+      if (TReadTools::HasBlockMarker(line_)) {
         headerFound = true;
         break;
       }
       if (layout_) CheckNumbers(line_, "inside \"Pop. ALL\"");
       ++yearCount_;
-      AddStatisticsLine(line_, results_->total);
+      TBlockConverter::AddStatisticsLine(line_, results_->total);
     }
     results_->timeSteps = yearCount_;
     populationRead_ = true;
@@ -1051,12 +441,12 @@ class ModelReading {
     }
     headerLines_.assign(byIndex_.size(), 0);
     const size_t helpers = threads_ > 1 && numPatches * yearCount_ >= 100000 ? threads_ - 1 : 0;
-    BlockConverter converter(helpers, startYear_, keepStatistics_, lines);
+    TBlockConverter converter(helpers, startYear_, keepStatistics_, lines);
     for (long block = 0; block < numPatches; ++block) {
       const size_t slot = ReadBlockHeader();
       const bool again = headerLines_[slot] != 0;
       headerLines_[slot] = in_.LineNumber();
-      BlockTarget::Rows rows{};
+      TBlockConverter::Rows rows{};
       if (columns_ != nullptr) rows = columns_->RowsOf(slot);
       converter.Begin(byIndex_[slot], columns_ != nullptr ? &rows : nullptr, again);
       for (long k = 0; k < yearCount_;) {
@@ -1087,28 +477,28 @@ class ModelReading {
   size_t ReadBlockHeader() {
     // A block one line long or short shows as a data line where a header belongs, or
     // as a header among the data lines: never as shifted years.
-    if (!Contains(line_, "Pop.")) {
+    if (!TReadTools::Contains(line_, "Pop.")) {
       throw std::runtime_error("Line " + std::to_string(in_.LineNumber()) +
                                (source_.empty() ? "" : " of " + source_) +
-                               " should be a block header \"Pop. <index>\", not " + Quote(line_) +
+                               " should be a block header \"Pop. <index>\", not " + TReadTools::Quote(line_) +
                                ": the block of patch " + std::to_string(index_) +
                                " before it has more lines than the " + Years());
     }
-    const std::string_view indexWord = NthToken(line_, ". ", 1);
-    if (!StartsWithInteger(indexWord)) {
-      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+    const std::string_view indexWord = TReadTools::NthToken(line_, ". ", 1);
+    if (!TReadTools::StartsWithInteger(indexWord)) {
+      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
                                " has no patch index");
     }
     index_ = TNumberTools::ParseLong(indexWord);
     if (index_ < 1 || index_ > static_cast<long>(byIndex_.size())) {
       throw std::runtime_error("Patch does not exist: block header " +
-                               Where(in_.LineNumber(), source_) + " names patch " +
+                               TReadTools::Where(in_.LineNumber(), source_) + " names patch " +
                                std::to_string(index_) + "; the patch list has " +
                                std::to_string(byIndex_.size()) + " patches");
     }
     const size_t slot = static_cast<size_t>(index_ - 1);
     if (layout_ && headerLines_[slot] != 0) {
-      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
                                " names patch " + std::to_string(index_) +
                                " again: its block began at line " +
                                std::to_string(headerLines_[slot]) +
@@ -1121,27 +511,27 @@ class ModelReading {
   // true for a data line, whose first word it sets in `word`; false for a line skipped
   // (one character at most, outside the program's layout). Throws for anything else.
   bool CheckDataLine(long k, std::string_view& word) const {
-    if (layout_ ? IsBlank(line_) : line_.size() <= 1) {
+    if (layout_ ? TReadTools::IsBlank(line_) : line_.size() <= 1) {
       if (layout_) CheckNumbers(line_, "inside the block of patch " + std::to_string(index_));
       return false;
     }
-    if (HasBlockMarker(line_)) {
-      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+    if (TReadTools::HasBlockMarker(line_)) {
+      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
                                " comes inside the block of patch " + std::to_string(index_) +
                                ", which has " + std::to_string(k) + " of the " + Years());
     }
-    word = FirstWord(line_);
+    word = TReadTools::FirstWord(line_);
     if (word.empty()) {
-      throw std::runtime_error("Data " + Where(in_.LineNumber(), source_) +
+      throw std::runtime_error("Data " + TReadTools::Where(in_.LineNumber(), source_) +
                                " holds no population value");
     }
     if (!(word[0] >= '0' && word[0] <= '9') && !TNumberTools::StartsWithNumber(word)) {
-      throw std::runtime_error("Data " + Where(in_.LineNumber(), source_) +
+      throw std::runtime_error("Data " + TReadTools::Where(in_.LineNumber(), source_) +
                                " of the block of patch " + std::to_string(index_) +
-                               " does not begin with a number: " + Quote(line_));
+                               " does not begin with a number: " + TReadTools::Quote(line_));
     }
     std::string_view junk;
-    if (layout_ && FindJunkWord(line_, junk)) {
+    if (layout_ && TReadTools::FindJunkWord(line_, junk)) {
       CheckNumbers(line_, "in the block of patch " + std::to_string(index_));
     }
     return true;
@@ -1152,13 +542,13 @@ class ModelReading {
   void ReadAfterLastBlock() {
     if (!in_.Next(line_)) return;
     if (!line_.empty()) endLineLast_ = line_ == kEndOfFile;
-    if (line_.size() > 1 && TNumberTools::StartsWithNumber(NthToken(line_, " ", 0))) {
-      throw std::runtime_error("Data " + Where(in_.LineNumber(), source_) +
+    if (line_.size() > 1 && TNumberTools::StartsWithNumber(TReadTools::NthToken(line_, " ", 0))) {
+      throw std::runtime_error("Data " + TReadTools::Where(in_.LineNumber(), source_) +
                                " follows the last block, of patch " + std::to_string(index_) +
                                ", which has more lines than the " + Years());
     }
-    if (Contains(line_, "Pop.")) {
-      throw std::runtime_error("Block header " + Where(in_.LineNumber(), source_) +
+    if (TReadTools::Contains(line_, "Pop.")) {
+      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
                                " follows the last of the " +
                                std::to_string(patches_->GetNumPatches()) +
                                " patch blocks: there are more \"Pop. N\" blocks than patches");
@@ -1176,7 +566,7 @@ class ModelReading {
       ReadSectionLine(rest);
     }
     if (!endLineLast_) {
-      throw std::runtime_error(Named(source_) + " is cut short: it does not end with the \"" +
+      throw std::runtime_error(TReadTools::Named(source_) + " is cut short: it does not end with the \"" +
                                std::string(kEndOfFile) + "\" line");
     }
     EndSection(in_.LineNumber() + 1);
@@ -1202,34 +592,34 @@ class ModelReading {
     } else if (line.rfind("Harvest", 0) == 0) {
       EndSection(in_.LineNumber());
       section_ = Section::kHarvest;
-    } else if (!TNumberTools::StartsWithNumber(NthToken(line, " ", 0))) {
+    } else if (!TNumberTools::StartsWithNumber(TReadTools::NthToken(line, " ", 0))) {
       EndSection(in_.LineNumber());
     } else if (section_ != Section::kNone) {
       CheckNumbers(line, SectionName());
       ++sectionLines_;
       if (section_ == Section::kOccupancy) {
-        AddStatisticsLine(line, results_->occupancy);
+        TBlockConverter::AddStatisticsLine(line, results_->occupancy);
       } else if (section_ == Section::kLocalOccupancy) {
         CheckCounts(line, 4, false);
-        AddStatisticsLine(line, results_->localOccupancy);
+        TBlockConverter::AddStatisticsLine(line, results_->localOccupancy);
       } else if (section_ == Section::kLocalExtinction) {
         // A "LocExtDur" line is mean, sd, maximum, minimum.
         CheckCounts(line, 4, false);
         TModelResults::Series& durations = results_->localExtinctionDuration;
-        AddStatisticsLine(line, durations);
+        TBlockConverter::AddStatisticsLine(line, durations);
         std::swap(durations.min.back(), durations.max.back());
       } else if (section_ == Section::kHarvest) {
         // The line after "Harvest" is the run's; any after it are kept out.
-        if (results_->harvest.Size() == 0) AddStatisticsLine(line, results_->harvest);
+        if (results_->harvest.Size() == 0) TBlockConverter::AddStatisticsLine(line, results_->harvest);
       } else if (section_ == Section::kCrossing) {
         CheckCounts(line, 2, true);
         TModelResults::Series counts;
-        AddStatisticsLine(line, counts);
+        TBlockConverter::AddStatisticsLine(line, counts);
         results_->extinctionCrossings.push_back(counts.mean[0]);
         results_->explosionCrossings.push_back(counts.sd[0]);
       } else {
         TModelResults::Series extremes;
-        AddStatisticsLine(line, extremes);
+        TBlockConverter::AddStatisticsLine(line, extremes);
         results_->minimum.push_back(extremes.mean[0]);
         results_->maximum.push_back(extremes.sd[0]);
         results_->terminal.push_back(extremes.min[0]);
@@ -1244,7 +634,7 @@ class ModelReading {
     const long replicationCount = TNumberTools::ParseLong(results_->replications);
     if (section_ == Section::kExtremes && sectionLines_ < replicationCount) {
       throw std::runtime_error("The replication lines of \"Min.  Max.  Ter.\" end before " +
-                               Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
+                               TReadTools::Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
                                " of " + std::to_string(replicationCount) + " replications");
     }
     long want = replicationCount;
@@ -1280,7 +670,7 @@ class ModelReading {
     if (section_ != Section::kNone) seen_.push_back(section_);
     if (section_ != Section::kNone && sectionLines_ != want) {
       throw std::runtime_error("The lines " + SectionName() + " end before " +
-                               Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
+                               TReadTools::Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
                                (sectionLines_ == 1 ? " line" : " lines") + " for the " +
                                std::to_string(want) + unit);
     }
@@ -1301,7 +691,7 @@ class ModelReading {
         TNumberTools::AppendShortest(total, sum);
         throw std::runtime_error(
             "The " + std::string(column == columns[0] ? "quasi-extinction" : "explosion") +
-            " counts of \"Time to cross\" before " + Where(lineNumber, source_) + " add up to " +
+            " counts of \"Time to cross\" before " + TReadTools::Where(lineNumber, source_) + " add up to " +
             total + ", more than the " + std::to_string(replicationCount) + " replications");
       }
     }
@@ -1327,12 +717,12 @@ class ModelReading {
   // In the program's layout every word of a line of numbers is one whole number, and a
   // blank line where numbers belong is damage; `what` says where the line stands.
   void CheckNumbers(std::string_view numbers, const std::string& what) const {
-    std::string where = Where(in_.LineNumber(), source_);
+    std::string where = TReadTools::Where(in_.LineNumber(), source_);
     where[0] = 'L';
-    if (IsBlank(numbers)) throw std::runtime_error(where + " is blank, " + what);
+    if (TReadTools::IsBlank(numbers)) throw std::runtime_error(where + " is blank, " + what);
     std::string_view junk;
-    if (FindJunkWord(numbers, junk)) {
-      throw std::runtime_error(NotANumber(where + ", " + what + ",", junk));
+    if (TReadTools::FindJunkWord(numbers, junk)) {
+      throw std::runtime_error(TReadTools::NotANumber(where + ", " + what + ",", junk));
     }
   }
 
@@ -1340,15 +730,15 @@ class ModelReading {
   // Occupancy" and "LocExtDur" (four statistics): `count` finite numbers of 0 or more,
   // whole numbers where `whole`.
   void CheckCounts(std::string_view numbers, size_t count, bool whole) const {
-    std::string where = Where(in_.LineNumber(), source_);
+    std::string where = TReadTools::Where(in_.LineNumber(), source_);
     where[0] = 'L';
     size_t words = 0;
-    for (std::string_view word = NthToken(numbers, " \t", 0); !word.empty();
-         word = NthToken(numbers, " \t", ++words)) {
+    for (std::string_view word = TReadTools::NthToken(numbers, " \t", 0); !word.empty();
+         word = TReadTools::NthToken(numbers, " \t", ++words)) {
       const double value = TNumberTools::ParseDouble(word);
       if (words < count && (!TPatchLine::IsFiniteDecimal(word) || !(value >= 0) ||
                             (whole && std::floor(value) != value))) {
-        throw std::runtime_error(where + ", " + SectionName() + ", holds " + QuoteWord(word) +
+        throw std::runtime_error(where + ", " + SectionName() + ", holds " + TReadTools::QuoteWord(word) +
                                  " as its number " + std::to_string(words + 1) + ", where " +
                                  (whole ? "a whole number of replications, 0 or more,"
                                         : "a finite number of 0 or more,") +
@@ -1371,13 +761,13 @@ class ModelReading {
         {Section::kLocalExtinction, "\"LocExtDur\""},
         {Section::kLocalOccupancy, "\"Local Occupancy\""}};
     if (managementLine_ == 0) {
-      throw std::runtime_error("The simulation results at " + Where(resultsLine_, source_) +
+      throw std::runtime_error("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
                                " come without the \"(pop mgmnt)\" block of thresholds "
                                "before them, which every run file has");
     }
     for (const auto& section : wanted) {
       if (std::find(seen_.begin(), seen_.end(), section.first) == seen_.end()) {
-        throw std::runtime_error("The simulation results at " + Where(resultsLine_, source_) +
+        throw std::runtime_error("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
                                  " have no " + section.second +
                                  " section, which every run file has");
       }
@@ -1386,7 +776,7 @@ class ModelReading {
 
   std::string Years() const { return std::to_string(yearCount_) + " years of \"Pop. ALL\""; }
 
-  LineReader& in_;
+  TLineReader& in_;
   const std::string& source_;
   const long startYear_;
   TModelResults scratch_;
@@ -1428,14 +818,14 @@ class ModelReading {
 
 // The reading, with its failures typed: an allocation failure is a message naming the line,
 // and a model's fault a TFormatError at the line last read.
-TPatches* ReadTyped(LineReader& in, long startYear, TModelResults* results, size_t threads = 1,
+TPatches* ReadTyped(TLineReader& in, long startYear, TModelResults* results, size_t threads = 1,
                     TMPParser::TBlockColumns* columns = nullptr) {
   try {
     return ModelReading(in, startYear, results, threads, columns).Run().release();
   } catch (const TError&) {
     throw;
   } catch (const std::bad_alloc&) {
-    throw TError("Out of memory while reading " + Where(in.LineNumber() + 1, in.Source()));
+    throw TError("Out of memory while reading " + TReadTools::Where(in.LineNumber() + 1, in.Source()));
   } catch (const std::runtime_error& failure) {
     // Every other failure of the reading is a fault of the model, found at this line.
     throw TFormatError(failure.what(), in.Source(), in.LineNumber());
@@ -1492,7 +882,7 @@ TPatches* TMPParser::LoadMP(std::istream& input, long startYear, TModelResults* 
   if (input.fail() || buffer == nullptr) {
     throw std::runtime_error("Cannot read the model input: the stream has already failed");
   }
-  LineReader in(
+  TLineReader in(
       [buffer](char* data, size_t size) -> size_t {
         const std::streamsize got = buffer->sgetn(data, static_cast<std::streamsize>(size));
         return got > 0 ? static_cast<size_t>(got) : 0;
@@ -1564,7 +954,7 @@ TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* r
   ClearResults(results);
   std::unique_ptr<std::FILE, FileCloser> file = OpenModelFile(fileName, kinds);
   std::FILE* handle = file.get();
-  LineReader in(
+  TLineReader in(
       [handle, &fileName, cancel](char* data, size_t size) -> size_t {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
           throw TCancelledError("Reading " + fileName + " was interrupted");

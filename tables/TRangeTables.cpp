@@ -865,6 +865,17 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
     case TRangeTable::kReplications:
       ReplicationRows(results, sink);
       break;
+#ifdef TERNWICK_TOY_TABLE
+    case TRangeTable::kToy: {
+      TRow cells(TTableCatalog::Of(TRangeTable::kToy).columns);
+      for (const TPatch* listed : InOrder(patches, settings.order)) {
+        cells.Set("patch", TCell::Text(listed->GetName()));
+        cells.Set("x_plus_y", TCell::Number(listed->GetX() + listed->GetY()));
+        cells.Emit(sink);
+      }
+      break;
+    }
+#endif
     case TRangeTable::kMetrics: {
       const TRangeMetrics metrics = Measure(patches, settings, file, notes, &results);
       MetricRows(patches, metrics, settings, sink);

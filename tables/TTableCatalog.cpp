@@ -445,6 +445,19 @@ std::vector<TTableDeclaration> Declare() {
         "maximum and terminal total, each column sorted on its own",
         "mp_replications", "The replications' extremes: one row per line of \"Min.  Max.  Ter.\"",
         {});
+#ifdef TERNWICK_TOY_TABLE
+  tables.push_back({TRangeTable::kToy,
+                    "toy",
+                    "one row a patch: its name and the sum of its coordinates",
+                    {
+                        Text("patch", "the patch's name"),
+                        Number("x_plus_y", U::kLength, "x + y"),
+                    },
+                    false,
+                    1,
+                    true});
+  Offer(tables.back(), "--toy", "write the toy table instead", "mp_toy", "The toy table", {});
+#endif
   return tables;
 }
 

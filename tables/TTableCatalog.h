@@ -22,6 +22,9 @@ enum class TRangeTable {
   kLongInputs,       // the long table with each patch's carrying capacity and abundance
   kAcrossFiles,      // one row a key and metric, summarised over many files' tables
   kReplications,     // one row a line of "Min.  Max.  Ter.": the replications' extremes
+#ifdef TERNWICK_TOY_TABLE
+  kToy,  // a test build's table (tests/toy): proves that a new table reaches every face
+#endif
 };
 
 // What the numbers of a column count or measure. Lengths are map units, or km or m

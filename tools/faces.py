@@ -77,8 +77,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("tool")
     parser.add_argument("--write", action="store_true")
+    parser.add_argument("--into", metavar="FILE", help="write the functions into FILE instead "
+                        "(a staged copy of the package)")
     args = parser.parse_args()
     want = made(tables(args.tool))
+    if args.into:
+        with open(args.into, "w", encoding="utf-8") as f:
+            f.write(want)
+        return 0
     got = open(MADE, encoding="utf-8").read() if os.path.exists(MADE) else ""
     if got == want:
         return 0

@@ -1,0 +1,74 @@
+#!/bin/sh
+# A table added in a test build reaches every face. The build defines TERNWICK_TOY_TABLE,
+# which adds one catalog entry (the "toy" table, offered as --toy and mp_toy) and its
+# producer, nothing else. Then: TernwickRange offers it in its usage, in --tables and as
+# --toy; the Python package, built with the same flag, makes ternwick.mp_toy when it
+# loads; and the R package, staged with the function that tools/faces.py makes from that
+# catalog, has mp_toy. All three give the same rows.
+#   run_toy_table.sh SOURCE_DIR WORK_DIR PYTHON
+set -eu
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+src=$1
+work=$2
+python=$3
+rm -rf "$work"
+mkdir -p "$work"
+model=$src/examples/heathland.mp
+fail() { echo "FAIL: $*"; exit 1; }
+
+echo "== the command line"
+cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE= \
+  -DCMAKE_CXX_FLAGS="-O0 -DTERNWICK_TOY_TABLE" -DTERNWICK_BUILD_TESTS=OFF \
+  >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; exit 1; }
+cmake --build "$work/build" --target TernwickRange >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; exit 1; }
+tool=$work/build/TernwickRange
+"$tool" --help 2>&1 | grep -q -- '--toy' || fail "the usage lacks --toy"
+"$tool" --tables | grep -q "^toy,--toy," || fail "--tables lacks the toy table"
+"$tool" --toy --start-year 2000 "$model" >"$work/toy.csv" || fail "--toy failed"
+[ "$(head -n 1 "$work/toy.csv")" = "file,patch,x_plus_y" ] || fail "header $(head -n 1 "$work/toy.csv")"
+rows=$(($(wc -l <"$work/toy.csv") - 1))
+[ "$rows" -gt 0 ] || fail "no rows"
+echo "TernwickRange --toy: $rows rows"
+
+echo "== the Python package"
+mkdir -p "$work/py/lib/ternwick" "$work/py/temp"
+(cd "$src/python" && CFLAGS="-O0 -DTERNWICK_TOY_TABLE" "$python" setup.py -q build_ext -j 2 \
+  --build-lib "$work/py/lib" --build-temp "$work/py/temp" >"$work/py.log" 2>&1) ||
+  { cat "$work/py.log"; exit 1; }
+cp "$src"/python/ternwick/*.py "$work/py/lib/ternwick/"
+(cd "$work" && PYTHONPATH="$work/py/lib" "$python" - "$model" "$work/toy.csv" <<'PY'
+import sys
+import pandas as pd
+import ternwick
+got = ternwick.mp_toy(sys.argv[1])
+want = pd.read_csv(sys.argv[2])
+assert list(got.columns) == ["patch", "x_plus_y"], list(got.columns)
+assert got["patch"].tolist() == want["patch"].astype(str).tolist()
+assert (abs(got["x_plus_y"] - want["x_plus_y"]) < 1e-9).all()
+assert ternwick.table(sys.argv[1], "toy").equals(got)
+print("ternwick.mp_toy: %d rows" % len(got))
+PY
+) || fail "the Python package"
+
+echo "== the R package"
+sh "$src/r/tools/stage.sh" "$work/r"
+"$python" "$src/tools/faces.py" "$tool" --into "$work/r/ternwick/R/tables.R"
+grep -q '^mp_toy <- function' "$work/r/ternwick/R/tables.R" || fail "faces.py made no mp_toy"
+echo 'export(mp_toy)' >>"$work/r/ternwick/NAMESPACE"
+printf 'CXX17FLAGS = -O0 -DTERNWICK_TOY_TABLE\n' >"$work/Makevars"
+mkdir -p "$work/rlib"
+R_MAKEVARS_USER="$work/Makevars" MAKEFLAGS=-j2 R CMD INSTALL --no-docs --no-test-load \
+  --library="$work/rlib" "$work/r/ternwick" >"$work/r.log" 2>&1 || { cat "$work/r.log"; exit 1; }
+R_LIBS="$work/rlib" Rscript - "$model" "$work/toy.csv" <<'R' || fail "the R package"
+args <- commandArgs(trailingOnly = TRUE)
+got <- ternwick::mp_toy(args[1])
+want <- utils::read.csv(args[2], stringsAsFactors = FALSE)
+stopifnot(identical(names(got), c("patch", "x_plus_y")),
+          identical(as.character(got$patch), as.character(want$patch)),
+          isTRUE(all.equal(got$x_plus_y, want$x_plus_y)),
+          identical(ternwick::mp_table(args[1], "toy"), got))
+cat("ternwick::mp_toy:", nrow(got), "rows\n")
+R
+rm -rf "$work"
+echo "the toy table reached every face"
