@@ -4,7 +4,7 @@
 reader (a loop over the lines, split, float) and beside Ternwick writing its table to
 /dev/null.
 
-    bench/python_benchmark.py [runs]     (default 5; after `cmake --preset release`,
+    bench/python_benchmark.py [runs]     (default 9; after `cmake --preset release`,
                                           with the package importable, e.g. from a venv)
 """
 
@@ -19,7 +19,7 @@ import pandas as pd
 import ternwick
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 9
 DATA = os.path.join(ROOT, "build", "bench-data")
 FILE = os.path.join(DATA, "standard.mp")
 TERNWICK = os.path.join(ROOT, "build", "release", "Ternwick")
@@ -63,13 +63,26 @@ def naive_read(path, start_year=1):
 def timed(function, runs):
     """The median time of `runs` calls; the result is freed after the clock stops, as
     a reader's caller keeps what it read."""
-    times = []
+    return statistics.median(times_of({"f": function}, runs)["f"])
+
+
+def times_of(functions, runs):
+    """The times of `runs` calls of each function, the functions taking turns, so that
+    the machine's state changes alike for all."""
+    times = {name: [] for name in functions}
     for _ in range(runs):
-        start = time.perf_counter()
-        result = function()
-        times.append(time.perf_counter() - start)
-        del result
-    return statistics.median(times)
+        for name, function in functions.items():
+            start = time.perf_counter()
+            result = function()
+            times[name].append(time.perf_counter() - start)
+            del result
+    return times
+
+
+def spread(times):
+    """Median and spread of some times, for the side-by-side table."""
+    return (f"{statistics.median(times):6.3f} s  (min {min(times):.3f}, "
+            f"max {max(times):.3f})")
 
 
 def main():
@@ -84,9 +97,14 @@ def main():
     subprocess.run(["cmake", "--build", "--preset", "release"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
     with open(os.devnull, "wb") as null:
-        tool = timed(lambda: subprocess.run([TERNWICK, FILE, "1", ","], stdout=null, check=True),
-                     RUNS)
-    ours = timed(lambda: ternwick.read_mp(FILE), RUNS)
+        times = times_of({
+            "tool": lambda: subprocess.run([TERNWICK, FILE, "1", ","], stdout=null, check=True),
+            "default": lambda: ternwick.read_mp(FILE),
+            "one": lambda: ternwick.read_mp(FILE, threads=1),
+        }, RUNS)
+    tool = statistics.median(times["tool"])
+    ours = statistics.median(times["default"])
+    one = statistics.median(times["one"])
     frame = ternwick.read_mp(FILE)
     naive = timed(lambda: naive_read(FILE), min(RUNS, 3))
     plain = naive_read(FILE)
@@ -94,10 +112,12 @@ def main():
     assert len(plain) == len(frame) and (plain["population"].to_numpy() ==
                                          frame["population"].to_numpy()).all()
     print(f"standard model, {os.path.getsize(FILE) / 1e6:.1f} MB, {len(frame)} rows; "
-          f"median of {RUNS} runs (of {min(RUNS, 3)} for the plain reader)")
-    print(f"read_mp():             {ours:6.3f} s")
-    print(f"plain Python reader:   {naive:6.3f} s  (read_mp is {naive / ours:.0f}x faster)")
-    print(f"Ternwick /dev/null:    {tool:6.3f} s  (read_mp takes {ours / tool:.2f}x its time)")
+          f"{RUNS} runs each, taking turns (of {min(RUNS, 3)} for the plain reader)")
+    print(f"Ternwick /dev/null:          {spread(times['tool'])}")
+    print(f"read_mp(), default threads:  {spread(times['default'])}  "
+          f"= {ours / tool:.2f}x the tool")
+    print(f"read_mp(threads=1):          {spread(times['one'])}  = {one / tool:.2f}x the tool")
+    print(f"plain Python reader:         {naive:6.3f} s  (read_mp is {naive / ours:.0f}x faster)")
     # One small file shaped like a real one: the default threads against one thread.
     small = os.path.join(DATA, "small-layout.mp")
     if not os.path.exists(small) or os.path.getsize(small) == 0:

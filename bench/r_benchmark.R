@@ -3,6 +3,7 @@
 args <- commandArgs(TRUE)
 file <- args[1]; runs <- as.integer(args[2]); ternwick <- as.numeric(args[3])
 base_kb <- as.numeric(args[4]); read_kb <- as.numeric(args[5]); small <- args[6]
+tool_path <- args[7]
 library(ternwick)
 
 # How R users read these files today: every line, split, converted, bound together.
@@ -27,7 +28,20 @@ naive_read <- function(path, start_year = 1) {
 }
 
 median_time <- function(f, n) median(replicate(n, system.time(f())[["elapsed"]]))
-ours <- median_time(function() read_mp(file), runs)
+# The tool, read_mp() at the default threads and at one thread, taking turns; no
+# collection is forced between the reads (system.time would run one first), so that
+# what the reads leave to R's collector counts.
+elapsed <- function(f) {
+  start <- proc.time()[["elapsed"]]
+  f()
+  proc.time()[["elapsed"]] - start
+}
+turns <- replicate(runs, c(
+  tool = elapsed(function() system2(tool_path, c(file, "1", ","), stdout = FALSE)),
+  default = elapsed(function() read_mp(file)),
+  one = elapsed(function() read_mp(file, threads = 1))))
+spread <- function(v) sprintf("%6.3f s  (min %.3f, max %.3f)", median(v), min(v), max(v))
+ours <- median(turns["default", ])
 naive <- median_time(function() naive_read(file), 1)
 df <- read_mp(file)
 check <- naive_read(file)
@@ -39,10 +53,15 @@ size_mb <- as.numeric(object.size(df)) / 2^20
 peak_mb <- (read_kb - base_kb) / 1024
 cat(sprintf("standard model, %.1f MB, %d rows; median of %d runs\n",
             file.size(file) / 1e6, nrow(df), runs))
-cat(sprintf("read_mp():           %6.2f s\n", ours))
-cat(sprintf("plain R reader:      %6.2f s  (read_mp is %.0fx faster)\n", naive, naive / ours))
-cat(sprintf("Ternwick /dev/null:  %6.2f s  (read_mp takes %.2fx its time)\n",
-            ternwick, ours / ternwick))
+tool <- median(turns["tool", ])
+cat(sprintf("Ternwick /dev/null:          %s\n", spread(turns["tool", ])))
+cat(sprintf("read_mp(), default threads:  %s  = %.2fx the tool\n", spread(turns["default", ]),
+            ours / tool))
+cat(sprintf("read_mp(threads = 1):        %s  = %.2fx the tool\n", spread(turns["one", ]),
+            median(turns["one", ]) / tool))
+cat(sprintf("Ternwick from the shell:     %6.3f s\n", ternwick))
+cat(sprintf("plain R reader:              %6.2f s  (read_mp is %.0fx faster)\n", naive,
+            naive / ours))
 cat(sprintf("data frame:          %6.0f MB; read_mp's peak above a bare session: %.0f MB (%.2fx)\n",
             size_mb, peak_mb, peak_mb / size_mb))
 cat(sprintf("one small file (%.1f MB), median of 9: default threads %.4f s, threads = 1 %.4f s\n",

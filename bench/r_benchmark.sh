@@ -3,10 +3,10 @@
 # patches x 1,000 years): read_mp()'s time beside a straightforward R reader (readLines,
 # strsplit, as.numeric) and beside Ternwick writing its table to /dev/null, and
 # read_mp()'s peak memory beside the size of the data frame it returns.
-#   bench/r_benchmark.sh [runs]   (default 3; needs the package installed: R CMD INSTALL r/)
+#   bench/r_benchmark.sh [runs]   (default 9; needs the package installed: R CMD INSTALL r/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-3}
+runs=${1:-9}
 data=build/bench-data
 mkdir -p "$data"
 cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
@@ -28,4 +28,5 @@ peak() { /usr/bin/time -f %M Rscript -e "$1" 2>&1 >/dev/null | tail -n 1; }
 base_kb=$(peak "library(ternwick); invisible(gc())")
 read_kb=$(peak "library(ternwick); x <- read_mp('$file')")
 
-Rscript bench/r_benchmark.R "$file" "$runs" "$ternwick" "$base_kb" "$read_kb" "$data/small-layout.mp"
+Rscript bench/r_benchmark.R "$file" "$runs" "$ternwick" "$base_kb" "$read_kb" "$data/small-layout.mp" \
+  build/release/Ternwick

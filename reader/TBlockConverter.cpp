@@ -104,7 +104,6 @@ inline double StatisticValue(std::string_view word, bool& present) {
   return present ? WordValue(word) : std::nan("");
 }
 
-
 // Converts the checked data lines of one block straight into a caller's rows, to the
 // numbers the patch itself would hold. As FinishBlock does, a block without any sd
 // leaves the statistics of an earlier block of its patch (`again`), and NaN otherwise.
@@ -388,8 +387,7 @@ class TBlockConverter::TImpl : public BlockConverter {
   using BlockConverter::BlockConverter;
 };
 
-TBlockConverter::TBlockConverter(size_t helpers, long startYear, bool keepStatistics,
-                                 size_t lines)
+TBlockConverter::TBlockConverter(size_t helpers, long startYear, bool keepStatistics, size_t lines)
     : impl_(std::make_unique<TImpl>(helpers, startYear, keepStatistics, lines)) {}
 
 TBlockConverter::~TBlockConverter() = default;

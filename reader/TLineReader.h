@@ -78,7 +78,6 @@ class TLineReader {
   // kMaxLine.
   void Refill();
 
-
   ReadFn read_;
   std::vector<char> buffer_;
   size_t begin_ = 0;  // start of the next line

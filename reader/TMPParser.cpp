@@ -85,8 +85,8 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
   for (std::string_view* field : coordinates) {
     while (!field->empty() && field->back() == ' ') field->remove_suffix(1);
     if (!TNumberTools::IsWholeNumber(*field)) {
-      error =
-          TReadTools::NotANumber("Patch " + where + std::string(field == &x ? " (its x)" : " (its y)"), *field);
+      error = TReadTools::NotANumber(
+          "Patch " + where + std::string(field == &x ? " (its x)" : " (its y)"), *field);
       return nullptr;
     }
   }
@@ -264,9 +264,9 @@ class ModelReading {
   bool TakePatchLine(std::string_view line) {
     const bool patchLine =
         layout_ ? !patchListClosed_ && in_.LineNumber() >= kLayoutFirstPatchLine
-                : inPatchList_ ||
-                      (!patchListClosed_ &&
-                       (TReadTools::Contains(line, ".KCH") || TReadTools::Contains(line, "Pop") || TReadTools::Contains(line, ".DCH")));
+                : inPatchList_ || (!patchListClosed_ && (TReadTools::Contains(line, ".KCH") ||
+                                                         TReadTools::Contains(line, "Pop") ||
+                                                         TReadTools::Contains(line, ".DCH")));
     if (!patchLine) return true;
     if (layout_ ? line == "Migration" : TReadTools::Contains(line, "Migration")) {
       patchListClosed_ = true;
@@ -276,10 +276,12 @@ class ModelReading {
     }
     if (!patchLineError_.empty()) return true;
     std::unique_ptr<TPatch> patch =
-        layout_ ? MakeLayoutPatchOrNull(line, TReadTools::Where(in_.LineNumber(), source_), patchLineError_)
+        layout_ ? MakeLayoutPatchOrNull(line, TReadTools::Where(in_.LineNumber(), source_),
+                                        patchLineError_)
                 : MakePatchOrNull(line);
     if (!patch) {
-      if (!layout_) throw std::runtime_error(ShortPatchLine(TReadTools::Where(in_.LineNumber(), source_)));
+      if (!layout_)
+        throw std::runtime_error(ShortPatchLine(TReadTools::Where(in_.LineNumber(), source_)));
       return false;
     }
     if (layout_) {
@@ -318,10 +320,10 @@ class ModelReading {
         return false;
       }
       if (managementLine_ != 0) {
-        throw std::runtime_error("Line " + std::to_string(in_.LineNumber()) + " of " +
-                                 TReadTools::Named(source_) + " ends with \"(pop mgmnt)\" again: the " +
-                                 "management block began at line " +
-                                 std::to_string(managementLine_));
+        throw std::runtime_error(
+            "Line " + std::to_string(in_.LineNumber()) + " of " + TReadTools::Named(source_) +
+            " ends with \"(pop mgmnt)\" again: the " + "management block began at line " +
+            std::to_string(managementLine_));
       }
       managementLine_ = in_.LineNumber();
       const std::string_view count = TReadTools::NthToken(line, " ", 0);
@@ -329,14 +331,17 @@ class ModelReading {
       if (count.find_first_not_of("0123456789") != std::string_view::npos || count.empty() ||
           count.size() > 9) {
         throw std::runtime_error(TReadTools::NotANumber(
-            "The count of management actions at " + TReadTools::Where(in_.LineNumber(), source_), count));
+            "The count of management actions at " + TReadTools::Where(in_.LineNumber(), source_),
+            count));
       }
       managementActions_ = actions;
       return true;
     }
-    if (line.substr(0, kResultsMarker.size()) == kResultsMarker || TReadTools::Contains(line, "Pop. ALL")) {
-      throw std::runtime_error("The management block of " + TReadTools::Where(managementLine_, source_) +
-                               " ends before " + TReadTools::Where(in_.LineNumber(), source_) +
+    if (line.substr(0, kResultsMarker.size()) == kResultsMarker ||
+        TReadTools::Contains(line, "Pop. ALL")) {
+      throw std::runtime_error("The management block of " +
+                               TReadTools::Where(managementLine_, source_) + " ends before " +
+                               TReadTools::Where(in_.LineNumber(), source_) +
                                ": its actions and its three lines of thresholds and step "
                                "run into the results");
     }
@@ -348,7 +353,8 @@ class ModelReading {
                                          "crossing step"};
     const std::string_view value = TReadTools::Trimmed(line);
     const std::string what = std::string("The ") + kNames[managementValue_] + " at " +
-                             TReadTools::Where(in_.LineNumber(), source_) + " (after \"(pop mgmnt)\")";
+                             TReadTools::Where(in_.LineNumber(), source_) +
+                             " (after \"(pop mgmnt)\")";
     if (value.empty() || !TNumberTools::IsWholeNumber(value)) {
       throw std::runtime_error(TReadTools::NotANumber(what, value));
     }
@@ -387,7 +393,8 @@ class ModelReading {
       if (layout_ && (results_->replications.empty() || results_->replications.find_first_not_of(
                                                             "0123456789") != std::string::npos)) {
         throw std::runtime_error(TReadTools::NotANumber(
-            "The replication count " + TReadTools::Where(in_.LineNumber(), source_), results_->replications));
+            "The replication count " + TReadTools::Where(in_.LineNumber(), source_),
+            results_->replications));
       }
     }
   }
@@ -400,7 +407,8 @@ class ModelReading {
                                " comes without a \"Simulation results\" line before it");
     }
     if (layout_ && results_->replications.empty()) {
-      throw std::runtime_error("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
+      throw std::runtime_error("The simulation results at " +
+                               TReadTools::Where(resultsLine_, source_) +
                                " give no replication count (\"10 replications\") before "
                                "\"Pop. ALL\"");
     }
@@ -478,11 +486,11 @@ class ModelReading {
     // A block one line long or short shows as a data line where a header belongs, or
     // as a header among the data lines: never as shifted years.
     if (!TReadTools::Contains(line_, "Pop.")) {
-      throw std::runtime_error("Line " + std::to_string(in_.LineNumber()) +
-                               (source_.empty() ? "" : " of " + source_) +
-                               " should be a block header \"Pop. <index>\", not " + TReadTools::Quote(line_) +
-                               ": the block of patch " + std::to_string(index_) +
-                               " before it has more lines than the " + Years());
+      throw std::runtime_error(
+          "Line " + std::to_string(in_.LineNumber()) + (source_.empty() ? "" : " of " + source_) +
+          " should be a block header \"Pop. <index>\", not " + TReadTools::Quote(line_) +
+          ": the block of patch " + std::to_string(index_) + " before it has more lines than the " +
+          Years());
     }
     const std::string_view indexWord = TReadTools::NthToken(line_, ". ", 1);
     if (!TReadTools::StartsWithInteger(indexWord)) {
@@ -566,7 +574,8 @@ class ModelReading {
       ReadSectionLine(rest);
     }
     if (!endLineLast_) {
-      throw std::runtime_error(TReadTools::Named(source_) + " is cut short: it does not end with the \"" +
+      throw std::runtime_error(TReadTools::Named(source_) +
+                               " is cut short: it does not end with the \"" +
                                std::string(kEndOfFile) + "\" line");
     }
     EndSection(in_.LineNumber() + 1);
@@ -610,7 +619,8 @@ class ModelReading {
         std::swap(durations.min.back(), durations.max.back());
       } else if (section_ == Section::kHarvest) {
         // The line after "Harvest" is the run's; any after it are kept out.
-        if (results_->harvest.Size() == 0) TBlockConverter::AddStatisticsLine(line, results_->harvest);
+        if (results_->harvest.Size() == 0)
+          TBlockConverter::AddStatisticsLine(line, results_->harvest);
       } else if (section_ == Section::kCrossing) {
         CheckCounts(line, 2, true);
         TModelResults::Series counts;
@@ -634,8 +644,9 @@ class ModelReading {
     const long replicationCount = TNumberTools::ParseLong(results_->replications);
     if (section_ == Section::kExtremes && sectionLines_ < replicationCount) {
       throw std::runtime_error("The replication lines of \"Min.  Max.  Ter.\" end before " +
-                               TReadTools::Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
-                               " of " + std::to_string(replicationCount) + " replications");
+                               TReadTools::Where(lineNumber, source_) + ": " +
+                               std::to_string(sectionLines_) + " of " +
+                               std::to_string(replicationCount) + " replications");
     }
     long want = replicationCount;
     const char* unit = " replications";
@@ -669,10 +680,10 @@ class ModelReading {
     }
     if (section_ != Section::kNone) seen_.push_back(section_);
     if (section_ != Section::kNone && sectionLines_ != want) {
-      throw std::runtime_error("The lines " + SectionName() + " end before " +
-                               TReadTools::Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
-                               (sectionLines_ == 1 ? " line" : " lines") + " for the " +
-                               std::to_string(want) + unit);
+      throw std::runtime_error(
+          "The lines " + SectionName() + " end before " + TReadTools::Where(lineNumber, source_) +
+          ": " + std::to_string(sectionLines_) + (sectionLines_ == 1 ? " line" : " lines") +
+          " for the " + std::to_string(want) + unit);
     }
     if (section_ == Section::kCrossing) CheckCrossingSums(lineNumber, replicationCount);
     section_ = Section::kNone;
@@ -691,8 +702,9 @@ class ModelReading {
         TNumberTools::AppendShortest(total, sum);
         throw std::runtime_error(
             "The " + std::string(column == columns[0] ? "quasi-extinction" : "explosion") +
-            " counts of \"Time to cross\" before " + TReadTools::Where(lineNumber, source_) + " add up to " +
-            total + ", more than the " + std::to_string(replicationCount) + " replications");
+            " counts of \"Time to cross\" before " + TReadTools::Where(lineNumber, source_) +
+            " add up to " + total + ", more than the " + std::to_string(replicationCount) +
+            " replications");
       }
     }
   }
@@ -738,8 +750,9 @@ class ModelReading {
       const double value = TNumberTools::ParseDouble(word);
       if (words < count && (!TPatchLine::IsFiniteDecimal(word) || !(value >= 0) ||
                             (whole && std::floor(value) != value))) {
-        throw std::runtime_error(where + ", " + SectionName() + ", holds " + TReadTools::QuoteWord(word) +
-                                 " as its number " + std::to_string(words + 1) + ", where " +
+        throw std::runtime_error(where + ", " + SectionName() + ", holds " +
+                                 TReadTools::QuoteWord(word) + " as its number " +
+                                 std::to_string(words + 1) + ", where " +
                                  (whole ? "a whole number of replications, 0 or more,"
                                         : "a finite number of 0 or more,") +
                                  " belongs");
@@ -761,15 +774,16 @@ class ModelReading {
         {Section::kLocalExtinction, "\"LocExtDur\""},
         {Section::kLocalOccupancy, "\"Local Occupancy\""}};
     if (managementLine_ == 0) {
-      throw std::runtime_error("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
+      throw std::runtime_error("The simulation results at " +
+                               TReadTools::Where(resultsLine_, source_) +
                                " come without the \"(pop mgmnt)\" block of thresholds "
                                "before them, which every run file has");
     }
     for (const auto& section : wanted) {
       if (std::find(seen_.begin(), seen_.end(), section.first) == seen_.end()) {
-        throw std::runtime_error("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
-                                 " have no " + section.second +
-                                 " section, which every run file has");
+        throw std::runtime_error("The simulation results at " +
+                                 TReadTools::Where(resultsLine_, source_) + " have no " +
+                                 section.second + " section, which every run file has");
       }
     }
   }
@@ -825,7 +839,8 @@ TPatches* ReadTyped(TLineReader& in, long startYear, TModelResults* results, siz
   } catch (const TError&) {
     throw;
   } catch (const std::bad_alloc&) {
-    throw TError("Out of memory while reading " + TReadTools::Where(in.LineNumber() + 1, in.Source()));
+    throw TError("Out of memory while reading " +
+                 TReadTools::Where(in.LineNumber() + 1, in.Source()));
   } catch (const std::runtime_error& failure) {
     // Every other failure of the reading is a fault of the model, found at this line.
     throw TFormatError(failure.what(), in.Source(), in.LineNumber());

@@ -4,7 +4,8 @@
 
 namespace ternwick {
 
-std::string_view TReadTools::NthToken(std::string_view text, std::string_view delimiters, size_t n) {
+std::string_view TReadTools::NthToken(std::string_view text, std::string_view delimiters,
+                                      size_t n) {
   size_t start = text.find_first_not_of(delimiters);
   while (start != std::string_view::npos) {
     const size_t end = text.find_first_of(delimiters, start);

@@ -12,8 +12,7 @@ class TReadTools {
  public:
   // The token at position `n` (from 0) of `text` split at any character of
   // `delimiters`, empty pieces dropped; empty when there are not that many.
-  static std::string_view NthToken(std::string_view text, std::string_view delimiters,
-                                   size_t n);
+  static std::string_view NthToken(std::string_view text, std::string_view delimiters, size_t n);
 
   // The last token of `text` split at any character of `delimiters`; empty when none.
   static std::string_view LastToken(std::string_view text, std::string_view delimiters);

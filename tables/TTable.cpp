@@ -2,13 +2,73 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "model/TTextTools.h"
 
 namespace ternwick {
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// `bytes` rounded up to whole huge pages; 0 when that overflows.
+size_t Rounded(size_t bytes) {
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  return rounded < bytes ? 0 : rounded;
+}
+
+}  // namespace
+
+void* TTable::AllocateLarge(size_t bytes) {
+  const size_t rounded = Rounded(bytes);
+  if (rounded == 0) throw std::bad_alloc();
+#if defined(__linux__)
+  // A mapping of its own, 2 MiB aligned (the slack around it is given back), advised as
+  // huge pages and mapped in at once: the columns are written right after, and a page
+  // fault for every 4 KiB of a fresh column costs more than the reading itself.
+  const size_t span = rounded + kHugePage;
+  void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  char* const start = static_cast<char*>(mapped);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(start);
+  char* const aligned = start + ((kHugePage - address % kHugePage) % kHugePage);
+  if (aligned > start) ::munmap(start, static_cast<size_t>(aligned - start));
+  char* const end = start + span;
+  if (aligned + rounded < end)
+    ::munmap(aligned + rounded, static_cast<size_t>(end - (aligned + rounded)));
+#if defined(MADV_HUGEPAGE)
+  ::madvise(aligned, rounded, MADV_HUGEPAGE);  // hints: refused, the pages stay small
+#endif
+#if defined(MADV_POPULATE_WRITE)
+  ::madvise(aligned, rounded, MADV_POPULATE_WRITE);  // refused, pages fault in on use
+#endif
+  return aligned;
+#else
+  void* memory = std::aligned_alloc(kHugePage, rounded);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+#endif
+}
+
+void TTable::FreeLarge(void* memory, size_t bytes) noexcept {
+  if (memory == nullptr) return;
+#if defined(__linux__)
+  ::munmap(memory, Rounded(bytes));
+#else
+  (void)bytes;
+  std::free(memory);
+#endif
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,14 @@ class TTable {
   // A missing whole number.
   static constexpr int64_t kMissingWhole = INT64_MIN;
 
+  // The size from which cells are allocated by AllocateLarge.
+  static constexpr size_t kLarge = size_t{4} << 20;
+
+  // `bytes` of memory aligned to 2 MiB, advised to the system as huge pages and mapped
+  // in at once; given back by FreeLarge with the same `bytes`. Throws std::bad_alloc.
+  static void* AllocateLarge(size_t bytes);
+  static void FreeLarge(void* memory, size_t bytes) noexcept;
+
   // The allocator of the cells: new cells of a plain type are left unset rather than
   // zeroed, so that sizing a column of millions of rows costs nothing until the rows
   // are written (on the threads that write them). Whoever sizes a column sets every
@@ -43,6 +52,20 @@ class TTable {
     template <typename U, typename... Args>
     void construct(U* at, Args&&... args) {
       ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    // Large columns (4 MiB and more) sit on huge pages where the system offers them on
+    // request: a column of millions of rows is then mapped in a few hundred faults
+    // rather than hundreds of thousands, which is most of the cost of a fresh table.
+    T* allocate(size_t n) {
+      if (n < kLarge / sizeof(T)) return std::allocator<T>::allocate(n);
+      return static_cast<T*>(TTable::AllocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept {
+      if (n < kLarge / sizeof(T)) {
+        std::allocator<T>::deallocate(p, n);
+      } else {
+        TTable::FreeLarge(p, n * sizeof(T));
+      }
     }
   };
   template <typename T>

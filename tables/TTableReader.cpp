@@ -11,8 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "model/TTextTools.h"
 #include "model/TMutex.h"
+#include "model/TTextTools.h"
 #include "model/TWorkers.h"
 #include "tables/TLongTable.h"
 
@@ -179,8 +179,7 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
   const std::vector<std::string>& names = labels.empty() ? files : labels;
   TRangeSettings settings = given;
   settings.regularFilesOnly = true;
-  const size_t requested =
-      threads > 0 ? threads : TWorkers::Default();
+  const size_t requested = threads > 0 ? threads : TWorkers::Default();
   std::vector<FileResult> results(files.size());
   Result outcome;
   FileQueue queue(files, table, settings, requested, stopAtFailure, results);

@@ -39,7 +39,7 @@ from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
            "mp_quasi_extinction", "mp_patch_summary", "mp_settings",
-           "table", "across_files", "columns",
+           "table", "across_files", "columns", "tables",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = _ternwick.version
@@ -115,6 +115,25 @@ def columns(table=None):
     rows = [(name, *column[:4]) for name, declared in _CATALOG.items()
             if table in (None, name) for column in declared["columns"]]
     return pd.DataFrame(rows, columns=["table", "column", "type", "unit", "meaning"])
+
+
+def tables():
+    """Every table, and the function that gives it.
+
+    The tables that the library declares, one row a table, as ``TernwickRange --tables``
+    lists them: this package's functions are made from the same list. Returns a
+    DataFrame with one row per table: ``table`` (its name, for :func:`table` and
+    :func:`columns`), ``function`` (this package's function for it; ``""`` for the
+    command line's own tables), ``title``, ``arguments`` (the settings the function
+    takes beside the path, threads and ``on_error``, separated by spaces), ``option``
+    (the command line's option for it; ``""`` for the metrics), ``keys`` (how many
+    leading columns name a row), ``summarised`` (whether :func:`across_files`
+    summarises it) and ``meaning`` (what a row is).
+    """
+    rows = [(name, e["function"], e["title"], " ".join(e["arguments"]), e["option"], e["keys"],
+             e["summarised"], e["meaning"]) for name, e in _CATALOG.items()]
+    return pd.DataFrame(rows, columns=["table", "function", "title", "arguments", "option",
+                                       "keys", "summarised", "meaning"])
 
 
 def _document(function, table):

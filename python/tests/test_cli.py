@@ -149,4 +149,10 @@ def test_every_function_of_the_catalog_is_here():
                                                     text=True, check=True).stdout))
     for name in listed["function"].dropna():
         assert name in ternwick.__all__ and callable(getattr(ternwick, name)), name
+    # The package's list of the tables is the tool's.
+    ours = ternwick.tables()
+    assert ours["table"].tolist() == listed["table"].tolist()
+    assert ours["function"].tolist() == listed["function"].fillna("").tolist()
+    assert ours["keys"].tolist() == listed["keys"].tolist()
+    assert ours["summarised"].tolist() == listed["summarised"].tolist()
     assert "thresholds" in str(__import__("inspect").signature(ternwick.mp_risk))

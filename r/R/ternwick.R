@@ -398,6 +398,26 @@ mp_columns <- function(table = NULL) {
   columns
 }
 
+#' Every table, and the function that gives it
+#'
+#' The tables that the library declares, one row a table, as the command line's
+#' `TernwickRange --tables` lists them: the functions of this package are made from the
+#' same list.
+#' @return A data frame with one row per table: `table` (its name, for [mp_table()] and
+#'   [mp_columns()]), `function` (this package's function for it; `""` for the
+#'   command line's own tables), `title`, `arguments` (the settings the function takes
+#'   beside the path, threads and `on_error`, separated by spaces), `option` (the
+#'   command line's option for it; `""` for the metrics), `keys` (how many leading
+#'   columns name a row), `summarised` (whether [mp_across_files()] summarises it) and
+#'   `meaning` (what a row is).
+#' @examples
+#' mp_tables()[, c("table", "function", "title")]
+#' @export
+mp_tables <- function() {
+  if (is.null(.state$tables)) .state$tables <- .Call(ternwick_tables)
+  .state$tables
+}
+
 #' The package's batchtools template for Slurm clusters
 #'
 #' A template for `future.batchtools::batchtools_slurm()`: each future runs as one

@@ -151,11 +151,29 @@ TRangeSettings MakeSettings(SEXP list) {
 // saveRDS() writes every column as an ordinary vector, so reading it back needs no
 // ternwick.
 //
-// R's collector does not see memory held this way, so the package counts it: when it
-// passes kCollectAbove, a collection runs before more is handed out, and the columns no
-// longer used give theirs back. R's API, and so this count: this thread only.
+// R's collector does not see memory held this way, so the package counts it and
+// collects, as R itself does when its own heap grows. A table is best read into memory
+// that an earlier table gave back: memory the process never used costs the system more
+// than the reading (twice the time of a 2-million-row read on a virtual machine). So
+// when the held memory and the new table would pass gCollectAbove, a collection runs
+// first, and the tables no longer used give theirs back. A collection that gives back
+// less than the new table needs (the tables are still in use) raises gCollectAbove to
+// the memory in use and as much again (kCollectFloor at least), so that a session
+// holding many tables is collected seldom, as R's own heap grows. R's API, and so this count: this thread only.
 size_t gHeldBytes = 0;
-const size_t kCollectAbove = size_t{1} << 30;
+const size_t kCollectFloor = size_t{256} << 20;
+size_t gCollectAbove = kCollectFloor;
+
+// Collects R's garbage before a table of `bytes` is handed out, when the held memory
+// and the table would pass gCollectAbove (see above).
+void CollectBefore(size_t bytes) {
+  if (gHeldBytes + bytes <= gCollectAbove) return;
+  const size_t before = gHeldBytes;
+  cpp11::safe[R_gc]();
+  const size_t freed = before - std::min(before, gHeldBytes);
+  gCollectAbove = freed >= bytes ? std::max(kCollectFloor, gHeldBytes + bytes)
+                                 : gHeldBytes + bytes + std::max(kCollectFloor, gHeldBytes);
+}
 
 struct Held {
   TTable::Cells<double> reals;
@@ -382,7 +400,7 @@ cpp11::sexp DataFrame(TTable& table) {
     bytes += column.values.size() * sizeof(double) + column.wholes.size() * sizeof(int64_t) +
              column.codes.size() * sizeof(int32_t);
   }
-  if (gHeldBytes + bytes > kCollectAbove) cpp11::safe[R_gc]();
+  CollectBefore(bytes);
 
   std::vector<std::unique_ptr<Held>> prepared(width);
   auto prepareAll = [&](size_t) {
@@ -540,6 +558,40 @@ extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP thread
 
 // .Call entry: every table's columns as declared, as a data frame of table, column,
 // type, unit, meaning and may_be_missing.
+namespace {
+
+// A character vector of `values`, as UTF-8.
+cpp11::writable::strings TextVector(const std::vector<std::string>& values) {
+  cpp11::writable::strings column(static_cast<R_xlen_t>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) {
+    column[static_cast<R_xlen_t>(i)] =
+        cpp11::r_string(cpp11::safe[Rf_mkCharCE](values[i].c_str(), CE_UTF8));
+  }
+  return column;
+}
+
+// A logical vector of `values`.
+cpp11::writable::logicals LogicalVector(const std::vector<int>& values) {
+  cpp11::writable::logicals column(static_cast<R_xlen_t>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) {
+    column[static_cast<R_xlen_t>(i)] = cpp11::r_bool(values[i] != 0);
+  }
+  return column;
+}
+
+// `frame`, a list of `rows`-long columns named `names`, made a data frame.
+SEXP AsDataFrame(cpp11::writable::list& frame, const std::vector<std::string>& names,
+                 size_t rows) {
+  frame.names() = TextVector(names);
+  cpp11::writable::integers rowNames({NA_INTEGER, -static_cast<int>(rows)});
+  frame.attr(R_RowNamesSymbol) = rowNames;
+  frame.attr(R_ClassSymbol) = "data.frame";
+  return frame;
+}
+
+}  // namespace
+
+// Every column of every table, as the catalog declares it (mp_columns).
 extern "C" SEXP ternwick_columns() {
   BEGIN_CPP11
   std::vector<std::string> tables, names, types, units, meanings;
@@ -554,25 +606,42 @@ extern "C" SEXP ternwick_columns() {
       missing.push_back(column.mayBeMissing ? 1 : 0);
     }
   }
-  auto text = [](const std::vector<std::string>& values) {
-    cpp11::writable::strings column(static_cast<R_xlen_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
-      column[static_cast<R_xlen_t>(i)] =
-          cpp11::r_string(cpp11::safe[Rf_mkCharCE](values[i].c_str(), CE_UTF8));
+  cpp11::writable::list frame({TextVector(tables), TextVector(names), TextVector(types),
+                               TextVector(units), TextVector(meanings),
+                               LogicalVector(missing)});
+  return AsDataFrame(frame, {"table", "column", "type", "unit", "meaning", "may_be_missing"},
+                     names.size());
+  END_CPP11
+}
+
+// Every table of the catalog and how the faces give it (mp_tables).
+extern "C" SEXP ternwick_tables() {
+  BEGIN_CPP11
+  std::vector<std::string> names, functions, titles, arguments, options, meanings;
+  std::vector<int> keys, summarised;
+  for (const TTableDeclaration& table : TTableCatalog::All()) {
+    names.push_back(table.name);
+    functions.push_back(table.function);
+    titles.push_back(table.title);
+    std::string joined;
+    for (const std::string& argument : table.arguments) {
+      joined += (joined.empty() ? "" : " ") + argument;
     }
-    return column;
-  };
-  cpp11::writable::logicals mayBeMissing(static_cast<R_xlen_t>(missing.size()));
-  for (size_t i = 0; i < missing.size(); ++i) {
-    mayBeMissing[static_cast<R_xlen_t>(i)] = cpp11::r_bool(missing[i] != 0);
+    arguments.push_back(joined);
+    options.push_back(table.option);
+    meanings.push_back(table.meaning);
+    keys.push_back(static_cast<int>(table.keys));
+    summarised.push_back(table.summarised ? 1 : 0);
   }
-  cpp11::writable::list frame(
-      {text(tables), text(names), text(types), text(units), text(meanings), mayBeMissing});
-  frame.names() = {"table", "column", "type", "unit", "meaning", "may_be_missing"};
-  cpp11::writable::integers rowNames({NA_INTEGER, -static_cast<int>(names.size())});
-  frame.attr(R_RowNamesSymbol) = rowNames;
-  frame.attr(R_ClassSymbol) = "data.frame";
-  return frame;
+  cpp11::writable::integers keyColumns(static_cast<R_xlen_t>(keys.size()));
+  for (size_t i = 0; i < keys.size(); ++i) keyColumns[static_cast<R_xlen_t>(i)] = keys[i];
+  cpp11::writable::list frame({TextVector(names), TextVector(functions), TextVector(titles),
+                               TextVector(arguments), TextVector(options), keyColumns,
+                               LogicalVector(summarised), TextVector(meanings)});
+  return AsDataFrame(frame,
+                     {"table", "function", "title", "arguments", "option", "keys", "summarised",
+                      "meaning"},
+                     names.size());
   END_CPP11
 }
 
@@ -580,6 +649,7 @@ extern "C" void R_init_ternwick(DllInfo* dll) {
   static const R_CallMethodDef methods[] = {
       {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 6},
       {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
+      {"ternwick_tables", reinterpret_cast<DL_FUNC>(&ternwick_tables), 0},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);

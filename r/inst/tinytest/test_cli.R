@@ -30,6 +30,12 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   for (name in listed$`function`[!is.na(listed$`function`)]) {
     expect_true(name %in% getNamespaceExports("ternwick"), info = name)
   }
+  # The package's list of the tables is the tool's.
+  ours <- mp_tables()
+  expect_identical(ours$table, listed$table)
+  expect_identical(ours[["function"]], ifelse(is.na(listed[["function"]]), "", listed[["function"]]))
+  expect_identical(ours$keys, listed$keys)
+  expect_identical(ours$summarised, listed$summarised)
   # One version: the package's is the tool's (CMakeLists.txt; DESCRIPTION is checked
   # against it by the test command).
   expect_identical(system2(tool, "--version", stdout = TRUE),

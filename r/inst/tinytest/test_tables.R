@@ -96,11 +96,11 @@ expect_identical(sort(unique(first$patch), method = "radix"),
 # Every function's columns and their R types follow the tables' declarations.
 types <- list(whole = "integer", number = "numeric", text = "character",
               `date-time` = "POSIXct", logical = "logical")
-for (case in list(list(read_mp, "long"), list(mp_totals, "totals"), list(mp_about, "about"),
-                  list(mp_patches, "patch-list"), list(range_metrics, "metrics"),
-                  list(mp_risk, "risk"), list(mp_quasi_extinction, "quasi-extinction"),
-                  list(mp_patch_summary, "patch-summary"), list(mp_settings, "settings"),
-                  list(mp_replications, "replications"))) {
+# The tables come from the catalog: a table added there is checked here too.
+offered <- mp_tables()[mp_tables()[["function"]] != "", ]
+expect_true(all(c("read_mp", "range_metrics", "mp_risk") %in% offered[["function"]]))
+for (case in Map(list, lapply(offered[["function"]], get, envir = asNamespace("ternwick")),
+                 offered$table)) {
   declared <- mp_columns(case[[2]])
   # One column a default quantile, and no bearing by default.
   declared <- declared[!startsWith(declared$column, "along_"), ]

@@ -1,0 +1,216 @@
+#include "app/TRangePictureFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#include "analysis/TCentroidTools.h"
+#include "geometry/TPointTools.h"
+#include "model/TError.h"
+#include "model/TNumberTools.h"
+#include "pictures/TRangeHtml.h"
+#include "pictures/TRangeSvg.h"
+
+namespace ternwick {
+
+std::string TRangePictureFiles::Target(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return path;
+  std::string target = path;
+  if (S_ISLNK(status.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) return path;  // a dangling link: the link is replaced
+    target = resolved.get();
+    if (::stat(target.c_str(), &status) != 0) return target;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    throw std::runtime_error("Cannot write picture " + path +
+                             ": it exists and is not a regular file");
+  }
+  return target;
+}
+
+namespace {
+
+// Writes `text` to the picture file `path` (see PictureTarget) through a temporary file
+// in the same folder, renamed into place: a failed run never leaves half a file.
+void WriteWhole(const std::string& picture, const std::string& text) {
+  const std::string path = TRangePictureFiles::Target(picture);
+  // A new file of a name no other has, with the permissions of any new file (the
+  // process's umask applies), beside the picture so that the rename stays on its disk.
+  std::string pattern;
+  int descriptor = -1;
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    pattern = path + ".tmp-" + std::to_string(seed()) + "-" + std::to_string(attempt);
+    errno = 0;
+    descriptor = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  auto fail = [&](int reason) {
+    throw std::runtime_error(
+        "Cannot write picture " + picture +
+        (reason != 0 ? std::string(": ") + TError::SystemMessage(reason) : ""));
+  };
+  if (descriptor < 0) fail(errno);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(descriptor, text.data() + done, text.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      const int reason = errno;
+      ::close(descriptor);
+      std::remove(pattern.c_str());
+      fail(reason);
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  if (::close(descriptor) != 0 || std::rename(pattern.c_str(), path.c_str()) != 0) {
+    const int reason = errno;
+    std::remove(pattern.c_str());
+    fail(reason);
+  }
+}
+
+std::vector<TPoint> Hull(const TPatches* patches, long year, double threshold) {
+  return TPointTools::FindConvexHull(TCentroidTools::GetOccupiedPoints(patches, year, threshold));
+}
+
+// The settings behind a picture, as one line of its subtitle.
+std::string PictureSettings(const TRangeOptions& options) {
+  const TRangeSettings& s = options.settings;
+  std::string text = "Edges: " + TNumberTools::ShortestToString(s.proportion * 100) +
+                     "% of the population at each end of " + (s.axis == Axis::X ? "x" : "y") +
+                     " \u00b7 smoothing: " + s.smooth + " \u00b7 occupied: population above " +
+                     TNumberTools::ShortestToString(s.occupiedAbove);
+  if (s.clean) text += " \u00b7 cleaned: runs of " + std::to_string(s.cleanRun) + " years";
+  text += " \u00b7 units: " +
+          (s.scaled ? std::string(s.UnitName()) + " (a map unit is " +
+                          TNumberTools::ShortestToString(s.cellSize) + " " + s.UnitName() + ")"
+                    : std::string("map units")) +
+          " \u00b7 y " + (s.yUp ? "up" : "down");
+  return text;
+}
+
+// The centroid series that the picture and the view draw, with their names and colours
+// (the Okabe-Ito palette).
+struct DrawnSeries {
+  const char* id;
+  std::string label;
+  const char* colour;
+  const TCentroids* series;
+};
+
+std::vector<DrawnSeries> DrawnPaths(const TRangeMetrics& m, const TRangeOptions& options) {
+  const std::string axis = options.settings.axis == Axis::X ? "x" : "y";
+  return {
+      {"path-weighted", "weighted centroid", "#D55E00", m.weighted.get()},
+      {"path-low", "low edge (smallest " + axis + ")", "#0072B2", m.low.get()},
+      {"path-high", "high edge (largest " + axis + ")", "#CC79A7", m.high.get()},
+  };
+}
+
+// The title of the picture and the view: --title, else from the model file's name
+// without its folder.
+std::string RangeTitle(const TRangeOptions& options) {
+  if (!options.title.empty()) return options.title;
+  const std::string& file = options.file;
+  const size_t slash = file.find_last_of('/');
+  return "Range dynamics of " + (slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+}  // namespace
+
+void TRangePictureFiles::WritePicture(const TPatches* patches, const TModelResults& results,
+                                      const TRangeMetrics& m, const TRangeOptions& options) {
+  TRangeSvg::Picture picture;
+  picture.title = RangeTitle(options);
+  picture.yUp = options.settings.yUp;
+  picture.settings = PictureSettings(options);
+  picture.unit = options.settings.scaled ? options.settings.UnitName() : "map units";
+  for (const TPatch* patch : patches->GetPatchList()) {
+    picture.patches.emplace_back(patch->GetX(), patch->GetY());
+  }
+  picture.years = TCentroidTools::MakeYearList(patches);
+  picture.area = TCentroidTools::GetMCPAreas(patches, options.settings.occupiedAbove);
+  for (const long year : picture.years) {
+    picture.total.push_back(TCentroidTools::SumPopulations(patches, year));
+  }
+  if (!picture.years.empty()) {
+    picture.firstYear = picture.years.front();
+    picture.lastYear = picture.years.back();
+    for (const TPatch* patch : patches->GetPatchList()) {
+      if (patch->IsOccupied(picture.lastYear, options.settings.occupiedAbove)) {
+        picture.occupied.push_back(*patch->GetPoint());
+        picture.occupiedPopulation.push_back(patch->GetYear(picture.lastYear));
+      }
+    }
+    picture.hullFirst = Hull(patches, picture.firstYear, options.settings.occupiedAbove);
+    picture.hullLast = Hull(patches, picture.lastYear, options.settings.occupiedAbove);
+  }
+  for (const DrawnSeries& path : DrawnPaths(m, options)) {
+    TRangeSvg::Path drawn{path.id, path.label, path.colour, {}, {}};
+    for (const long year : path.series->GetYearList()) {
+      const TPoint* point = path.series->FindCoords(year);
+      drawn.years.push_back(year);
+      drawn.points.emplace_back(point->X(), point->Y());
+    }
+    picture.paths.push_back(std::move(drawn));
+  }
+  picture.risk = TRiskPanels::Of(results, options.settings.startYear);
+
+  WriteWhole(options.svgFile, TRangeSvg::Draw(picture));
+}
+
+void TRangePictureFiles::WriteView(const TPatches* patches, const TModelResults& results,
+                                   const TRangeMetrics& m, const TRangeOptions& options) {
+  TRangeHtml::View view;
+  view.title = RangeTitle(options);
+  view.file = options.file;
+  view.settings = PictureSettings(options);
+  view.unit = options.settings.scaled ? options.settings.UnitName() : "map units";
+  view.yUp = options.settings.yUp;
+  view.occupiedAbove = options.settings.occupiedAbove;
+  view.years = TCentroidTools::MakeYearList(patches);
+  const std::vector<const TPatch*> list = patches->GetPatchList();
+  for (const TPatch* patch : list) {
+    view.names.push_back(patch->GetName());
+    view.patches.push_back(*patch->GetPoint());
+  }
+  const double none = std::nan("");
+  bool anySd = false;
+  for (const long year : view.years) {
+    for (const TPatch* patch : list) {
+      const double* population = patch->FindYear(year);
+      view.populations.push_back(population ? *population : none);
+      const double sd = patch->GetStatistics(year).sd;
+      anySd = anySd || std::isfinite(sd);
+      view.sd.push_back(sd);
+    }
+    view.hulls.push_back(Hull(patches, year, options.settings.occupiedAbove));
+    view.total.push_back(TCentroidTools::SumPopulations(patches, year));
+  }
+  if (!anySd) view.sd.clear();
+  view.area = TCentroidTools::GetMCPAreas(patches, options.settings.occupiedAbove);
+  for (const DrawnSeries& path : DrawnPaths(m, options)) {
+    TRangeHtml::Path drawn{path.label, path.colour, {}};
+    for (const long year : view.years) {
+      const TPoint* point = path.series->FindCoords(year);
+      drawn.points.push_back(point ? *point : TPoint(none, none));
+    }
+    view.paths.push_back(std::move(drawn));
+  }
+  view.risk = TRiskPanels::Of(results, options.settings.startYear);
+  WriteWhole(options.htmlFile, TRangeHtml::Write(view));
+}
+
+}  // namespace ternwick

@@ -1,0 +1,355 @@
+#include "app/TRangeRun.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/TConsole.h"
+#include "app/TRangePictureFiles.h"
+#include "app/TTableFormat.h"
+#include "model/TMutex.h"
+#include "model/TNumberTools.h"
+#include "model/TWorkers.h"
+#include "tables/TRangeTables.h"
+
+namespace ternwick {
+
+namespace {
+
+// What reading one file gives: its rows, its notes and its failure.
+struct FileOutcome {
+  std::string rows;
+  bool anyRow = false;
+  // Set when the rows can go out while the file is read (one file at a time): called
+  // with the rows so far, which it writes and clears.
+  std::function<void(FileOutcome&)> drain;
+  std::string notes;
+  bool failed = false;  // the file failed: `error` says why
+  std::string error;
+  std::string settings;  // more JSON settings: the mean speeds of a single file
+  // For --across-files: the file's rows, kept for the summary.
+  TAcrossFiles across;
+};
+
+// Hands the rows so far to the outcome's drain once they fill a megabyte.
+void Drain(FileOutcome& outcome) {
+  if (outcome.drain && outcome.rows.size() >= (size_t{1} << 20)) outcome.drain(outcome);
+}
+
+// Takes the rows of one file's table: kept for --across-files, or formatted.
+class OutcomeSink : public TRowSink {
+ public:
+  OutcomeSink(FileOutcome& outcome, const TRangeOptions& options, const TTableFormat& format,
+              const std::string& file)
+      : outcome_(outcome),
+        options_(options),
+        format_(format),
+        file_(file),
+        shown_(options.Shown()) {}
+
+  void Row(const std::vector<TCell>& cells) override {
+    if (options_.acrossFiles) {
+      TRangeTables::KeepAcrossFiles(shown_, cells, outcome_.across);
+    } else {
+      format_.Row(outcome_.rows, file_, cells);
+      Drain(outcome_);
+    }
+    outcome_.anyRow = true;
+  }
+
+ private:
+  FileOutcome& outcome_;
+  const TRangeOptions& options_;
+  const TTableFormat& format_;
+  const std::string& file_;
+  const TTableDeclaration shown_;
+};
+
+// Reads one model file and formats its table. Failures become the outcome's error, so
+// that the other files of a run go on.
+FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
+                        const TTableFormat& format,
+                        std::function<void(FileOutcome&)> drain = nullptr) {
+  FileOutcome outcome;
+  outcome.drain = std::move(drain);
+  std::ostringstream notes;
+  try {
+    const TRangeSettings& settings = options.settings;
+    TModelResults results;
+    const bool pictures = !options.svgFile.empty() || !options.htmlFile.empty();
+    const std::unique_ptr<TPatches> patches = TRangeTables::Load(
+        file, options.table, settings, notes, &results, nullptr, 1, nullptr, pictures);
+    OutcomeSink sink(outcome, options, format, file);
+    if (options.table != TRangeTable::kMetrics) {
+      TRangeTables::Rows(file, options.table, patches.get(), results, settings, sink, notes);
+    }
+    if (options.table == TRangeTable::kMetrics || pictures) {
+      const TRangeMetrics metrics =
+          TRangeTables::Measure(patches.get(), settings, file, notes, &results);
+      if (!options.svgFile.empty())
+        TRangePictureFiles::WritePicture(patches.get(), results, metrics, options);
+      if (!options.htmlFile.empty())
+        TRangePictureFiles::WriteView(patches.get(), results, metrics, options);
+      if (options.table == TRangeTable::kMetrics) {
+        std::array<double, 3> speeds;
+        TRangeTables::MetricRows(patches.get(), metrics, settings, sink, &speeds);
+        // The mean speeds go into the JSON settings, which come before the rows.
+        const char* names[3] = {"weighted", "low", "high"};
+        outcome.settings = ", \"mean_speed\": {";
+        for (size_t i = 0; i < 3; ++i) {
+          outcome.settings += std::string(i > 0 ? ", \"" : "\"") + names[i] + "\": ";
+          if (std::isfinite(speeds[i])) {
+            TNumberTools::AppendShortest(outcome.settings, speeds[i]);
+          } else {
+            outcome.settings += "null";
+          }
+        }
+        outcome.settings += "}";
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    outcome.failed = true;
+    outcome.error = "Out of memory while reading " + file;
+  } catch (const std::exception& failure) {
+    outcome.failed = true;
+    outcome.error = failure.what();
+  }
+  if (outcome.failed) {
+    // A failure is a failure even when it says nothing.
+    if (outcome.error.empty()) outcome.error = "Reading " + file + " failed without a message";
+    outcome.rows.clear();
+    outcome.across = TAcrossFiles();
+    outcome.anyRow = false;
+  }
+  outcome.notes = notes.str();
+  return outcome;
+}
+
+// The rows of --across-files: for every key and number column of the table, the files'
+// values summarised. The table's key columns lead each row.
+std::string AcrossFiles(const TAcrossFiles& across, const TRangeOptions& options, bool& anyRow) {
+  TRangeOptions plain = options;
+  plain.batch = false;
+  plain.file = std::to_string(options.files.size()) + " files";
+  const TTableDeclaration source = options.Shown();
+  TTableDeclaration summary = TTableCatalog::Of(TRangeTable::kAcrossFiles);
+  summary.columns = TRangeTables::AcrossFilesColumns(source);
+  TTableFormat format(plain, summary);
+  // Formats each row as it comes.
+  class Rows : public TRowSink {
+   public:
+    Rows(TTableFormat& format, bool& any) : format_(format), any_(any) {}
+    void Row(const std::vector<TCell>& cells) override {
+      format_.Row(text, "", cells);
+      any_ = true;
+    }
+    std::string text;
+
+   private:
+    TTableFormat& format_;
+    bool& any_;
+  } rows(format, anyRow);
+  TRangeTables::AcrossFilesRows(source, across, rows);
+  if (format.Json() && !rows.text.empty()) rows.text.erase(0, 1);
+  return format.Header("") + rows.text + format.Footer(anyRow);
+}
+
+// A progress line on a terminal: files done, the total and an estimate of the time left.
+class Progress {
+ public:
+  Progress(std::ostream& err, const TRangeOptions& options)
+      : err_(err),
+        total_(options.files.size()),
+        shown_(options.files.size() > 1 && !options.quiet && &err == &std::cerr && isatty(2)),
+        start_(std::chrono::steady_clock::now()) {}
+
+  void Done(size_t done) {
+    if (!shown_) return;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double left = elapsed / static_cast<double>(done) * static_cast<double>(total_ - done);
+    err_ << "\r" << done << "/" << total_ << " files, about " << static_cast<long>(left + 0.5)
+         << " s left \033[K";
+    err_.flush();
+  }
+
+  void Clear() {
+    if (!shown_) return;
+    err_ << "\r\033[K";
+    err_.flush();
+  }
+
+ private:
+  std::ostream& err_;
+  size_t total_;
+  bool shown_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Reads the files of a run ahead on worker threads, a window of them at a time, and
+// hands their outcomes over in the order of the files. Destroying it stops and joins the
+// workers.
+class FilesAhead {
+ public:
+  FilesAhead(const TRangeOptions& options, const TTableFormat& format, size_t threads)
+      : options_(options), format_(format), window_(2 * threads), slots_(options.files.size()) {
+    workers_.Start(
+        threads, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow, [this] { Stop(); });
+  }
+  FilesAhead(const FilesAhead&) = delete;
+  FilesAhead& operator=(const FilesAhead&) = delete;
+  ~FilesAhead() { Stop(); }
+
+  // The outcome of file `i`, once read; files are taken in order.
+  FileOutcome Take(size_t i) {
+    TLock lock(mutex_);
+    while (!slots_[i].has_value()) lock.Wait(changed_);
+    FileOutcome outcome = std::move(*slots_[i]);
+    slots_[i].reset();
+    written_ = i + 1;
+    lock.Unlock();
+    changed_.notify_all();
+    return outcome;
+  }
+
+  // Stops the workers (a file being read is finished) and joins them.
+  void Stop() {
+    {
+      TLock lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    workers_.Join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      size_t i;
+      {
+        TLock lock(mutex_);
+        while (!stop_ && next_ < slots_.size() && next_ >= written_ + window_) {
+          lock.Wait(changed_);
+        }
+        if (stop_ || next_ >= slots_.size()) return;
+        i = next_++;
+      }
+      FileOutcome outcome = ProcessFile(options_.files[i], options_, format_);
+      {
+        TLock lock(mutex_);
+        slots_[i] = std::move(outcome);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const TRangeOptions& options_;
+  const TTableFormat& format_;
+  const size_t window_;  // files read ahead of the one written, at most
+  TMutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::optional<FileOutcome>> slots_ TERNWICK_GUARDED_BY(mutex_);
+  size_t next_ TERNWICK_GUARDED_BY(mutex_) = 0;     // the next file to read
+  size_t written_ TERNWICK_GUARDED_BY(mutex_) = 0;  // files handed over
+  bool stop_ TERNWICK_GUARDED_BY(mutex_) = false;
+  TWorkers workers_;  // joined by Stop() before the members above go
+};
+
+// Writes a run's table: the header before the first rows, each file's rows as they come,
+// the end after the last.
+class RunOutput {
+ public:
+  RunOutput(std::ostream& out, const TRangeOptions& options, const TTableFormat& format)
+      : out_(out), options_(options), format_(format) {}
+
+  // Writes a file's rows so far, after the header when none has been written yet.
+  void Emit(FileOutcome& outcome) {
+    std::string text;
+    if (!headerWritten_) {
+      text = format_.Header(options_.batch ? "" : outcome.settings);
+      headerWritten_ = true;
+    }
+    if (format_.Json() && !anyRow_ && !outcome.rows.empty() && outcome.rows[0] == ',') {
+      outcome.rows.erase(0, 1);
+    }
+    anyRow_ = anyRow_ || !outcome.rows.empty();
+    text += outcome.rows;
+    outcome.rows.clear();
+    TConsole::WriteAndFlush(out_, text);
+  }
+
+  void Finish() {
+    if (headerWritten_) TConsole::WriteAndFlush(out_, format_.Footer(anyRow_));
+  }
+
+ private:
+  std::ostream& out_;
+  const TRangeOptions& options_;
+  const TTableFormat& format_;
+  bool headerWritten_ = false;
+  bool anyRow_ = false;
+};
+
+}  // namespace
+
+int TRangeRun::Run(const TRangeOptions& options, std::ostream& out, std::ostream& err) {
+  const TTableFormat format = TTableFormat::For(options);
+  const size_t count = options.files.size();
+  const size_t threads = std::min(count, static_cast<size_t>(options.jobs));
+  std::unique_ptr<FilesAhead> ahead;
+  if (threads > 1) ahead = std::make_unique<FilesAhead>(options, format, threads);
+  RunOutput output(out, options, format);
+  Progress progress(err, options);
+  bool failed = false;
+  TAcrossFiles across;
+  for (size_t i = 0; i < count; ++i) {
+    // One file at a time, its rows go out while it is read.
+    FileOutcome outcome =
+        ahead ? ahead->Take(i)
+              : ProcessFile(options.files[i], options, format,
+                            options.acrossFiles
+                                ? nullptr
+                                : std::function<void(FileOutcome&)>(
+                                      [&output](FileOutcome& rows) { output.Emit(rows); }));
+    progress.Done(i + 1);
+    if (!outcome.notes.empty() || outcome.failed) {
+      progress.Clear();
+      err << outcome.notes;
+      if (outcome.failed) err << outcome.error << "\n";
+      err.flush();
+    }
+    if (outcome.failed) {
+      failed = true;
+      if (options.failFast) break;
+    } else if (options.acrossFiles) {
+      across.Merge(outcome.across);
+    } else {
+      output.Emit(outcome);
+    }
+  }
+  if (ahead) ahead->Stop();
+  progress.Clear();
+  if (!options.acrossFiles) {
+    output.Finish();
+  } else if (!across.Empty() || !failed) {
+    bool anySummary = false;
+    TConsole::WriteAndFlush(out, AcrossFiles(across, options, anySummary));
+  }
+  return failed ? 1 : 0;
+}
+
+}  // namespace ternwick
