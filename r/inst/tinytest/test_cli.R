@@ -33,7 +33,8 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   # The package's list of the tables is the tool's.
   ours <- mp_tables()
   expect_identical(ours$table, listed$table)
-  expect_identical(ours[["function"]], ifelse(is.na(listed[["function"]]), "", listed[["function"]]))
+  # (read.csv names the column "function.", as "function" is a word of R's)
+  expect_identical(ours[["function"]], ifelse(is.na(listed$function.), "", listed$function.))
   expect_identical(ours$keys, listed$keys)
   expect_identical(ours$summarised, listed$summarised)
   # One version: the package's is the tool's (CMakeLists.txt; DESCRIPTION is checked
