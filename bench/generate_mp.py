@@ -18,7 +18,9 @@ per-replication "Min.  Max.  Ter." lines, "Time to cross" (one line of two count
 --step time steps), "LocExtDur" (one line a population) and the closing sections, ending
 with "-End of file-". Before the results stands the "(pop mgmnt)" block: the count of
 management actions, the action lines, the quasi-extinction and explosion thresholds and
-the step. Numbers are separated by single spaces, without padding, as the program writes
+the step, and before it the stage block (--stages, --stage-matrices: the stage and sd
+matrices, constraints, catastrophes, initial abundance by stage and the stages' lines;
+line 10 gives the number of stages). Numbers are separated by single spaces, without padding, as the program writes
 them. Names are written in Windows-1252. --truth FILE writes what the file
 holds as JSON, every number as the text written, for tests to compare against, and the
 endpoints of the risk tables computed from those numbers (from start year 1).
@@ -48,6 +50,69 @@ def fmt1(value):
     return ("%.1f" % value).rstrip("0").rstrip(".") or "0"
 
 
+def number(value):
+    """A number of the stage block as the program writes it: six decimals."""
+    return "%.6f" % value
+
+
+def row(values):
+    """A matrix row as the program writes it: six decimals, a space after each."""
+    return "".join(number(v) + " " for v in values)
+
+
+def stage_block(stages, matrices, patches, rng):
+    """The block between the correlation lines and "(pop mgmnt)": the stage matrices (a
+    fecundity row, survivals below the diagonal, the last stage staying), their sd
+    matrices, the constraints, both catastrophes, each patch's initial abundance by stage
+    and each stage's five lines. Returns the lines and what they hold, as truth."""
+    s = stages
+    lines, truth = [], {"stages": s, "stage_matrices": [], "sd_matrices": []}
+    lines.append("%d type(s) of stage matrix" % matrices)
+    for m in range(1, matrices + 1):
+        values = [[0.0] * s for _ in range(s)]
+        for j in range(s):
+            values[0][j] = round(rng.uniform(0, 3), 4) if j > 0 or s == 1 else 0.0
+        for i in range(1, s):
+            values[i][i - 1] = round(rng.uniform(0.1, 0.9), 4)
+        if s > 1:
+            values[s - 1][s - 1] = round(rng.uniform(0.2, 0.8), 4)
+        name = "stage matrix %d" % m
+        survival, fecundity = number(rng.choice([1, 1, 0.9])), number(rng.choice([1, 1.1]))
+        lines += [name, survival, fecundity, "0"] + [row(r) for r in values]
+        truth["stage_matrices"].append({"name": name, "survival": survival,
+                                        "fecundity": fecundity, "values": values})
+    sd_count = max(1, matrices - 1)
+    lines.append("%d type(s) of st.dev. matrix" % sd_count)
+    for m in range(1, sd_count + 1):
+        values = [[round(rng.uniform(0, 0.1), 4) for _ in range(s)] for _ in range(s)]
+        lines += ["sd matrix %d" % m] + [row(r) for r in values]
+        truth["sd_matrices"].append({"name": "sd matrix %d" % m, "values": values})
+    constraints = [[1.0 if i == 0 else 0.0 for _ in range(s)] for i in range(s)]
+    dispersal = [1.0] * s
+    effects = [[[round(rng.uniform(0.5, 1), 4) for _ in range(s)] for _ in range(s)]
+               for _ in range(2)]
+    abundance = [[round(rng.uniform(0.5, 1), 4) for _ in range(s)] for _ in range(2)]
+    lines.append("Constraints Matrix")
+    lines += [row(r) for r in constraints] + [row(dispersal)]
+    for c in range(2):
+        lines += [row(r) for r in effects[c]] + [row(abundance[c])]
+    initial = [[float(rng.randint(0, 50)) for _ in range(s)] for _ in range(patches)]
+    lines += [row(r) for r in initial]
+    stage_list = []
+    for k in range(1, s + 1):
+        stage = {"name": "Stage %d" % k if k % 2 else "adults %d" % k,
+                 "weight": number(rng.choice([0, 1, 1, 0.5])),
+                 "exclude": rng.random() < 0.2, "basis": rng.random() < 0.8,
+                 "breeding": number(rng.choice([0, 1, 0.5]))}
+        lines += [stage["name"], stage["weight"], "TRUE" if stage["exclude"] else "FALSE",
+                  "TRUE" if stage["basis"] else "FALSE", stage["breeding"]]
+        stage_list.append(stage)
+    truth.update(constraints=constraints, relative_dispersal=dispersal,
+                 catastrophe_effects=effects, catastrophe_abundance=abundance,
+                 initial_abundance=initial, stage_list=stage_list)
+    return lines, truth
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--patches", type=int, default=30)
@@ -66,6 +131,9 @@ def main():
                         help="layout names: sites, mixed (free names, some Windows-1252), "
                              "or an explicit list separated by |")
     parser.add_argument("--replications", type=int, default=10, help="layout replications")
+    parser.add_argument("--stages", type=int, default=2, help="layout: the number of stages")
+    parser.add_argument("--stage-matrices", type=int, default=2,
+                        help="layout: the number of stage matrices")
     parser.add_argument("--constant-k", action="store_true",
                         help="layout: constant carrying capacities, no .KCH references")
     parser.add_argument("--no-results", action="store_true",
@@ -265,7 +333,7 @@ def write_layout(args):
              "Study area 40 km north of the coast, surveyed 1998, 2003",
              "km",
              "Notes: Pop. ALL, .KCH, .DCH, Migration and commas, all free text"]
-    settings = [str(reps), str(years), "TRUE", "1", "1,0,0", "Local", "0.000000", "AllVitalRates",
+    settings = [str(reps), str(years), "TRUE", "%d FALSE" % args.stages, "1,0,0", "Local", "0.000000", "AllVitalRates",
                 "FALSE", "0", "1", "TRUE", "Total", "1,1", "0", "1.000000", "FALSE", "Pop", "0",
                 "Exponential", "0.5,1.2", "count in km", "1", "0", "0", "TRUE", "FALSE", "0",
                 "0.0", "1", "years", "stage 1", "stage 2", "0.3,0.7", "0", "1", "FALSE", "0"]
@@ -310,8 +378,12 @@ def write_layout(args):
     lines += ["Migration", "FALSE"]
     for i in range(n):
         lines.append(",".join("0" if j == i else "%.4f" % rng.uniform(0, 0.01) for j in range(n)))
-    lines += ["Correlation", "FALSE", "1.0,0.5,1", "Constraints Matrix", "0.000000 1.000000",
-              "1.000000 0.000000", "Stage Matrix", "0.0 1.2", "0.4 0.8"]
+    lines += ["Correlation", "FALSE", "1.0,0.5,1"]
+    # The stage block draws on its own stream, so every other number stays that of
+    # earlier versions for the same seed.
+    block, truth["demography"] = stage_block(args.stages, args.stage_matrices, n,
+                                             random.Random(args.seed * 15485863 + 7))
+    lines += block
     lines.append("%d (pop mgmnt)" % args.actions)
     lines += ["Harvest,Pop %d,1,%d,0.1" % (a % n + 1, years) for a in range(args.actions)]
     lines += [args.threshold, args.explosion, str(args.step)]

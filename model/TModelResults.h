@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/TDemography.h"
 #include "model/TSummaryTools.h"
 
 namespace ternwick {
@@ -71,6 +72,8 @@ class TModelResults {
   // in the program's layout the setting lines 7 to 44.
   std::vector<std::string> patchLines;
   std::vector<std::string> settingLines;
+  // In the program's layout, the stage matrices, the stages and their initial abundance.
+  TDemography demography;
 
   // The file is in the modelling program's own layout (its first line says so).
   bool layout = false;

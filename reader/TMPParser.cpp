@@ -27,6 +27,7 @@
 #include "reader/TBlockConverter.h"
 #include "reader/TLineReader.h"
 #include "reader/TReadTools.h"
+#include "reader/TStageBlockReader.h"
 
 namespace ternwick {
 
@@ -230,6 +231,7 @@ class ModelReading {
     while (in_.Next(line)) {
       if (in_.LineNumber() == 1) DetectLayout(line);
       if (layout_ && in_.LineNumber() == 2) results_->title = std::string(line);
+      if (layout_ && in_.LineNumber() == 10) stageBlock_.StageCountLine(line);
       if (layout_ && keepInputs_ && in_.LineNumber() >= kLayoutFirstSettingLine &&
           in_.LineNumber() < kLayoutFirstPatchLine) {
         results_->settingLines.emplace_back(line);
@@ -272,6 +274,11 @@ class ModelReading {
       patchListClosed_ = true;
       inPatchList_ = false;
       if (layout_) results_->initialAbundance = initialAbundance_;
+      // Every line of the layout's patch list is a patch line, a faulty one too.
+      if (layout_) {
+        stageBlock_.PatchListClosed(
+            static_cast<size_t>(std::max(0L, in_.LineNumber() - kLayoutFirstPatchLine)));
+      }
       return true;
     }
     if (!patchLineError_.empty()) return true;
@@ -317,6 +324,8 @@ class ModelReading {
       const std::string_view trimmed = TReadTools::Trimmed(line);
       if (trimmed.size() < kManagementMarker.size() ||
           trimmed.substr(trimmed.size() - kManagementMarker.size()) != kManagementMarker) {
+        // Before "(pop mgmnt)", the lines after the patch list hold the stage block.
+        if (managementLine_ == 0) stageBlock_.Line(line, in_.LineNumber());
         return false;
       }
       if (managementLine_ != 0) {
@@ -326,6 +335,7 @@ class ModelReading {
             std::to_string(managementLine_));
       }
       managementLine_ = in_.LineNumber();
+      results_->demography = stageBlock_.End(managementLine_);
       const std::string_view count = TReadTools::NthToken(line, " ", 0);
       const long actions = TNumberTools::ParseLong(count);
       if (count.find_first_not_of("0123456789") != std::string_view::npos || count.empty() ||
@@ -802,6 +812,7 @@ class ModelReading {
   std::unique_ptr<TPatches> patches_;
 
   // The head.
+  TStageBlockReader stageBlock_{source_};  // the lines between the patch list and "(pop mgmnt)"
   bool layout_ = false;  // the program's own layout: patch list by position
   bool resolutionSeen_ = false;
   bool inPatchList_ = false;

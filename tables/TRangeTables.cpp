@@ -17,6 +17,7 @@
 #include "model/TNumberTools.h"
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
+#include "tables/TDemographyTables.h"
 #include "tables/TLongTable.h"
 #include "tables/TModelLoader.h"
 #include "tables/TRow.h"
@@ -864,6 +865,18 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       break;
     case TRangeTable::kReplications:
       ReplicationRows(results, sink);
+      break;
+    case TRangeTable::kMatrices:
+      TDemographyTables::MatrixRows(results, sink);
+      break;
+    case TRangeTable::kStages:
+      TDemographyTables::StageRows(results, sink);
+      break;
+    case TRangeTable::kPatchStages:
+      TDemographyTables::PatchStageRows(patches, results, sink);
+      break;
+    case TRangeTable::kMatrixSummary:
+      TDemographyTables::MatrixSummaryRows(results, sink);
       break;
 #ifdef TERNWICK_TOY_TABLE
     case TRangeTable::kToy: {

@@ -117,6 +117,113 @@ void Offer(TTableDeclaration& table, const char* option, const char* help, const
   table.arguments = std::move(arguments);
 }
 
+TTableColumn Logical(const char* name, const char* meaning) {
+  return {name, TCell::kLogical, U::kNone, meaning};
+}
+
+// The tables of the stage block of a file in the program's layout: its matrices, its
+// stages, each patch's initial abundance by stage and the stage matrices' summaries.
+void DeclareDemography(std::vector<TTableDeclaration>& tables) {
+  const char* const noRows = " Files outside the program's layout give no rows.";
+  tables.push_back(
+      {TRangeTable::kMatrices,
+       "matrices",
+       std::string("one row an element of every matrix of the stage block: the stage matrices, "
+                   "their sd matrices, the constraints and the two catastrophes' effects on "
+                   "the vital rates.") +
+           noRows,
+       {
+           Text("kind", "stage, sd, constraints, catastrophe1_effects or catastrophe2_effects"),
+           Whole("matrix", U::kNone, "the matrix's number within its kind, from 1"),
+           Text("name", "the matrix's name (NA for the constraints and the catastrophes)"),
+           Whole("row", U::kNone, "the row, from 1: the stage contributed to"),
+           Whole("column", U::kNone, "the column, from 1: the stage that contributes"),
+           Number("value", U::kNone,
+                  "the element as written: stage j's contribution to stage i at the next time "
+                  "step"),
+       },
+       false,
+       5,
+       true});
+  Offer(tables.back(), "--matrices",
+        "write one row per element of every stage, sd, constraints and catastrophe matrix "
+        "instead",
+        "mp_matrices", "The stage block's matrices, one row per element", {});
+  tables.push_back(
+      {TRangeTable::kStages,
+       "stages",
+       std::string("one row a stage: its five lines, its relative dispersal and the "
+                   "catastrophes' effect on its abundance.") +
+           noRows,
+       {
+           Whole("stage", U::kNone, "the stage's number, from 1"),
+           Text("name", "the stage's name"),
+           Number("weight", U::kNone, "its relative weight"),
+           Logical("exclude", "whether the stage is excluded (TRUE or FALSE)"),
+           Logical("basis_for_dd", "whether it is a basis for density dependence"),
+           Number("breeding", U::kShare, "the proportion of the stage able to breed"),
+           Number("relative_dispersal", U::kNone, "its relative dispersal"),
+           Number("catastrophe1_abundance_effect", U::kNone,
+                  "catastrophe 1's effect on its abundance"),
+           Number("catastrophe2_abundance_effect", U::kNone,
+                  "catastrophe 2's effect on its abundance"),
+       },
+       false,
+       1,
+       true});
+  Offer(tables.back(), "--stages",
+        "write one row per stage instead: name, weight, exclude, basis for density "
+        "dependence, breeding, relative dispersal and the catastrophes' effects",
+        "mp_stages", "The stages: one row per stage", {});
+  tables.push_back({TRangeTable::kPatchStages,
+                    "patch-stages",
+                    std::string("one row a patch and stage, in patch-list order: the initial "
+                                "abundance of the stage in the patch.") +
+                        noRows,
+                    {
+                        kPatch,
+                        kIndex,
+                        kX,
+                        kY,
+                        Whole("stage", U::kNone, "the stage's number, from 1"),
+                        Number("initial_abundance", U::kIndividuals,
+                               "the stage's initial abundance in the patch"),
+                    },
+                    false,
+                    5,
+                    true});
+  Offer(tables.back(), "--patch-stages",
+        "write one row per patch and stage instead: the initial abundance of each stage",
+        "mp_patch_stages", "The initial abundance of each stage in each patch", {});
+  tables.push_back(
+      {TRangeTable::kMatrixSummary,
+       "matrix-summary",
+       std::string("one row a stage matrix, as written (its multipliers not applied): lambda, "
+                   "the net reproductive rate and the generation time, as the R package "
+                   "popbio defines them.") +
+           noRows,
+       {
+           Whole("matrix", U::kNone, "the stage matrix's number, from 1"),
+           Text("name", "the stage matrix's name"),
+           Number("survival_multiplier", U::kNone, "its survival multiplier"),
+           Number("fecundity_multiplier", U::kNone, "its fecundity multiplier"),
+           Number("lambda", U::kNone, "the dominant eigenvalue of the matrix"),
+           Number("net_reproductive_rate", U::kNone,
+                  "R0: the dominant eigenvalue of F (I - T)^-1, F the first row from the "
+                  "second column (the fecundities), T the rest"),
+           Number("generation_time", U::kTimeSteps,
+                  "ln R0 / ln lambda (NA for one stage, lambda of 1, R0 of 0 or less, or "
+                  "I - T singular)"),
+       },
+       false,
+       1,
+       true});
+  Offer(tables.back(), "--matrix-summary",
+        "write one row per stage matrix instead: lambda, the net reproductive rate R0 and "
+        "the generation time",
+        "mp_matrix_summary", "Lambda, R0 and generation time of each stage matrix", {});
+}
+
 std::vector<TTableDeclaration> Declare() {
   std::vector<TTableDeclaration> tables;
   tables.push_back(
@@ -445,6 +552,7 @@ std::vector<TTableDeclaration> Declare() {
         "maximum and terminal total, each column sorted on its own",
         "mp_replications", "The replications' extremes: one row per line of \"Min.  Max.  Ter.\"",
         {});
+  DeclareDemography(tables);
 #ifdef TERNWICK_TOY_TABLE
   tables.push_back({TRangeTable::kToy,
                     "toy",

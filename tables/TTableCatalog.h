@@ -22,6 +22,10 @@ enum class TRangeTable {
   kLongInputs,       // the long table with each patch's carrying capacity and abundance
   kAcrossFiles,      // one row a key and metric, summarised over many files' tables
   kReplications,     // one row a line of "Min.  Max.  Ter.": the replications' extremes
+  kMatrices,         // one row an element of every matrix of the stage block
+  kStages,           // one row a stage: its properties
+  kPatchStages,      // one row a patch and stage: the initial abundance
+  kMatrixSummary,    // one row a stage matrix: lambda, R0 and generation time
 #ifdef TERNWICK_TOY_TABLE
   kToy,  // a test build's table (tests/toy): proves that a new table reaches every face
 #endif

@@ -225,8 +225,23 @@ std::string P(const std::string& head, const std::string& end = "\n") {
          end;
 }
 
-// The "(pop mgmnt)" block of a run without actions: thresholds of 0, a crossing step of 1.
-const char kManagement[] = "0 (pop mgmnt)\n0\n0\n1\n";
+// The stage block of a one-stage model (line 10 of Layout() is "1") with `patches`
+// patches: one stage matrix, one sd matrix, the constraints and catastrophes, an initial
+// abundance a patch and the stage's five lines. 21 + `patches` lines.
+std::string StageBlock(size_t patches) {
+  std::string text =
+      "1 type(s) of stage matrix\nJuveniles\n1.000000\n1.000000\n0\n0.750000 \n"
+      "1 type(s) of st.dev. matrix\nsd matrix 1\n0.050000 \nConstraints Matrix\n1.000000 \n"
+      "1.000000 \n0.000000 \n1.000000 \n0.000000 \n1.000000 \n";
+  for (size_t p = 0; p < patches; ++p) text += "100.000000 \n";
+  return text + "Adults\n1.000000\nFALSE\nTRUE\n1.000000\n";
+}
+
+// The stage block and the "(pop mgmnt)" block of a run without actions: thresholds of 0,
+// a crossing step of 1.
+std::string Management(size_t patches = 2) {
+  return StageBlock(patches) + "0 (pop mgmnt)\n0\n0\n1\n";
+}
 
 // The sections that every run's results hold besides the occupancy, for `patches` patches
 // and `steps` time steps (a crossing step of 1), nobody crossing.
@@ -249,11 +264,11 @@ TEST(TMPParserTest, ReadsTheProgramsLayoutByPositionWhateverTheNames) {
     std::string file;
     std::string want;
   };
-  const std::string blocks = std::string(kManagement) +
+  const std::string blocks = Management() +
                              "Simulation results 1/2/2026 9:41:07\n3 replications\nPop. ALL\n9 1 "
                              "8 10\nPop. 1\n4 1 3 5\nPop. 2\n5 1 4 6\nOccupancy\n1 0 1 1\n" +
                              RunSections(2, 1) + "-End of file-\n";
-  std::string windows = "A,1,2\nMigration\n" + std::string(kManagement) +
+  std::string windows = "A,1,2\nMigration\n" + Management(1) +
                         "Simulation results\n1 replications\nPop. ALL\n3\nPop. 1\n7 0\n"
                         "Occupancy\n1\n" +
                         RunSections(1, 1) + "-End of file-\n\n";
@@ -317,7 +332,7 @@ TEST(TMPParserTest, RefusesLayoutFilesThatAreCutShortOrMisshapen) {
 
 // The results part of a layout file: two patches, two years, three replications.
 std::string Results(const std::string& extremes) {
-  return P("A,1,2") + P("B,3,4") + "Migration\n" + kManagement +
+  return P("A,1,2") + P("B,3,4") + "Migration\n" + Management() +
          "Simulation results 1/2/2026 9:41:07\n3 replications\n"
          " Mean  StDev Min Max\nPop. ALL\n30.5 2.25 20 40\n31 3\nPop. 1\n10.5 1.25 8 13\n"
          "11 1.5\nPop. 2\n20 1e-3 17 nan\n21 2 18 24\nOccupancy\n2.00 0.00 2 2\n"
@@ -386,7 +401,7 @@ TEST(TMPParserTest, OneReplicationAndFilesWithoutResultsGiveNaNNotErrors) {
   TModelResults results;
   EXPECT_THAT([&] { TMPParser::LoadMP(one, 2000, &results); },
               ThrowsMessage<std::runtime_error>(
-                  "The replication lines of \"Min.  Max.  Ter.\" end before line 72: 1 of 3 "
+                  "The replication lines of \"Min.  Max.  Ter.\" end before line 95: 1 of 3 "
                   "replications"));
   std::string single = Results("10 35 0\n");
   single.replace(single.find("3 replications"), 1, "1");
@@ -413,7 +428,7 @@ TEST(TMPParserTest, MoreBlocksThanPatchesIsAnErrorInTheLayout) {
   std::istringstream input(Layout(kFreeDescription, text));
   EXPECT_THAT([&] { TMPParser::LoadMP(input, 2000); },
               ThrowsMessage<std::runtime_error>(
-                  "Block header line 64 follows the last of the 2 patch blocks: there are more "
+                  "Block header line 87 follows the last of the 2 patch blocks: there are more "
                   "\"Pop. N\" blocks than patches"));
 }
 
@@ -426,50 +441,50 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
     std::string to;
     std::string message;
   };
-  // Lines 45 to 47: the patch list; 48 to 51: "(pop mgmnt)"; 52 and 53: the results' first
-  // lines; 54: "Pop. ALL"; 57 and 60: the block headers.
-  const std::string sound = P("A,1,2") + P("B,3,4") + "Migration\n" + kManagement +
+  // Lines 45 to 47: the patch list; 48 to 70: the stage block; 71 to 74: "(pop mgmnt)";
+  // 75 and 76: the results' first lines; 77: "Pop. ALL"; 80 and 83: the block headers.
+  const std::string sound = P("A,1,2") + P("B,3,4") + "Migration\n" + Management() +
                             "Simulation results\n3 replications\nPop. ALL\n9 1\n"
                             "8 1\nPop. 1\n4 0.5\n5 0\nPop. 2\n5 0\n6 0\nOccupancy\n2 0 2 2\n"
                             "1 0 1 1\nLocal Occupancy\n0.5 0 0 1\n1 0 1 1\nTime to cross\n0 0\n"
                             "0 0\nLocExtDur\n0 0 0 0\n0 0 0 0\n-End of file-\n";
   const Case cases[] = {
       {"repeated block index", "Pop. 1\n", "Pop. 2\n",
-       "Block header line 60 names patch 2 again: its block began at line 57; each patch has "
+       "Block header line 83 names patch 2 again: its block began at line 80; each patch has "
        "one block, so a patch is left without one"},
       {"letter inside a population", "4 0.5\n", "54x.8 0.5\n",
-       "Line 58, in the block of patch 1, holds \"54x.8\" where a number belongs"},
+       "Line 81, in the block of patch 1, holds \"54x.8\" where a number belongs"},
       {"carriage return inside a number", "5 0\n6", "1\r23.4 0\n6",
-       "Line 61, in the block of patch 2, holds \"1\\r23.4\" where a number belongs"},
+       "Line 84, in the block of patch 2, holds \"1\\r23.4\" where a number belongs"},
       {"NUL inside a number", "4 0.5\n", std::string("4\0 0.5\n", 7),
-       "Line 58, in the block of patch 1, holds \"4\\x00\" where a number belongs"},
+       "Line 81, in the block of patch 1, holds \"4\\x00\" where a number belongs"},
       {"decimal comma", "4 0.5\n", "4 0,5\n",
-       "Line 58, in the block of patch 1, holds \"0,5\" where a number belongs (a decimal "
+       "Line 81, in the block of patch 1, holds \"0,5\" where a number belongs (a decimal "
        "comma? model files write numbers with a decimal point)"},
       {"junk in Pop. ALL", "9 1\n", "9 1x\n",
-       "Line 55, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
-      {"blank line in Pop. ALL", "9 1\n", "9 1\n\n", "Line 56 is blank, inside \"Pop. ALL\""},
+       "Line 78, inside \"Pop. ALL\", holds \"1x\" where a number belongs"},
+      {"blank line in Pop. ALL", "9 1\n", "9 1\n\n", "Line 79 is blank, inside \"Pop. ALL\""},
       {"blank line in a block", "4 0.5\n", "4 0.5\n \n",
-       "Line 59 is blank, inside the block of patch 1"},
+       "Line 82 is blank, inside the block of patch 1"},
       {"junk in Occupancy", "1 0 1 1\n", "1 0 1 1%\n",
-       "Line 65, in \"Occupancy\", holds \"1%\" where a number belongs"},
+       "Line 88, in \"Occupancy\", holds \"1%\" where a number belongs"},
       {"letter before a coordinate", "A,1,", "A,x6.521,",
        "Patch line 45 (its x) holds \"x6.521\" where a number belongs"},
       {"empty coordinate", "B,3,4", "B,,3",
        "Patch line 46 (its x) holds \"\" where a number belongs"},
       {"empty name", "A,1,2", ",1,2", "Patch line 45 has an empty name: its first field is empty"},
       {"occupancy line lost", "1 0 1 1\nLocal", "Local",
-       "The lines in \"Occupancy\" end before line 65: 1 line for the 2 time steps of \"Pop. "
+       "The lines in \"Occupancy\" end before line 88: 1 line for the 2 time steps of \"Pop. "
        "ALL\""},
       {"local occupancy line doubled", "0.5 0 0 1\n", "0.5 0 0 1\n0.5 0 0 1\n",
-       "The lines in \"Local Occupancy\" end before line 70: 3 lines for the 2 patches"},
+       "The lines in \"Local Occupancy\" end before line 93: 3 lines for the 2 patches"},
       {"results line lost", "Simulation results\n", "",
-       "\"Pop. ALL\" line 53 comes without a \"Simulation results\" line before it"},
+       "\"Pop. ALL\" line 76 comes without a \"Simulation results\" line before it"},
       {"replication count lost", "3 replications\n", "",
-       "The simulation results at line 52 give no replication count (\"10 replications\") before "
+       "The simulation results at line 75 give no replication count (\"10 replications\") before "
        "\"Pop. ALL\""},
       {"replication count with junk", "3 replications", "3x replications",
-       "The replication count line 53 holds \"3x\" where a number belongs"},
+       "The replication count line 76 holds \"3x\" where a number belongs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -494,11 +509,13 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
                   "in a line feed (LF) or CR LF")));
 }
 
-// Lines 48 to 52: "(pop mgmnt)", one action, the thresholds and the step; 78 to 80:
-// "Time to cross"; 81 to 83: "LocExtDur". Patch A is included in the total, B is not.
-const char kRiskSections[] =
+// Lines 48 to 70: the stage block; 71 to 75: "(pop mgmnt)", one action, the thresholds
+// and the step; 101 to 103: "Time to cross"; 104 to 106: "LocExtDur". Patch A is
+// included in the total, B is not.
+const std::string kRiskSections =
     "A,1,2,7,CE,1,10,0,0,,0,1,0,TRUE,sm,1,1,0,1,0,sd,0,0,0,1,1,1\n"
-    "B,3,4,5,CE,1,10,0,0,,0,1,0,FALSE,sm,1,1,0,1,0,sd,0,0,0,1,1,1\nMigration\n"
+    "B,3,4,5,CE,1,10,0,0,,0,1,0,FALSE,sm,1,1,0,1,0,sd,0,0,0,1,1,1\nMigration\n" +
+    StageBlock(2) +
     "1 (pop mgmnt)\nHarvest,A,1,2,0.1\n10.5\n0\n2\nSimulation results\n3 replications\n"
     "Pop. ALL\n9 1\n8 1\n7 1\nPop. 1\n4 0.5\n5 0\n0 0\nPop. 2\n5 0\n6 0\n0 0\nOccupancy\n"
     "2 0 2 2\n1 0 1 1\n0 0 0 0\nLocal Occupancy\n0.5 0 0 1\n1 0 1 1\nMin.  Max.  Ter.\n1 9 0\n"
@@ -543,70 +560,70 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
   };
   const Case cases[] = {
       {"decimal comma in a threshold", "10.5\n", "10,5\n",
-       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") holds \"10,5\" where a "
+       "The quasi-extinction threshold at line 73 (after \"(pop mgmnt)\") holds \"10,5\" where a "
        "number belongs (a decimal comma? model files write numbers with a decimal point)"},
       {"a step of 0", "\n2\nSimulation", "\n0\nSimulation",
-       "The crossing step at line 52 (after \"(pop mgmnt)\") must be a whole number of 1 or "
+       "The crossing step at line 75 (after \"(pop mgmnt)\") must be a whole number of 1 or "
        "more, not \"0\""},
       {"more actions than lines", "1 (pop mgmnt)", "4 (pop mgmnt)",
-       "The management block of line 48 ends before line 53: its actions and its three lines "
+       "The management block of line 71 ends before line 76: its actions and its three lines "
        "of thresholds and step run into the results"},
       {"a second block", "\n2\nSimulation", "\n2\n0 (pop mgmnt)\nSimulation",
-       "Line 53 of the model input ends with \"(pop mgmnt)\" again: the management block "
-       "began at line 48"},
+       "Line 76 of the model input ends with \"(pop mgmnt)\" again: the management block "
+       "began at line 71"},
       {"crossing line lost", "Time to cross\n1 0\n1 0\n", "Time to cross\n1 0\n",
-       "The lines in \"Time to cross\" end before line 80: 1 line for the 2 steps of 2 over "
+       "The lines in \"Time to cross\" end before line 103: 1 line for the 2 steps of 2 over "
        "the 3 time steps of \"Pop. ALL\""},
       {"more crossings than replications", "Time to cross\n1 0\n", "Time to cross\n3 0\n",
-       "The quasi-extinction counts of \"Time to cross\" before line 81 add up to 4, more than "
+       "The quasi-extinction counts of \"Time to cross\" before line 104 add up to 4, more than "
        "the 3 replications"},
       {"junk in a crossing line", "Time to cross\n1 0\n", "Time to cross\n1 0x\n",
-       "Line 79, in \"Time to cross\", holds \"0x\" where a number belongs"},
+       "Line 102, in \"Time to cross\", holds \"0x\" where a number belongs"},
       {"local extinction line lost", "0 0 0 0\nHarvest", "Harvest",
-       "The lines in \"LocExtDur\" end before line 83: 1 line for the 2 patches"},
+       "The lines in \"LocExtDur\" end before line 106: 1 line for the 2 patches"},
       // Damage that once read as another table.
       {"a negative count", "Time to cross\n1 0\n", "Time to cross\n-1 0\n",
-       "Line 79, in \"Time to cross\", holds \"-1\" as its number 1, where a whole number of "
+       "Line 102, in \"Time to cross\", holds \"-1\" as its number 1, where a whole number of "
        "replications, 0 or more, belongs"},
       {"a fractional count", "Time to cross\n1 0\n", "Time to cross\n0.5 0\n",
-       "Line 79, in \"Time to cross\", holds \"0.5\" as its number 1, where a whole number of "
+       "Line 102, in \"Time to cross\", holds \"0.5\" as its number 1, where a whole number of "
        "replications, 0 or more, belongs"},
       {"a count of nan", "Time to cross\n1 0\n", "Time to cross\n1 nan\n",
-       "Line 79, in \"Time to cross\", holds \"nan\" as its number 2, where a whole number of "
+       "Line 102, in \"Time to cross\", holds \"nan\" as its number 2, where a whole number of "
        "replications, 0 or more, belongs"},
       {"a crossing line of one number", "Time to cross\n1 0\n", "Time to cross\n1\n",
-       "Line 79, in \"Time to cross\", has 1 number where 2 belong"},
+       "Line 102, in \"Time to cross\", has 1 number where 2 belong"},
       {"a duration line cut", "1.5 0.5 2 1\n", "1.5\n",
-       "Line 82, in \"LocExtDur\", has 1 number where 4 belong"},
+       "Line 105, in \"LocExtDur\", has 1 number where 4 belong"},
       {"a negative duration", "1.5 0.5 2 1\n", "1.5 0.5 2 -7\n",
-       "Line 82, in \"LocExtDur\", holds \"-7\" as its number 4, where a finite number of 0 or "
+       "Line 105, in \"LocExtDur\", holds \"-7\" as its number 4, where a finite number of 0 or "
        "more, belongs"},
       {"a local occupancy of nan", "0.5 0 0 1\n", "0.5 nan 0 1\n",
-       "Line 72, in \"Local Occupancy\", holds \"nan\" as its number 2, where a finite number of "
+       "Line 95, in \"Local Occupancy\", holds \"nan\" as its number 2, where a finite number of "
        "0 or more, belongs"},
       {"the LocExtDur header lost", "LocExtDur\n", "",
-       "Line 81, in \"Time to cross\", holds \"1.5\" as its number 1, where a whole number of "
+       "Line 104, in \"Time to cross\", holds \"1.5\" as its number 1, where a whole number of "
        "replications, 0 or more, belongs"},
       {"the Time to cross section lost", "Time to cross\n1 0\n1 0\n", "",
-       "The simulation results at line 53 have no \"Time to cross\" section, which every run "
+       "The simulation results at line 76 have no \"Time to cross\" section, which every run "
        "file has"},
       {"the management block lost", "1 (pop mgmnt)\nHarvest,A,1,2,0.1\n10.5\n0\n2\n", "",
-       "The simulation results at line 48 come without the \"(pop mgmnt)\" block of "
-       "thresholds before them, which every run file has"},
+       "Line 71 of the model input (\"Simulation results\") follows the last stage's five "
+       "lines, where the \"(pop mgmnt)\" line belongs"},
       {"a threshold of -5", "10.5\n", "-5\n",
-       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") must be a finite "
+       "The quasi-extinction threshold at line 73 (after \"(pop mgmnt)\") must be a finite "
        "decimal number of 0 or more, not \"-5\""},
       {"a threshold of inf", "10.5\n", "inf\n",
-       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") must be a finite "
+       "The quasi-extinction threshold at line 73 (after \"(pop mgmnt)\") must be a finite "
        "decimal number of 0 or more, not \"inf\""},
       {"a hexadecimal threshold", "10.5\n0\n", "10.5\n0x10\n",
-       "The explosion threshold at line 51 (after \"(pop mgmnt)\") must be a finite decimal "
+       "The explosion threshold at line 74 (after \"(pop mgmnt)\") must be a finite decimal "
        "number of 0 or more, not \"0x10\""},
       {"a threshold that overflows", "10.5\n", "1e400\n",
-       "The quasi-extinction threshold at line 50 (after \"(pop mgmnt)\") must be a finite "
+       "The quasi-extinction threshold at line 73 (after \"(pop mgmnt)\") must be a finite "
        "decimal number of 0 or more, not \"1e400\""},
       {"the harvest line lost", "Harvest\n7 1.5 4 9\n", "Harvest\n",
-       "The lines in \"Harvest\" end before line 85: 0 lines for the 1 line of the run's "
+       "The lines in \"Harvest\" end before line 108: 0 lines for the 1 line of the run's "
        "harvest"},
       {"a patch field lost", "A,1,2,7,CE,", "A,1,2,CE,",
        "Patch line 45 has 26 fields where a patch line has at least 27 (a field lost?)"},
@@ -621,6 +638,116 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
     rest.replace(rest.find(c.from), c.from.size(), c.to);
     EXPECT_THAT([&] { Load(Layout(kFreeDescription, rest)); },
                 ThrowsMessage<std::runtime_error>(c.message));
+  }
+}
+
+// A two-stage model of two patches, saved before it was run. Line 10 gives the stages;
+// 47 to 53: the dispersal and correlation lines; 54: the count of stage matrices; 55 to 60
+// and 61 to 66: the two stage matrices (name, survival and fecundity multipliers, the
+// fourth line, two rows); 67 to 70: the sd matrix; 71: "Constraints Matrix"; 72 and 73:
+// the constraints; 74: the relative dispersal; 75 to 77 and 78 to 80: the catastrophes;
+// 81 and 82: the patches' initial abundance; 83 to 92: the stages' five lines; 93:
+// "(pop mgmnt)".
+std::string TwoStages() {
+  std::string text = Layout(kFreeDescription,
+                            P("A,1,2") + P("B,3,4") +
+                                "Migration\nFALSE\n0,0.1\n0.1,0\nCorrelation\nFALSE\n1.0,0.5,1\n"
+                                "2 type(s) of stage matrix\nJuvenile rates\n1.000000\n0.900000\n0\n"
+                                "0.000000 1.500000 \n0.400000 0.800000 \n"
+                                "Drought rates\n0.800000\n1.000000\n0\n"
+                                "0.000000 0.900000 \n0.300000 0.700000 \n"
+                                "1 type(s) of st.dev. matrix\nsd matrix 1\n"
+                                "0.000000 0.100000 \n0.050000 0.050000 \n"
+                                "Constraints Matrix\n0.000000 1.000000 \n1.000000 0.000000 \n"
+                                "1.000000 0.500000 \n"
+                                "1.000000 1.000000 \n1.000000 1.000000 \n0.800000 0.900000 \n"
+                                "1.000000 1.000000 \n1.000000 1.000000 \n0.600000 0.700000 \n"
+                                "10.000000 20.000000 \n30.000000 40.000000 \n"
+                                "juveniles\n0.500000\nTRUE\nFALSE\n0.000000\n"
+                                "adults\n1.000000\nFALSE\nTRUE\n1.000000\n"
+                                "0 (pop mgmnt)\n0\n0\n1\n-End of file-\n");
+  size_t line10 = 0;
+  for (int k = 0; k < 9; ++k) line10 = text.find('\n', line10) + 1;
+  return text.replace(line10, text.find('\n', line10) - line10, "2 FALSE");
+}
+
+TEST(TMPParserTest, ReadsTheStageBlockAndRefusesItsCountErrors) {
+  std::istringstream input(TwoStages());
+  TModelResults results;
+  std::unique_ptr<TPatches> patches(TMPParser::LoadMP(input, 2000, &results));
+  const TDemography& d = results.demography;
+  ASSERT_EQ(d.stages, 2u);
+  ASSERT_EQ(d.stageMatrices.size(), 2u);
+  EXPECT_EQ(d.stageMatrices[1].name, "Drought rates");
+  EXPECT_EQ(d.stageMatrices[1].survivalMultiplier, 0.8);
+  EXPECT_EQ(d.stageMatrices[0].fecundityMultiplier, 0.9);
+  EXPECT_EQ(d.stageMatrices[0].extra, "0");
+  EXPECT_EQ(d.stageMatrices[0].values, (std::vector<double>{0, 1.5, 0.4, 0.8}));
+  ASSERT_EQ(d.sdMatrices.size(), 1u);
+  EXPECT_EQ(d.sdMatrices[0].values, (std::vector<double>{0, 0.1, 0.05, 0.05}));
+  EXPECT_EQ(d.constraints, (std::vector<double>{0, 1, 1, 0}));
+  EXPECT_EQ(d.relativeDispersal, (std::vector<double>{1, 0.5}));
+  EXPECT_EQ(d.catastrophe1Abundance, (std::vector<double>{0.8, 0.9}));
+  EXPECT_EQ(d.catastrophe2Abundance, (std::vector<double>{0.6, 0.7}));
+  EXPECT_EQ(d.initialAbundance, (std::vector<double>{10, 20, 30, 40}));
+  ASSERT_EQ(d.stageList.size(), 2u);
+  EXPECT_EQ(d.stageList[0].name, "juveniles");
+  EXPECT_TRUE(d.stageList[0].exclude && !d.stageList[0].basisForDensityDependence);
+  EXPECT_TRUE(!d.stageList[1].exclude && d.stageList[1].basisForDensityDependence);
+  EXPECT_EQ(d.stageList[1].breeding, 1);
+  // Outside the layout there is no stage block.
+  std::istringstream plain(kWorkedExample);
+  patches.reset(TMPParser::LoadMP(plain, 2000, &results));
+  EXPECT_FALSE(results.demography.Present());
+
+  struct Case {
+    const char* name;
+    std::string from;  // replaced, once, by `to`
+    std::string to;
+    std::string message;
+  };
+  const std::string at = "Line ";
+  const Case cases[] = {
+      {"a row of three", "0.400000 0.800000 \n", "0.400000 0.800000 0.1\n",
+       "Line 60 of the model input holds 3 numbers where row 2 of stage matrix 1 has 2, one a "
+       "stage"},
+      {"a patch's stages short", "30.000000 40.000000 \n", "30.000000\n",
+       "Line 82 of the model input holds 1 number where the initial abundance by stage of patch "
+       "2 has 2, one a stage"},
+      {"the marker lost", "2 type(s) of stage matrix\n", "2 types of stage matrix\n",
+       "the model input has no line \"N type(s) of stage matrix\" between its patch list and "
+       "the \"(pop mgmnt)\" line at line 93"},
+      {"a stage matrix too few", "2 type(s) of stage matrix\n", "1 type(s) of stage matrix\n",
+       "Line 61 of the model input holds \"Drought rates\" where the line \"N type(s) of "
+       "st.dev. matrix\" belongs, after 1 stage matrices of 2 rows"},
+      {"a stage matrix too many", "2 type(s) of stage matrix\n", "3 type(s) of stage matrix\n",
+       "Line 68 of the model input (the survival multiplier of stage matrix 3) holds \"sd "
+       "matrix 1\" where a number belongs"},
+      {"the constraints marker lost", "Constraints Matrix\n", "",
+       "Line 71 of the model input holds \"0.000000 1.000000 \" where the line \"Constraints "
+       "Matrix\" belongs, after 1 sd matrices of 2 rows"},
+      {"a stage's line lost", "TRUE\n1.000000\n0 (pop", "TRUE\n0 (pop",
+       "The stage block of the model input ends early: the \"(pop mgmnt)\" line at line 92 "
+       "stands where the proportion breeding of stage 2 belongs"},
+      {"a line too many", "1.000000\n0 (pop", "1.000000\nextra\n0 (pop",
+       "Line 93 of the model input (\"extra\") follows the last stage's five lines, where the "
+       "\"(pop mgmnt)\" line belongs"},
+      {"not TRUE or FALSE", "TRUE\nFALSE\n0.000000", "yes\nFALSE\n0.000000",
+       "Line 85 of the model input (\"exclude\" of stage 1) holds \"yes\" where TRUE or FALSE "
+       "belongs"},
+      {"a decimal comma", "0.000000 1.500000 ", "0.000000 1,5 ",
+       "Line 59 of the model input (row 1 of stage matrix 1) holds \"1,5\" where a number "
+       "belongs (a decimal comma? model files write numbers with a decimal point)"},
+      {"no stage count on line 10", "2 FALSE", "x FALSE",
+       "Line 10 of the model input (\"x FALSE\") does not start with the number of stages (1 "
+       "to 1000), which the stage block at line 54 needs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = TwoStages();
+    ASSERT_NE(text.find(c.from), std::string::npos);
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    EXPECT_THAT([&] { Load(text); }, ThrowsMessage<std::runtime_error>(c.message));
   }
 }
 

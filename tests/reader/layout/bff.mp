@@ -7,7 +7,7 @@ Notes: Pop. ALL, .KCH, .DCH, Migration and commas, all free text
 1
 2
 TRUE
-1
+2 FALSE
 1,0,0
 Local
 0.000000
@@ -49,12 +49,44 @@ FALSE
 Correlation
 FALSE
 1.0,0.5,1
+2 type(s) of stage matrix
+stage matrix 1
+1.000000
+1.100000
+0
+0.000000 1.357100 
+0.547800 0.754500 
+stage matrix 2
+0.900000
+1.100000
+0
+0.000000 1.523500 
+0.569900 0.310800 
+1 type(s) of st.dev. matrix
+sd matrix 1
+0.063000 0.079300 
+0.009400 0.030300 
 Constraints Matrix
-0.000000 1.000000
-1.000000 0.000000
-Stage Matrix
-0.0 1.2
-0.4 0.8
+1.000000 1.000000 
+0.000000 0.000000 
+1.000000 1.000000 
+0.545300 0.904800 
+0.846700 0.520900 
+0.578700 0.507500 
+0.991100 0.982400 
+0.827000 0.807800 
+0.764200 0.529800 
+12.000000 15.000000 
+Stage 1
+0.000000
+FALSE
+TRUE
+0.500000
+adults 2
+1.000000
+FALSE
+TRUE
+1.000000
 0 (pop mgmnt)
 0
 0

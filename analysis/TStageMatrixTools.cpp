@@ -1,0 +1,337 @@
+#include "analysis/TStageMatrixTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace ternwick {
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A square matrix held row by row, indexed from 0.
+class Square {
+ public:
+  Square(std::vector<double> values, size_t n) : v_(std::move(values)), n_(n) {}
+  double& operator()(size_t i, size_t j) { return v_[i * n_ + j]; }
+  size_t Size() const { return n_; }
+
+ private:
+  std::vector<double> v_;
+  size_t n_;
+};
+
+// Scales rows and columns by powers of 2 so that each row and column have similar norms,
+// which keeps the eigenvalues and sharpens their rounding.
+void Balance(Square& a) {
+  const double radix = 2;
+  const double square = radix * radix;
+  const size_t n = a.Size();
+  for (bool done = false; !done;) {
+    done = true;
+    for (size_t i = 0; i < n; ++i) {
+      double r = 0;
+      double c = 0;
+      for (size_t j = 0; j < n; ++j) {
+        if (j == i) continue;
+        c += std::fabs(a(j, i));
+        r += std::fabs(a(i, j));
+      }
+      if (c == 0 || r == 0) continue;
+      double g = r / radix;
+      double f = 1;
+      const double s = c + r;
+      while (c < g) {
+        f *= radix;
+        c *= square;
+      }
+      g = r * radix;
+      while (c > g) {
+        f /= radix;
+        c /= square;
+      }
+      if ((c + r) / f < 0.95 * s) {
+        done = false;
+        g = 1 / f;
+        for (size_t j = 0; j < n; ++j) a(i, j) *= g;
+        for (size_t j = 0; j < n; ++j) a(j, i) *= f;
+      }
+    }
+  }
+}
+
+// Reduces `a` to upper Hessenberg form by elimination with pivoting (a similarity
+// transform), leaving zeros below the subdiagonal.
+void ToHessenberg(Square& a) {
+  const size_t n = a.Size();
+  for (size_t m = 1; m + 1 < n; ++m) {
+    double x = 0;
+    size_t pivot = m;
+    for (size_t j = m; j < n; ++j) {
+      if (std::fabs(a(j, m - 1)) > std::fabs(x)) {
+        x = a(j, m - 1);
+        pivot = j;
+      }
+    }
+    if (pivot != m) {
+      for (size_t j = m - 1; j < n; ++j) std::swap(a(pivot, j), a(m, j));
+      for (size_t j = 0; j < n; ++j) std::swap(a(j, pivot), a(j, m));
+    }
+    if (x == 0) continue;
+    for (size_t i = m + 1; i < n; ++i) {
+      double y = a(i, m - 1);
+      if (y == 0) continue;
+      y /= x;
+      a(i, m - 1) = 0;
+      for (size_t j = m; j < n; ++j) a(i, j) -= y * a(m, j);
+      for (size_t j = 0; j < n; ++j) a(j, m) += y * a(j, i);
+    }
+  }
+}
+
+double SignOf(double magnitude, double sign) {
+  return sign >= 0 ? std::fabs(magnitude) : -std::fabs(magnitude);
+}
+
+// The eigenvalues of the upper Hessenberg matrix `a` by the QR iteration with Francis's
+// double shifts (the EISPACK hqr scheme). `a` is destroyed.
+std::vector<std::complex<double>> HessenbergEigenvalues(Square& a) {
+  const int n = static_cast<int>(a.Size());
+  std::vector<std::complex<double>> values(static_cast<size_t>(n));
+  auto at = [&a](int i, int j) -> double& {
+    return a(static_cast<size_t>(i), static_cast<size_t>(j));
+  };
+  double norm = 0;
+  for (int i = 0; i < n; ++i) {
+    for (int j = std::max(i - 1, 0); j < n; ++j) norm += std::fabs(at(i, j));
+  }
+  int nn = n - 1;
+  double t = 0;
+  while (nn >= 0) {
+    int its = 0;
+    int l;
+    do {
+      for (l = nn; l >= 1; --l) {
+        double s = std::fabs(at(l - 1, l - 1)) + std::fabs(at(l, l));
+        if (s == 0) s = norm;
+        if (std::fabs(at(l, l - 1)) + s == s) {
+          at(l, l - 1) = 0;
+          break;
+        }
+      }
+      double x = at(nn, nn);
+      if (l == nn) {
+        values[static_cast<size_t>(nn)] = {x + t, 0};
+        --nn;
+        continue;
+      }
+      double y = at(nn - 1, nn - 1);
+      double w = at(nn, nn - 1) * at(nn - 1, nn);
+      if (l == nn - 1) {
+        const double p = 0.5 * (y - x);
+        const double q = p * p + w;
+        double z = std::sqrt(std::fabs(q));
+        x += t;
+        if (q >= 0) {
+          z = p + SignOf(z, p);
+          const double upper = x + z;
+          const double lower = z != 0 ? x - w / z : upper;
+          values[static_cast<size_t>(nn - 1)] = {upper, 0};
+          values[static_cast<size_t>(nn)] = {lower, 0};
+        } else {
+          values[static_cast<size_t>(nn - 1)] = {x + p, -z};
+          values[static_cast<size_t>(nn)] = {x + p, z};
+        }
+        nn -= 2;
+        continue;
+      }
+      if (its == 60) throw std::runtime_error("The QR iteration did not converge");
+      if (its == 10 || its == 20 || its == 40) {
+        // An exceptional shift, to break a cycle.
+        t += x;
+        for (int i = 0; i <= nn; ++i) at(i, i) -= x;
+        const double s = std::fabs(at(nn, nn - 1)) + std::fabs(at(nn - 1, nn - 2));
+        y = x = 0.75 * s;
+        w = -0.4375 * s * s;
+      }
+      ++its;
+      int m;
+      double p = 0;
+      double q = 0;
+      double r = 0;
+      double z = 0;
+      for (m = nn - 2; m >= l; --m) {
+        z = at(m, m);
+        r = x - z;
+        const double s0 = y - z;
+        p = (r * s0 - w) / at(m + 1, m) + at(m, m + 1);
+        q = at(m + 1, m + 1) - z - r - s0;
+        r = at(m + 2, m + 1);
+        const double s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+        p /= s;
+        q /= s;
+        r /= s;
+        if (m == l) break;
+        const double u = std::fabs(at(m, m - 1)) * (std::fabs(q) + std::fabs(r));
+        const double v =
+            std::fabs(p) * (std::fabs(at(m - 1, m - 1)) + std::fabs(z) + std::fabs(at(m + 1, m + 1)));
+        if (u + v == v) break;
+      }
+      for (int i = m + 2; i <= nn; ++i) {
+        at(i, i - 2) = 0;
+        if (i != m + 2) at(i, i - 3) = 0;
+      }
+      for (int k = m; k <= nn - 1; ++k) {
+        if (k != m) {
+          p = at(k, k - 1);
+          q = at(k + 1, k - 1);
+          r = k != nn - 1 ? at(k + 2, k - 1) : 0;
+          x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+          if (x != 0) {
+            p /= x;
+            q /= x;
+            r /= x;
+          }
+        }
+        const double s = SignOf(std::sqrt(p * p + q * q + r * r), p);
+        if (s == 0) continue;
+        if (k == m) {
+          if (l != m) at(k, k - 1) = -at(k, k - 1);
+        } else {
+          at(k, k - 1) = -s * x;
+        }
+        p += s;
+        x = p / s;
+        y = q / s;
+        z = r / s;
+        q /= p;
+        r /= p;
+        for (int j = k; j <= nn; ++j) {
+          p = at(k, j) + q * at(k + 1, j);
+          if (k != nn - 1) {
+            p += r * at(k + 2, j);
+            at(k + 2, j) -= p * z;
+          }
+          at(k + 1, j) -= p * y;
+          at(k, j) -= p * x;
+        }
+        const int last = std::min(nn, k + 3);
+        for (int i = l; i <= last; ++i) {
+          p = x * at(i, k) + y * at(i, k + 1);
+          if (k != nn - 1) {
+            p += z * at(i, k + 2);
+            at(i, k + 2) -= p * r;
+          }
+          at(i, k + 1) -= p * q;
+          at(i, k) -= p;
+        }
+      }
+    } while (l < nn - 1);
+  }
+  return values;
+}
+
+}  // namespace
+
+std::vector<std::complex<double>> TStageMatrixTools::Eigenvalues(std::vector<double> a, size_t n) {
+  if (a.size() != n * n) {
+    throw std::invalid_argument("TStageMatrixTools::Eigenvalues: " + std::to_string(a.size()) +
+                                " values for a matrix of " + std::to_string(n) + " x " +
+                                std::to_string(n));
+  }
+  Square square(std::move(a), n);
+  Balance(square);
+  ToHessenberg(square);
+  return HessenbergEigenvalues(square);
+}
+
+double TStageMatrixTools::DominantEigenvalue(const std::vector<double>& a, size_t n) {
+  if (n == 0 || a.size() != n * n) return kNaN;
+  for (const double value : a) {
+    if (!std::isfinite(value)) return kNaN;
+  }
+  std::vector<std::complex<double>> values;
+  try {
+    values = Eigenvalues(a, n);
+  } catch (const std::runtime_error&) {
+    return kNaN;
+  }
+  double largest = -std::numeric_limits<double>::infinity();
+  for (const std::complex<double>& value : values) largest = std::max(largest, value.real());
+  return largest;
+}
+
+std::vector<double> TStageMatrixTools::Inverse(std::vector<double> a, size_t n) {
+  Square m(std::move(a), n);
+  std::vector<double> identity(n * n, 0);
+  for (size_t i = 0; i < n; ++i) identity[i * n + i] = 1;
+  Square inverse(identity, n);
+  double scale = 0;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) scale = std::max(scale, std::fabs(m(i, j)));
+  }
+  for (size_t c = 0; c < n; ++c) {
+    size_t pivot = c;
+    for (size_t r = c + 1; r < n; ++r) {
+      if (std::fabs(m(r, c)) > std::fabs(m(pivot, c))) pivot = r;
+    }
+    if (!(std::fabs(m(pivot, c)) > 1e-12 * scale)) return {};
+    for (size_t j = 0; j < n; ++j) {
+      std::swap(m(pivot, j), m(c, j));
+      std::swap(inverse(pivot, j), inverse(c, j));
+    }
+    const double d = m(c, c);
+    for (size_t j = 0; j < n; ++j) {
+      m(c, j) /= d;
+      inverse(c, j) /= d;
+    }
+    for (size_t r = 0; r < n; ++r) {
+      if (r == c || m(r, c) == 0) continue;
+      const double f = m(r, c);
+      for (size_t j = 0; j < n; ++j) {
+        m(r, j) -= f * m(c, j);
+        inverse(r, j) -= f * inverse(c, j);
+      }
+    }
+  }
+  std::vector<double> out(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) out[i * n + j] = inverse(i, j);
+  }
+  return out;
+}
+
+TStageMatrixTools::Summary TStageMatrixTools::Summarise(const std::vector<double>& a, size_t n) {
+  Summary summary{DominantEigenvalue(a, n), kNaN, kNaN};
+  if (n == 0 || a.size() != n * n || std::isnan(summary.lambda)) return summary;
+  // T is A without the fecundities; I - T, inverted, is the fundamental matrix N.
+  std::vector<double> fromT(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      const double t = i == 0 && j > 0 ? 0 : a[i * n + j];
+      fromT[i * n + j] = (i == j ? 1 : 0) - t;
+    }
+  }
+  const std::vector<double> fundamental = Inverse(fromT, n);
+  if (!fundamental.empty()) {
+    // F N has only its first row; its dominant eigenvalue is the eigenvalue of that
+    // row's first element, the others being 0.
+    std::vector<double> product(n * n, 0);
+    for (size_t j = 0; j < n; ++j) {
+      for (size_t k = 1; k < n; ++k) product[j] += a[k] * fundamental[k * n + j];
+    }
+    summary.netReproductiveRate = DominantEigenvalue(product, n);
+  }
+  const double r0 = summary.netReproductiveRate;
+  const double lambda = summary.lambda;
+  if (n > 1 && r0 > 0 && lambda > 0 && lambda != 1) {
+    summary.generationTime = std::log(r0) / std::log(lambda);
+  }
+  return summary;
+}
+
+}  // namespace ternwick

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/TModelResults.h"
+#include "model/TPatches.h"
+#include "tables/TRowSink.h"
+
+namespace ternwick {
+
+// The producers of the stage block's tables (matrices, stages, patch-stages and
+// matrix-summary), from the demography the reader keeps in the results. A file without
+// a stage block (not in the program's layout) gives no rows.
+class TDemographyTables {
+ public:
+  // One row an element of every stage, sd, constraints and catastrophe matrix.
+  static void MatrixRows(const TModelResults& results, TRowSink& sink);
+  // One row a stage.
+  static void StageRows(const TModelResults& results, TRowSink& sink);
+  // One row a patch and stage, in patch-list order.
+  static void PatchStageRows(const TPatches* patches, const TModelResults& results,
+                             TRowSink& sink);
+  // One row a stage matrix: its lambda, R0 and generation time.
+  static void MatrixSummaryRows(const TModelResults& results, TRowSink& sink);
+};
+
+}  // namespace ternwick
