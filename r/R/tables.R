@@ -15,3 +15,63 @@ mp_replications <- function(path, threads = NULL,
   .read(path, "replications", .settings(), threads, on_error,
         tibble)
 }
+
+#' The stage block's matrices, one row per element
+#'
+#' One row an element of every matrix of the stage block: the stage matrices, their sd matrices, the constraints and the two catastrophes' effects on the vital rates. Files outside the program's layout give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-matrices
+#' @export
+mp_matrices <- function(path, threads = NULL,
+                         on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "matrices", .settings(), threads, on_error,
+        tibble)
+}
+
+#' The stages: one row per stage
+#'
+#' One row a stage: its five lines, its relative dispersal and the catastrophes' effect on its abundance. Files outside the program's layout give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-stages
+#' @export
+mp_stages <- function(path, threads = NULL,
+                       on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "stages", .settings(), threads, on_error,
+        tibble)
+}
+
+#' The initial abundance of each stage in each patch
+#'
+#' One row a patch and stage, in patch-list order: the initial abundance of the stage in the patch. Files outside the program's layout give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-patch-stages
+#' @export
+mp_patch_stages <- function(path, threads = NULL,
+                             on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "patch-stages", .settings(), threads, on_error,
+        tibble)
+}
+
+#' Lambda, R0 and generation time of each stage matrix
+#'
+#' One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation time, as the R package popbio defines them. Files outside the program's layout give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-matrix-summary
+#' @export
+mp_matrix_summary <- function(path, threads = NULL,
+                               on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "matrix-summary", .settings(), threads, on_error,
+        tibble)
+}

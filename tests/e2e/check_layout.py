@@ -185,7 +185,69 @@ def check_results(label, model, truth, start):
         fail("%s: --about %r, want %r ema %r sdma %r" % (label, a, expected, ema, sdma))
 
 
+def check_demography(label, model, truth):
+    """--matrices, --stages, --patch-stages and --matrix-summary against the stage block
+    the generator wrote; lambda against a power iteration on A + I."""
+    d = truth["demography"]
+    s = d["stages"]
+
+    def table(option):
+        status, out, err = run(ternwick_range, option, model, "1")
+        if status != 0:
+            fail("%s: %s status %d, %s" % (label, option, status, err))
+            return []
+        return list(csv.DictReader(io.StringIO(out.decode("utf-8"))))
+
+    want = []
+    for kind, matrices in (("stage", d["stage_matrices"]), ("sd", d["sd_matrices"])):
+        for m, matrix in enumerate(matrices, start=1):
+            want += [(kind, m, matrix["name"], i + 1, j + 1, matrix["values"][i][j])
+                     for i in range(s) for j in range(s)]
+    for kind, values in (("constraints", d["constraints"]),
+                         ("catastrophe1_effects", d["catastrophe_effects"][0]),
+                         ("catastrophe2_effects", d["catastrophe_effects"][1])):
+        want += [(kind, 1, "NA", i + 1, j + 1, values[i][j]) for i in range(s) for j in range(s)]
+    got = [(r["kind"], int(r["matrix"]), r["name"], int(r["row"]), int(r["column"]),
+            float(r["value"])) for r in table("--matrices")]
+    if got != want:
+        fail("%s: --matrices differs from the stage block written" % label)
+
+    want = [(k + 1, st["name"], float(st["weight"]), st["exclude"], st["basis"],
+             float(st["breeding"]), d["relative_dispersal"][k], d["catastrophe_abundance"][0][k],
+             d["catastrophe_abundance"][1][k]) for k, st in enumerate(d["stage_list"])]
+    got = [(int(r["stage"]), r["name"], float(r["weight"]), r["exclude"] == "TRUE",
+            r["basis_for_dd"] == "TRUE", float(r["breeding"]), float(r["relative_dispersal"]),
+            float(r["catastrophe1_abundance_effect"]), float(r["catastrophe2_abundance_effect"]))
+           for r in table("--stages")]
+    if got != want:
+        fail("%s: --stages %r, want %r" % (label, got, want))
+
+    rows = table("--patch-stages")
+    want = [(p + 1, k + 1, value) for p, stages in enumerate(d["initial_abundance"])
+            for k, value in enumerate(stages)]
+    got = [(int(r["index"]), int(r["stage"]), float(r["initial_abundance"])) for r in rows]
+    names = [truth["patches"][int(r["index"]) - 1]["name"] for r in rows]
+    if got != want or names != [r["patch"] for r in rows]:
+        fail("%s: --patch-stages differs" % label)
+
+    for r, matrix in zip(table("--matrix-summary"), d["stage_matrices"]):
+        a = matrix["values"]
+        v = [1.0] * s  # power iteration on A + I: its root is lambda + 1, nonnegative A
+        for _ in range(20000):
+            w = [sum(a[i][j] * v[j] for j in range(s)) + v[i] for i in range(s)]
+            top = max(w)
+            v = [x / top for x in w]
+        lam = top - 1
+        if abs(float(r["lambda"]) - lam) > 1e-9 * max(1, lam) or r["name"] != matrix["name"]:
+            fail("%s: lambda %s of %s, want %r" % (label, r["lambda"], r["name"], lam))
+
+
 with tempfile.TemporaryDirectory() as work:
+    for stages in range(1, 7):
+        model, truth = generate(work, "stages%d" % stages, "--patches", "5", "--years", "3",
+                                "--stages", str(stages), "--stage-matrices", str(1 + stages % 3),
+                                "--seed", str(20 + stages), *(["--crlf"] if stages == 4 else []))
+        check_demography("%d stages" % stages, model, truth)
     cases = [
         ("mixed names, CRLF", "--names", "mixed", "--patches", "17", "--years", "12", "--crlf",
          "--seed", "7"),

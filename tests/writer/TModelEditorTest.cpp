@@ -1,0 +1,232 @@
+#include "writer/TModelEditor.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "model/TError.h"
+#include "model/TModelResults.h"
+#include "model/TPatches.h"
+#include "reader/TMPParser.h"
+
+namespace ternwick {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string Source(const std::string& relative) {
+  return std::string(TERNWICK_SOURCE_DIR) + "/" + relative;
+}
+
+// A folder of its own for each test, removed with everything in it.
+class TModelEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ternwick-edit-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    return Path(name);
+  }
+  // The files in the folder, for showing that a failure left nothing behind.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+const char* const kExamples[] = {"examples/marsh-run.mp", "tests/reader/layout/bff.mp",
+                                 "tests/reader/layout/frog-a-crlf.mp",
+                                 "tests/reader/layout/saved-before-run.mp"};
+
+TEST_F(TModelEditorTest, NoEditIsTheFileAndStrippingKeepsEveryOtherByte) {
+  for (const char* example : kExamples) {
+    SCOPED_TRACE(example);
+    const std::string bytes = Bytes(Source(example));
+    // Without a final line feed too.
+    for (const std::string& model : {bytes, bytes.substr(0, bytes.find_last_not_of("\r\n") + 1)}) {
+      const std::string path = Write("model.mp", model);
+      TModelEditor::Edit(path, Path("same.mp"), {}, {});
+      EXPECT_EQ(Bytes(Path("same.mp")), model);
+      TModelEditor::Options strip;
+      strip.stripResults = true;
+      TModelEditor::Edit(path, Path("stripped.mp"), {}, strip);
+      const std::string stripped = Bytes(Path("stripped.mp"));
+      const size_t results = model.find("Simulation results");
+      const size_t end = model.rfind("-End of file-");
+      const std::string want =
+          results == std::string::npos ? model : model.substr(0, results) + model.substr(end);
+      EXPECT_EQ(stripped, want);
+      EXPECT_EQ(stripped.substr(0, 40), model.substr(0, 40));  // the byte after map= kept
+      TModelResults read;
+      std::unique_ptr<TPatches>(TMPParser::LoadMP(Path("stripped.mp"), 1, &read));
+      EXPECT_EQ(read.timeSteps, 0);
+      EXPECT_EQ(read.demography.stages, 2u);
+    }
+  }
+}
+
+// The line of `bytes` that starts with `start`.
+std::string LineStarting(const std::string& bytes, const std::string& start) {
+  const size_t at = bytes.find("\n" + start);
+  if (at == std::string::npos) return "(none)";
+  return bytes.substr(at + 1, bytes.find('\n', at + 1) - at - 1);
+}
+
+TEST_F(TModelEditorTest, EachKindOfTargetChangesOnlyItsBytes) {
+  const std::string frog = Source("tests/reader/layout/frog-a-crlf.mp");  // CR LF
+  struct Case {
+    const char* name;
+    std::vector<std::string> edits;
+    std::string lineStart;  // the changed line
+    std::string want;       // as written, its CR kept
+  };
+  const Case cases[] = {
+      {"replications", {"replications=1000"}, "1000\r", "1000\r"},
+      {"a patch's K by index", {"carrying_capacity[2]=55"}, "Pop 2,",
+       "Pop 2,274.783,142.216,1200,CE,1.5,55,0,0,pop2.KCH,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,\r"},
+      {"every patch's rmax times 2", {"rmax[*]*=2"}, "Frog A,",
+       "Frog A,71.389,163.269,75,CE,3,150,0,0,pop1.KCH,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,\r"},
+      {"by name, a text field", {"include_in_total[\"Pop 2\"]=FALSE"}, "Pop 2,",
+       "Pop 2,274.783,142.216,1200,CE,1.5,2400,0,0,pop2.KCH,0,1,0,FALSE,1,1,1,0,1,0,1,0,1,0,0,1,0,\r"},
+      {"a series file name replaced by a number", {"k_change[1]=0.5"}, "Frog A,",
+       "Frog A,71.389,163.269,75,CE,1.5,150,0,0,0.5,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,\r"},
+      {"a stage matrix element, its spaces kept", {"stage_matrix[2](1,2)=2.25"}, "0.000000 ",
+       "(set below)"},
+      {"a threshold", {"quasi_extinction_threshold=12.5"}, "12.5", "12.5\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TModelEditor::Edit(frog, Path("out.mp"), c.edits, {});
+    const std::string got = Bytes(Path("out.mp"));
+    if (std::string(c.name).find("stage matrix") != std::string::npos) {
+      TModelResults read;
+      std::unique_ptr<TPatches>(TMPParser::LoadMP(Path("out.mp"), 1, &read));
+      EXPECT_EQ(read.demography.stageMatrices[1].values[1], 2.25);
+      EXPECT_NE(got.find("\n0.000000 2.25 \r\n"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(LineStarting(got, c.lineStart), c.want);
+  }
+  // An edit that leaves the value as it was leaves its bytes: 1.50 stays "1.50".
+  const std::string model = Write("m.mp", Bytes(frog));
+  std::string text = Bytes(model);
+  text.replace(text.find(",CE,1.5,150,0,0,pop1"), 20, ",CE,1.50,150,0,0,pop1");
+  Write("m.mp", text);
+  TModelEditor::Edit(model, Path("out.mp"), {"rmax[1]=1.5", "carrying_capacity[1]*=1"}, {});
+  EXPECT_NE(Bytes(Path("out.mp")).find(",CE,1.50,150,0,0,pop1"), std::string::npos);
+}
+
+TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
+  const std::string frog = Write("frog.mp", Bytes(Source("tests/reader/layout/frog-a-crlf.mp")));
+  const std::string plain = Write("plain.mp", Bytes(Source("examples/heathland.mp")));
+  fs::create_directory(Path("folder"));
+  fs::create_symlink(frog, Path("link.mp"));
+  struct Case {
+    const char* name;
+    std::string model;
+    std::string out;
+    std::vector<std::string> edits;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"unknown target", frog, Path("o.mp"), {"growth=2"}, "no target is called 'growth'"},
+      {"unknown field", frog, Path("o.mp"), {"growth[1]=2"}, "no patch-list field is called"},
+      {"no such patch", frog, Path("o.mp"), {"rmax[3]=2"}, "the model has 2 patches, not 3"},
+      {"no such name", frog, Path("o.mp"), {"rmax[\"Nowhere\"]=2"}, "no patch is called"},
+      {"no such matrix", frog, Path("o.mp"), {"stage_matrix[3](1,1)=2"}, "has 2 stage matrices"},
+      {"no such element", frog, Path("o.mp"), {"sd_matrix[1](3,1)=2"}, "have 2 rows and columns"},
+      {"not a number", frog, Path("o.mp"), {"rmax[1]=inf"}, "'inf' is not a finite number"},
+      {"a fraction of K", frog, Path("o.mp"), {"carrying_capacity[1]=10.5"}, "whole numbers only"},
+      {"a fraction by a factor", frog, Path("o.mp"), {"initial_abundance[*]*=1.01"},
+       "whole numbers only"},
+      {"a negative K", frog, Path("o.mp"), {"carrying_capacity[1]=-1"}, "must be 0 or more"},
+      {"a negative sd", frog, Path("o.mp"), {"sd_matrix[1](1,1)=-0.1"}, "must be 0 or more"},
+      {"a negative threshold", frog, Path("o.mp"), {"explosion_threshold=-2"}, "0 or more"},
+      {"a probability above 1", frog, Path("o.mp"), {"catastrophe1_probability[1]=1.5"},
+       "a probability, from 0 to 1"},
+      {"no replications", frog, Path("o.mp"), {"replications=0"}, "must be 1 or more"},
+      {"a duration of a fraction", frog, Path("o.mp"), {"duration=2.5"}, "whole numbers only"},
+      {"not the layout", plain, Path("o.mp"), {"rmax[1]=2"}, "not in the program's layout"},
+      {"the model itself", frog, frog, {"rmax[1]=2"}, "is the model file"},
+      {"the model through a link", frog, Path("link.mp"), {"rmax[1]=2"}, "is the model file"},
+      {"a folder", frog, Path("folder"), {"rmax[1]=2"}, "exists and is not a regular file"},
+      {"a text for a number", frog, Path("o.mp"), {"rmax[1]=fast"}, "is not a finite number"},
+  };
+  const std::vector<std::string> before = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT([&] { TModelEditor::Edit(c.model, c.out, c.edits, {}); },
+                ::testing::Throws<std::runtime_error>(
+                    ::testing::Property(&std::runtime_error::what, HasSubstr(c.message))));
+    EXPECT_EQ(Files(), before);
+  }
+  EXPECT_EQ(Bytes(frog), Bytes(Source("tests/reader/layout/frog-a-crlf.mp")));
+}
+
+TEST_F(TModelEditorTest, AValueThatDoesNotReadBackWritesNothing) {
+  const std::string frog = Source("tests/reader/layout/frog-a-crlf.mp");
+  TModelEditor::Options options;
+  // Something between the edit and the disk turns 2.5 into 2.6.
+  options.beforeReadBack = [](std::string& bytes) {
+    bytes.replace(bytes.find(",CE,2.5,"), 8, ",CE,2.6,");
+  };
+  EXPECT_THAT([&] { TModelEditor::Edit(frog, Path("o.mp"), {"rmax[1]=2.5"}, options); },
+              ::testing::Throws<TFormatError>(::testing::Property(
+                  &std::runtime_error::what, HasSubstr("does not read back as asked"))));
+  options.beforeReadBack = [](std::string& bytes) { bytes.resize(bytes.size() / 2); };
+  EXPECT_THAT([&] { TModelEditor::Edit(frog, Path("o.mp"), {"rmax[1]=2.5"}, options); },
+              ::testing::Throws<TFormatError>(::testing::Property(
+                  &std::runtime_error::what, HasSubstr("does not read back"))));
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST(TModelEditTest, ParsesEveryFormOfTarget) {
+  const TModelEdit a = TModelEdit::Parse("rmax[1, 3-5, \"Frog, A\", *] *= 1.1");
+  EXPECT_EQ(a.target, TModelEdit::TTarget::kPatchField);
+  EXPECT_EQ(a.field, 5u);
+  EXPECT_TRUE(a.multiply && a.allPatches);
+  EXPECT_EQ(a.ranges, (std::vector<std::pair<long, long>>{{1, 1}, {3, 5}}));
+  EXPECT_EQ(a.patchNames, (std::vector<std::string>{"Frog, A"}));
+  EXPECT_EQ(a.value, "1.1");
+  const TModelEdit m = TModelEdit::Parse("sd_matrix[2](3,1)=0.05");
+  EXPECT_EQ(m.target, TModelEdit::TTarget::kSdMatrix);
+  EXPECT_EQ(m.matrix, 2);
+  EXPECT_EQ(m.row, 3);
+  EXPECT_EQ(m.column, 1);
+  for (const char* bad : {"rmax", "rmax[1]=", "rmax[0]=1", "rmax[5-2]=1", "stage_matrix[1]=2",
+                          "stage_matrix[1](0,1)=2"}) {
+    EXPECT_THROW(TModelEdit::Parse(bad), TArgumentError) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace ternwick

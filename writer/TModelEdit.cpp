@@ -1,0 +1,145 @@
+#include "writer/TModelEdit.h"
+
+#include <cctype>
+
+#include "model/TError.h"
+#include "model/TNumberTools.h"
+#include "model/TPatchLine.h"
+
+namespace ternwick {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A whole number of 1 or more, or -1.
+long Positive(const std::string& text) {
+  const std::string word = Trim(text);
+  if (word.empty() || word.size() > 12 || word.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  const long value = TNumberTools::ParseLong(word);
+  return value >= 1 ? value : -1;
+}
+
+}  // namespace
+
+TModelEdit TModelEdit::Parse(const std::string& text) {
+  TModelEdit edit;
+  edit.text = text;
+  auto refuse = [&text](const std::string& why) -> TArgumentError {
+    return TArgumentError("Edit '" + text + "': " + why);
+  };
+  // The target runs to the first '=' outside quotes and brackets.
+  size_t at = 0;
+  bool quoted = false;
+  int depth = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '[' || c == '(') ++depth;
+    if (c == ']' || c == ')') --depth;
+    if (c == '=' && depth == 0) break;
+  }
+  if (at == text.size()) throw refuse("no '=': an edit is TARGET=VALUE or TARGET*=FACTOR");
+  std::string target = text.substr(0, at);
+  edit.value = Trim(text.substr(at + 1));
+  if (!target.empty() && target.back() == '*') {
+    edit.multiply = true;
+    target.pop_back();
+  }
+  target = Trim(target);
+  if (edit.value.empty()) throw refuse("no value after '='");
+
+  const size_t open = target.find('[');
+  const std::string head = Trim(target.substr(0, open));
+  if (open == std::string::npos) {
+    edit.name = head;
+    if (head == "replications" || head == "duration") {
+      edit.target = TTarget::kSetting;
+    } else if (head == "quasi_extinction_threshold" || head == "explosion_threshold" ||
+               head == "crossing_step") {
+      edit.target = TTarget::kThreshold;
+    } else {
+      throw refuse("no target is called '" + head +
+                   "'; the targets are replications, duration, quasi_extinction_threshold, "
+                   "explosion_threshold, crossing_step, FIELD[PATCHES] for a patch-list field, "
+                   "stage_matrix[M](ROW,COL) and sd_matrix[M](ROW,COL)");
+    }
+    return edit;
+  }
+  const size_t close = target.find(']', open);
+  if (close == std::string::npos) throw refuse("'[' without ']'");
+  const std::string inside = target.substr(open + 1, close - open - 1);
+  const std::string after = Trim(target.substr(close + 1));
+  edit.name = head;
+
+  if (head == "stage_matrix" || head == "sd_matrix") {
+    edit.target = head == "stage_matrix" ? TTarget::kStageMatrix : TTarget::kSdMatrix;
+    edit.matrix = Positive(inside);
+    const size_t comma = after.find(',');
+    if (edit.matrix < 0 || after.size() < 5 || after.front() != '(' || after.back() != ')' ||
+        comma == std::string::npos) {
+      throw refuse("a matrix element is " + head + "[M](ROW,COL), each a whole number from 1");
+    }
+    edit.row = Positive(after.substr(1, comma - 1));
+    edit.column = Positive(after.substr(comma + 1, after.size() - comma - 2));
+    if (edit.row < 0 || edit.column < 0) {
+      throw refuse("a matrix element is " + head + "[M](ROW,COL), each a whole number from 1");
+    }
+    return edit;
+  }
+
+  edit.target = TTarget::kPatchField;
+  size_t field = 0;
+  while (field + 1 < TPatchLine::kFields && head != TPatchLine::FieldName(field)) ++field;
+  if (field + 1 >= TPatchLine::kFields) {
+    throw refuse("no patch-list field is called '" + head + "' (the fields are name, x, y, "
+                 "initial_abundance, ... relative_variability_survival)");
+  }
+  if (!after.empty()) throw refuse("'" + after + "' after the patches");
+  edit.field = field;
+  // The patches: *, N, A-B or "name", separated by commas outside quotes.
+  std::vector<std::string> items;
+  std::string item;
+  quoted = false;
+  for (const char c : inside) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) {
+      items.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  items.push_back(item);
+  for (std::string part : items) {
+    part = Trim(part);
+    if (part == "*") {
+      edit.allPatches = true;
+    } else if (part.size() >= 2 && part.front() == '"' && part.back() == '"') {
+      edit.patchNames.push_back(part.substr(1, part.size() - 2));
+    } else if (part.find('-') != std::string::npos) {
+      const size_t dash = part.find('-');
+      const long from = Positive(part.substr(0, dash));
+      const long to = Positive(part.substr(dash + 1));
+      if (from < 0 || to < from) throw refuse("'" + part + "' is not a range of patches (3-10)");
+      edit.ranges.emplace_back(from, to);
+    } else {
+      const long index = Positive(part);
+      if (index < 0) {
+        throw refuse("'" + part + "' is not a patch: give *, an index from 1, a range 3-10 or a "
+                     "name in double quotes");
+      }
+      edit.ranges.emplace_back(index, index);
+    }
+  }
+  return edit;
+}
+
+}  // namespace ternwick

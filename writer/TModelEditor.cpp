@@ -1,0 +1,593 @@
+#include "writer/TModelEditor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string_view>
+
+#include "model/TError.h"
+#include "model/TModelResults.h"
+#include "model/TNumberTools.h"
+#include "model/TPatchLine.h"
+#include "model/TPatches.h"
+#include "reader/TMPParser.h"
+
+namespace ternwick {
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+constexpr size_t kFirstPatchLine = 44;  // line 45, from 0
+
+// One line: its bytes without the line end, and the line end as written.
+struct Line {
+  std::string text;
+  std::string end;  // "\r\n", "\n", or "" for a last line without one
+};
+
+std::vector<Line> SplitLines(const std::string& bytes) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t feed = bytes.find('\n', start);
+    if (feed == std::string::npos) {
+      lines.push_back({bytes.substr(start), ""});
+      break;
+    }
+    size_t stop = feed;
+    if (stop > start && bytes[stop - 1] == '\r') --stop;
+    lines.push_back({bytes.substr(start, stop - start), bytes.substr(stop, feed + 1 - stop)});
+    start = feed + 1;
+  }
+  return lines;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Where the parts of a file in the program's layout stand, as line indexes from 0.
+struct Places {
+  size_t migration = kNone;   // the line that ends the patch list
+  size_t management = kNone;  // "N (pop mgmnt)"
+  long actions = 0;
+  size_t stageMarker = kNone;  // "N type(s) of stage matrix"
+  size_t stages = 0;
+  size_t stageMatrices = 0;
+  size_t sdMarker = kNone;
+  size_t sdMatrices = 0;
+  size_t results = kNone;  // "Simulation results"
+  size_t endLine = kNone;  // "-End of file-"
+};
+
+long LeadingCount(std::string_view text) {
+  const std::string_view word = Trimmed(text).substr(0, Trimmed(text).find(' '));
+  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != word.npos) {
+    return -1;
+  }
+  return TNumberTools::ParseLong(word);
+}
+
+Places Find(const std::vector<Line>& lines, const std::string& source) {
+  Places at;
+  if (lines.empty() || lines[0].text.find("Metapopulation input file") == std::string::npos) {
+    throw TFormatError(source + " is not in the program's layout (its first line is not "
+                       "\"Metapopulation input file ...\"): only such files are edited",
+                       source);
+  }
+  for (size_t i = kFirstPatchLine; i < lines.size(); ++i) {
+    if (lines[i].text == "Migration") {
+      at.migration = i;
+      break;
+    }
+  }
+  if (at.migration == kNone) {
+    throw TFormatError(source + " has no \"Migration\" line after its patch list", source);
+  }
+  for (size_t i = at.migration + 1; i < lines.size(); ++i) {
+    const std::string_view text = Trimmed(lines[i].text);
+    if (at.management == kNone && EndsWith(text, "(pop mgmnt)")) {
+      at.management = i;
+      at.actions = std::max(0L, LeadingCount(text));
+    } else if (at.stageMarker == kNone && at.management == kNone &&
+               EndsWith(text, " type(s) of stage matrix")) {
+      at.stageMarker = i;
+      at.stageMatrices = static_cast<size_t>(std::max(0L, LeadingCount(text)));
+    } else if (at.stageMarker != kNone && at.sdMarker == kNone && at.management == kNone &&
+               EndsWith(text, " type(s) of st.dev. matrix")) {
+      at.sdMarker = i;
+      at.sdMatrices = static_cast<size_t>(std::max(0L, LeadingCount(text)));
+    } else if (at.results == kNone && text.rfind("Simulation results", 0) == 0) {
+      at.results = i;
+    } else if (text == "-End of file-") {
+      at.endLine = i;
+    }
+  }
+  if (lines.size() > 9) at.stages = static_cast<size_t>(std::max(0L, LeadingCount(lines[9].text)));
+  return at;
+}
+
+// The shortest plain decimal that reads back as `value` exactly: no exponent.
+std::string PlainDecimal(double value) {
+  if (value == 0) return "0";
+  char buffer[64];
+  const std::to_chars_result done =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string text(buffer, done.ptr);
+  const size_t e = text.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  }
+  const long exponent = std::strtol(text.c_str() + e + 1, nullptr, 10);
+  std::string plain;
+  if (exponent >= 0) {
+    const size_t whole = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      plain = digits + std::string(whole - digits.size(), '0');
+    } else {
+      plain = digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+  } else {
+    plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  }
+  return (value < 0 ? "-" : "") + plain;
+}
+
+// What an edit's value may be.
+struct Rule {
+  bool text = false;         // a name or code, not a number
+  bool logical = false;      // TRUE or FALSE
+  bool whole = false;        // no fraction
+  bool atLeastOne = false;   // 1 or more
+  bool nonNegative = false;  // 0 or more
+  bool probability = false;  // 0 to 1
+};
+
+Rule RuleOf(const TModelEdit& edit) {
+  Rule rule;
+  switch (edit.target) {
+    case TModelEdit::TTarget::kSetting:
+      rule.whole = rule.atLeastOne = true;
+      break;
+    case TModelEdit::TTarget::kThreshold:
+      if (edit.name == "crossing_step") {
+        rule.whole = rule.atLeastOne = true;
+      } else {
+        rule.nonNegative = true;
+      }
+      break;
+    case TModelEdit::TTarget::kSdMatrix:
+      rule.nonNegative = true;
+      break;
+    case TModelEdit::TTarget::kStageMatrix:
+      break;
+    case TModelEdit::TTarget::kPatchField:
+      switch (edit.field + 1) {
+        case 1:   // name
+        case 5:   // density dependence
+        case 15:  // stage matrix
+        case 21:  // sd matrix
+          rule.text = true;
+          break;
+        case 14:  // include in total
+          rule.text = rule.logical = true;
+          break;
+        case 4:  // initial abundance
+        case 7:  // carrying capacity
+          rule.whole = rule.nonNegative = true;
+          break;
+        case 23:  // time since catastrophe 1
+        case 24:  // time since catastrophe 2
+          rule.whole = true;
+          break;
+        case 8:   // the sd of K
+        case 18:  // local threshold
+        case 22:  // dispersal target K
+          rule.nonNegative = true;
+          break;
+        case 13:  // catastrophe 1 probability
+        case 20:  // catastrophe 2 probability
+          rule.probability = true;
+          break;
+        default:
+          break;
+      }
+      break;
+  }
+  return rule;
+}
+
+// One value the read-back checks.
+struct Check {
+  const TModelEdit* edit;
+  size_t patch;  // kPatchField: the patch line, from 0
+  std::string text;
+  double number;
+};
+
+// The new text of a value now written as `current`, by `edit`; empty when the value
+// stays as it is. Throws TArgumentError for a value the edit may not set.
+std::string NewValue(const TModelEdit& edit, std::string_view current, double& number) {
+  const Rule rule = RuleOf(edit);
+  auto refuse = [&edit](const std::string& why) {
+    return TArgumentError("Edit '" + edit.text + "': " + why);
+  };
+  if (rule.text) {
+    if (edit.multiply) throw refuse(edit.name + " is not a number, and cannot be multiplied");
+    const std::string& value = edit.value;
+    if (value.find_first_of(",\r\n") != std::string::npos) {
+      throw refuse("a field of a patch line holds no comma or line end");
+    }
+    if (rule.logical && value != "TRUE" && value != "FALSE") {
+      throw refuse(edit.name + " is TRUE or FALSE, not '" + value + "'");
+    }
+    return Trimmed(current) == value ? std::string() : value;
+  }
+  const std::string_view word = Trimmed(current);
+  const bool currentIsNumber = TPatchLine::IsFiniteDecimal(word);
+  if (!TPatchLine::IsFiniteDecimal(edit.value)) {
+    throw refuse("'" + edit.value + "' is not a finite number");
+  }
+  double value = TNumberTools::ParseDouble(edit.value);
+  if (edit.multiply) {
+    if (!currentIsNumber) {
+      throw refuse("the value now written, '" + std::string(word) + "', is not a number to "
+                   "multiply");
+    }
+    value *= TNumberTools::ParseDouble(word);
+    if (!std::isfinite(value)) throw refuse("the product is not a finite number");
+    // A whole field multiplied keeps a whole value when the product is one, but for the
+    // rounding of the factor.
+    if (rule.whole && std::fabs(value - std::nearbyint(value)) <= 1e-9 * std::max(1.0, std::fabs(value))) {
+      value = std::nearbyint(value);
+    }
+  }
+  if (rule.whole && std::trunc(value) != value) {
+    throw refuse(edit.name + " takes whole numbers only, not " + PlainDecimal(value) +
+                 " (round it first)");
+  }
+  if (rule.atLeastOne && value < 1) throw refuse(edit.name + " must be 1 or more");
+  if (rule.nonNegative && value < 0) throw refuse(edit.name + " must be 0 or more");
+  if (rule.probability && !(value >= 0 && value <= 1)) {
+    throw refuse(edit.name + " is a probability, from 0 to 1");
+  }
+  number = value == 0 ? 0 : value;
+  if (currentIsNumber && TNumberTools::ParseDouble(word) == value) return std::string();
+  return PlainDecimal(value);
+}
+
+// Replaces the span [begin, end) of `text` by `value`.
+void Replace(std::string& text, size_t begin, size_t end, const std::string& value) {
+  text.replace(begin, end - begin, value);
+}
+
+// The span of word `k` (from 0) of `text`, split at spaces and tabs; false without one.
+bool WordSpan(const std::string& text, size_t k, size_t& begin, size_t& end) {
+  size_t start = text.find_first_not_of(" \t");
+  for (size_t i = 0; start != std::string::npos; ++i) {
+    const size_t stop = std::min(text.find_first_of(" \t", start), text.size());
+    if (i == k) {
+      begin = start;
+      end = stop;
+      return true;
+    }
+    start = text.find_first_not_of(" \t", stop);
+  }
+  return false;
+}
+
+// The patch lines an edit names, from 0.
+std::vector<size_t> PatchesOf(const TModelEdit& edit, const std::vector<Line>& lines,
+                              size_t patches) {
+  std::vector<size_t> chosen;
+  if (edit.allPatches) {
+    for (size_t p = 0; p < patches; ++p) chosen.push_back(p);
+  }
+  for (const std::pair<long, long>& range : edit.ranges) {
+    if (static_cast<size_t>(range.second) > patches) {
+      throw TArgumentError("Edit '" + edit.text + "': the model has " + std::to_string(patches) +
+                           " patches, not " + std::to_string(range.second));
+    }
+    for (long p = range.first; p <= range.second; ++p) chosen.push_back(static_cast<size_t>(p - 1));
+  }
+  for (const std::string& name : edit.patchNames) {
+    size_t found = kNone;
+    for (size_t p = 0; p < patches && found == kNone; ++p) {
+      if (TPatchLine::Field(lines[kFirstPatchLine + p].text, 0) == name) found = p;
+    }
+    if (found == kNone) {
+      throw TArgumentError("Edit '" + edit.text + "': no patch is called \"" + name + "\"");
+    }
+    chosen.push_back(found);
+  }
+  return chosen;
+}
+
+// The line of `edit`'s matrix row; throws when the matrix or element does not exist.
+size_t MatrixRowLine(const TModelEdit& edit, const Places& at) {
+  const bool stage = edit.target == TModelEdit::TTarget::kStageMatrix;
+  const size_t marker = stage ? at.stageMarker : at.sdMarker;
+  const size_t count = stage ? at.stageMatrices : at.sdMatrices;
+  const std::string kind = stage ? "stage" : "sd";
+  auto refuse = [&edit](const std::string& why) {
+    return TArgumentError("Edit '" + edit.text + "': " + why);
+  };
+  if (marker == kNone) throw refuse("the model has no " + kind + " matrices");
+  if (static_cast<size_t>(edit.matrix) > count) {
+    throw refuse("the model has " + std::to_string(count) + " " + kind + " matrices");
+  }
+  const size_t s = at.stages;
+  if (static_cast<size_t>(edit.row) > s || static_cast<size_t>(edit.column) > s) {
+    throw refuse("the model's matrices have " + std::to_string(s) + " rows and columns");
+  }
+  const size_t m = static_cast<size_t>(edit.matrix - 1);
+  const size_t r = static_cast<size_t>(edit.row - 1);
+  return stage ? marker + 1 + m * (4 + s) + 4 + r : marker + 1 + m * (1 + s) + 1 + r;
+}
+
+// Applies one edit to `lines`, adding what the read-back checks.
+void ApplyOne(const TModelEdit& edit, std::vector<Line>& lines, const Places& at,
+              std::vector<Check>& checks) {
+  double number = 0;
+  auto word = [&](size_t line) {
+    std::string& text = lines[line].text;
+    size_t begin = 0;
+    size_t end = 0;
+    if (!WordSpan(text, 0, begin, end)) begin = end = text.size();
+    const std::string value = NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
+    if (!value.empty()) Replace(text, begin, end, value);
+    checks.push_back({&edit, 0, edit.value, number});
+  };
+  switch (edit.target) {
+    case TModelEdit::TTarget::kSetting:
+      word(edit.name == "replications" ? 6 : 7);
+      return;
+    case TModelEdit::TTarget::kThreshold: {
+      if (at.management == kNone) {
+        throw TArgumentError("Edit '" + edit.text + "': the model has no \"(pop mgmnt)\" block");
+      }
+      const size_t offset = edit.name == "quasi_extinction_threshold" ? 1
+                            : edit.name == "explosion_threshold"     ? 2
+                                                                     : 3;
+      word(at.management + static_cast<size_t>(at.actions) + offset);
+      return;
+    }
+    case TModelEdit::TTarget::kStageMatrix:
+    case TModelEdit::TTarget::kSdMatrix: {
+      std::string& text = lines[MatrixRowLine(edit, at)].text;
+      size_t begin = 0;
+      size_t end = 0;
+      if (!WordSpan(text, static_cast<size_t>(edit.column - 1), begin, end)) {
+        throw TArgumentError("Edit '" + edit.text + "': its row holds fewer numbers");
+      }
+      const std::string value =
+          NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
+      if (!value.empty()) Replace(text, begin, end, value);
+      checks.push_back({&edit, 0, edit.value, number});
+      return;
+    }
+    case TModelEdit::TTarget::kPatchField: {
+      const size_t patches = at.migration - kFirstPatchLine;
+      for (const size_t p : PatchesOf(edit, lines, patches)) {
+        std::string& text = lines[kFirstPatchLine + p].text;
+        size_t begin = 0;
+        for (size_t k = 0; k < edit.field && begin != std::string::npos; ++k) {
+          begin = text.find(',', begin);
+          if (begin != std::string::npos) ++begin;
+        }
+        if (begin == std::string::npos) {
+          throw TArgumentError("Edit '" + edit.text + "': patch line " +
+                               std::to_string(kFirstPatchLine + p + 1) + " has no field " +
+                               std::to_string(edit.field + 1));
+        }
+        const size_t end = std::min(text.find(',', begin), text.size());
+        const std::string value =
+            NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
+        if (!value.empty()) Replace(text, begin, end, value);
+        checks.push_back({&edit, p, edit.value, number});
+      }
+      return;
+    }
+  }
+}
+
+// The edited bytes of `model` into `out`, and what the read-back checks into `checks`.
+void ApplyAll(const std::string& model, const std::string& source,
+              const std::vector<TModelEdit>& edits, bool stripResults, std::vector<Check>& checks,
+              std::string& out) {
+  std::vector<Line> lines = SplitLines(model);
+  const Places at = Find(lines, source);
+  for (const TModelEdit& edit : edits) ApplyOne(edit, lines, at, checks);
+  const bool strip = (stripResults || !edits.empty()) && at.results != kNone;
+  const size_t cut = strip ? at.results : kNone;
+  const size_t resume = strip ? (at.endLine != kNone && at.endLine > at.results ? at.endLine
+                                                                                 : lines.size())
+                              : kNone;
+  out.clear();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (strip && i >= cut && i < resume) continue;
+    out += lines[i].text;
+    out += lines[i].end;
+  }
+}
+
+// Reads the whole file; throws TFileError.
+std::string ReadWhole(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    throw TFileError("Cannot open model file " + path + ": " + TError::SystemMessage(errno), path);
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  if (std::ferror(file.get())) {
+    throw TFileError("Cannot read model file " + path + ": " + TError::SystemMessage(errno), path);
+  }
+  return bytes;
+}
+
+// The file `path` is written to: itself, or the regular file a symbolic link names.
+// Throws TFileError for anything but a regular file, which is never replaced.
+std::string Target(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return path;
+  std::string target = path;
+  if (S_ISLNK(status.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) return path;
+    target = resolved.get();
+    if (::stat(target.c_str(), &status) != 0) return target;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    throw TFileError("Cannot write " + path + ": it exists and is not a regular file", path);
+  }
+  return target;
+}
+
+// Whether the value `check` wants reads back from `results`.
+bool ReadsBack(const Check& check, const TModelResults& results) {
+  const TModelEdit& edit = *check.edit;
+  const TDemography& d = results.demography;
+  auto numberIs = [&check](double got) { return got == check.number; };
+  switch (edit.target) {
+    case TModelEdit::TTarget::kSetting: {
+      const size_t k = edit.name == "replications" ? 0 : 1;
+      return k < results.settingLines.size() &&
+             numberIs(TPatchLine::Number(Trimmed(results.settingLines[k])));
+    }
+    case TModelEdit::TTarget::kThreshold:
+      if (edit.name == "quasi_extinction_threshold") return numberIs(results.quasiExtinctionThreshold);
+      if (edit.name == "explosion_threshold") return numberIs(results.explosionThreshold);
+      return numberIs(static_cast<double>(results.crossingStep));
+    case TModelEdit::TTarget::kStageMatrix:
+    case TModelEdit::TTarget::kSdMatrix: {
+      const std::vector<TDemography::Matrix>& matrices =
+          edit.target == TModelEdit::TTarget::kStageMatrix ? d.stageMatrices : d.sdMatrices;
+      const size_t m = static_cast<size_t>(edit.matrix - 1);
+      const size_t at = static_cast<size_t>((edit.row - 1) * static_cast<long>(d.stages) +
+                                            (edit.column - 1));
+      return m < matrices.size() && at < matrices[m].values.size() &&
+             numberIs(matrices[m].values[at]);
+    }
+    case TModelEdit::TTarget::kPatchField: {
+      if (check.patch >= results.patchLines.size()) return false;
+      const std::string_view field = TPatchLine::Field(results.patchLines[check.patch], edit.field);
+      if (RuleOf(edit).text) return field == check.text;
+      return numberIs(TPatchLine::Number(field));
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TModelEditor::Apply(const std::string& model, const std::string& source,
+                                const std::vector<TModelEdit>& edits, bool stripResults) {
+  std::vector<Check> checks;
+  std::string out;
+  ApplyAll(model, source, edits, stripResults, checks, out);
+  return out;
+}
+
+void TModelEditor::Edit(const std::string& modelPath, const std::string& outPath,
+                        const std::vector<std::string>& texts, const Options& options) {
+  std::vector<TModelEdit> edits;
+  for (const std::string& text : texts) edits.push_back(TModelEdit::Parse(text));
+  struct stat model {};
+  struct stat out {};
+  if (::stat(modelPath.c_str(), &model) == 0 && ::stat(outPath.c_str(), &out) == 0 &&
+      model.st_dev == out.st_dev && model.st_ino == out.st_ino) {
+    throw TArgumentError("The output " + outPath + " is the model file " + modelPath +
+                         ": an edited model is written beside it, never over it");
+  }
+  const std::string target = Target(outPath);
+  // The model must read without fault, and be in the program's layout.
+  TModelResults read;
+  std::unique_ptr<TPatches>(TMPParser::LoadMP(modelPath, 1, &read));
+  if (!read.layout) {
+    throw TFormatError(modelPath + " is not in the program's layout (its first line is not "
+                       "\"Metapopulation input file ...\"): only such files are edited",
+                       modelPath);
+  }
+  const std::string bytes = ReadWhole(modelPath);
+  std::vector<Check> checks;
+  std::string edited;
+  ApplyAll(bytes, modelPath, edits, options.stripResults, checks, edited);
+  if (options.beforeReadBack) options.beforeReadBack(edited);
+
+  // A new file of a name no other has, beside the target so that the rename stays on
+  // its disk; removed on every failure.
+  std::string temporary;
+  int descriptor = -1;
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    temporary = target + ".tmp-" + std::to_string(seed()) + "-" + std::to_string(attempt);
+    errno = 0;
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    throw TFileError("Cannot write " + outPath + ": " + TError::SystemMessage(errno), outPath);
+  }
+  auto fail = [&](const std::string& message) {
+    std::remove(temporary.c_str());
+    throw TFileError(message, outPath);
+  };
+  size_t done = 0;
+  while (done < edited.size()) {
+    const ssize_t wrote = ::write(descriptor, edited.data() + done, edited.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) {
+      const int reason = errno;
+      ::close(descriptor);
+      fail("Cannot write " + outPath + ": " + TError::SystemMessage(reason));
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
+    fail("Cannot write " + outPath + ": " + TError::SystemMessage(errno));
+  }
+  // The read-back: the written file reads without fault and holds every value as asked.
+  TModelResults back;
+  try {
+    std::unique_ptr<TPatches>(TMPParser::LoadMP(temporary, 1, &back));
+  } catch (const std::exception& failure) {
+    std::remove(temporary.c_str());
+    throw TFormatError(std::string("The edited model does not read back, so nothing was "
+                                   "written: ") +
+                           failure.what(),
+                       outPath);
+  }
+  for (const Check& check : checks) {
+    if (!ReadsBack(check, back)) {
+      std::remove(temporary.c_str());
+      throw TFormatError("Edit '" + check.edit->text +
+                             "' does not read back as asked from the written model, so "
+                             "nothing was written",
+                         outPath);
+    }
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    fail("Cannot write " + outPath + ": " + TError::SystemMessage(errno));
+  }
+}
+
+}  // namespace ternwick

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "writer/TModelEdit.h"
+
+namespace ternwick {
+
+// Writes a model file in the program's layout with some of its values changed, and every
+// other byte as it was: line ends, the byte after "map=", trailing spaces, comments, the
+// title and every other line. A patch field is replaced between its commas, a matrix
+// element as one word of its row (the spaces around it kept), a setting or threshold as
+// the word of its line; an edit that leaves a value as it was leaves its bytes. An edited
+// number is the shortest plain decimal that reads back exactly. With any edit (or
+// stripResults) the output leaves out the results: the lines from "Simulation results"
+// up to, not including, "-End of file-".
+class TModelEditor {
+ public:
+  struct Options {
+    bool stripResults = false;
+    // Called with the written bytes before they are read back; tests use it to show that
+    // the read-back catches a value that does not read as asked.
+    std::function<void(std::string&)> beforeReadBack;
+  };
+
+  // The edited text of `model`, the bytes of a file named `source` in the program's
+  // layout. Throws TArgumentError naming the edit for an edit that cannot be made (an
+  // unknown target, a patch or element that does not exist, a value out of range), and
+  // TFormatError for a file that is not in the layout.
+  static std::string Apply(const std::string& model, const std::string& source,
+                           const std::vector<TModelEdit>& edits, bool stripResults);
+
+  // Reads `modelPath` (it must read without fault), applies `edits` and writes the result
+  // to `outPath` through a temporary file in its folder, read back and checked before it
+  // is renamed into place: a failure leaves no file. Throws TArgumentError, TFileError or
+  // TFormatError; `outPath` naming the model itself, or naming something other than a
+  // regular file, is refused.
+  static void Edit(const std::string& modelPath, const std::string& outPath,
+                   const std::vector<std::string>& edits, const Options& options);
+};
+
+}  // namespace ternwick
