@@ -18,6 +18,7 @@
 
 #include "model/TError.h"
 #include "tables/TTableReader.h"
+#include "writer/TModelEditor.h"
 
 namespace py = pybind11;
 using namespace ternwick;
@@ -213,6 +214,17 @@ PYBIND11_MODULE(_ternwick, module) {
       RaiseTyped(failure);
     }
   });
+  module.def(
+      "edit",
+      [](const std::string& path, const std::string& out, const std::vector<std::string>& edits,
+         bool stripResults) {
+        TModelEditor::Options options;
+        options.stripResults = stripResults;
+        py::gil_scoped_release release;
+        TModelEditor::Edit(path, out, edits, options);
+      },
+      py::arg("path"), py::arg("out"), py::arg("edits"), py::arg("strip_results"),
+      "Writes the model at path with the edits made to out (TModelEditor::Edit).");
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
              py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"),
              py::arg("across") = false);

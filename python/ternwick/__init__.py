@@ -39,7 +39,7 @@ from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
            "mp_quasi_extinction", "mp_patch_summary", "mp_settings",
-           "table", "across_files", "columns", "tables",
+           "table", "across_files", "columns", "tables", "mp_edit",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = _ternwick.version
@@ -115,6 +115,52 @@ def columns(table=None):
     rows = [(name, *column[:4]) for name, declared in _CATALOG.items()
             if table in (None, name) for column in declared["columns"]]
     return pd.DataFrame(rows, columns=["table", "column", "type", "unit", "meaning"])
+
+
+def mp_edit(path, out, edits=(), strip_results=False):
+    """Write an edited model file.
+
+    Writes the model ``path`` (a file in the program's layout) to ``out`` with the values
+    that ``edits`` name changed, and every other byte as it was: line ends, the byte after
+    ``map=``, trailing spaces, comments, the title and every other line. The engine is
+    ``TernwickEdit``'s, and writes the same bytes.
+
+    Each edit is ``TARGET=VALUE``, or ``TARGET*=FACTOR`` to multiply the value now
+    written: ``replications``, ``duration``, ``quasi_extinction_threshold``,
+    ``explosion_threshold``, ``crossing_step``; ``FIELD[PATCHES]`` for a field of the
+    patch list (``rmax[*]``, ``carrying_capacity[3-10]``, ``k_change["Frog A"]``; a field
+    that names a series file may be set to a number, which replaces the name);
+    ``stage_matrix[M](ROW,COL)`` and ``sd_matrix[M](ROW,COL)`` (row i, column j: stage
+    j's contribution to stage i). An edited number is the shortest plain decimal that
+    reads back exactly. With any edit, or ``strip_results=True``, the results are left
+    out. The file is written through a temporary file beside ``out``, read back and
+    checked before it is renamed into place, so a failure leaves no file.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The model file.
+    out : str or os.PathLike
+        The file to write; never ``path`` itself.
+    edits : str or sequence of str
+        The edits, one a string.
+    strip_results : bool
+        True leaves the results out even without an edit.
+
+    Returns
+    -------
+    str
+        ``out``.
+    """
+    if isinstance(edits, str):
+        edits = [edits]
+    if not all(isinstance(e, str) for e in edits):
+        raise ArgumentError("edits must be a string or a sequence of strings")
+    if not isinstance(strip_results, bool):
+        raise ArgumentError("strip_results must be True or False")
+    path, out = os.fspath(path), os.fspath(out)
+    _ternwick.edit(path, out, list(edits), strip_results)
+    return out
 
 
 def tables():

@@ -398,6 +398,54 @@ mp_columns <- function(table = NULL) {
   columns
 }
 
+#' Write an edited model file
+#'
+#' Writes the model `path` (a file in the program's layout) to `out` with the values
+#' that `edits` name changed, and every other byte as it was: line ends, the byte after
+#' `map=`, trailing spaces, comments, the title and every other line. The engine is
+#' `TernwickEdit`'s, and writes the same bytes.
+#'
+#' Each edit is `TARGET=VALUE`, or `TARGET*=FACTOR` to multiply the value now written:
+#' `replications`, `duration`, `quasi_extinction_threshold`, `explosion_threshold`,
+#' `crossing_step`; `FIELD[PATCHES]` for a field of the patch list (`rmax[*]`,
+#' `carrying_capacity[3-10]`, `k_change["Frog A"]`; a field that names a series file may
+#' be set to a number, which replaces the name); `stage_matrix[M](ROW,COL)` and
+#' `sd_matrix[M](ROW,COL)` (row i, column j: stage j's contribution to stage i). An
+#' edited number is the shortest plain decimal that reads back exactly. With any edit,
+#' or `strip_results = TRUE`, the results are left out: they belong to the inputs that
+#' made them. The file is written through a temporary file beside `out`, read back and
+#' checked before it is renamed into place, so a failure leaves no file.
+#' @param path The model file.
+#' @param out The file to write; never `path` itself.
+#' @param edits A character vector of edits, one an element.
+#' @param strip_results `TRUE` leaves the results out even without an edit.
+#' @return `out`, invisibly.
+#' @examples
+#' out <- tempfile(fileext = ".mp")
+#' mp_edit(system.file("extdata", "marsh-run.mp", package = "ternwick"), out,
+#'         c("rmax[*]*=1.1", "carrying_capacity[3-5]=500", "replications=500"))
+#' head(mp_patches(out)[, c("patch", "rmax", "carrying_capacity")])
+#' @export
+mp_edit <- function(path, out, edits = character(), strip_results = FALSE) {
+  if (!is.character(path) || length(path) != 1L || is.na(path)) {
+    stop(.condition("path must be one file path", "argument"))
+  }
+  if (!is.character(out) || length(out) != 1L || is.na(out)) {
+    stop(.condition("out must be one file path", "argument"))
+  }
+  if (!is.character(edits) || anyNA(edits)) {
+    stop(.condition("edits must be a character vector of edits", "argument"))
+  }
+  if (!isTRUE(strip_results) && !isFALSE(strip_results)) {
+    stop(.condition("strip_results must be TRUE or FALSE", "argument"))
+  }
+  result <- .Call(ternwick_edit, path, out, edits, strip_results)
+  if (!is.null(result$error)) {
+    stop(.condition(result$error, result$kind, result$file, result$line))
+  }
+  invisible(out)
+}
+
 #' Every table, and the function that gives it
 #'
 #' The tables that the library declares, one row a table, as the command line's

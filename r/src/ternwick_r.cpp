@@ -28,6 +28,7 @@
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
 #include "tables/TTableReader.h"
+#include "writer/TModelEditor.h"
 
 // Jumps to R's handling of a user interrupt, as if it had come during R's own work.
 extern "C" void Rf_onintr(void);
@@ -505,14 +506,14 @@ SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP 
 
 }  // namespace
 
-// .Call entry: the table named `table` of the files, or with `across` TRUE its summary
-// across them; list(table, notes, failed, messages, kinds, lines), each failure's kind
-// and line beside its message; or, for a failure of the call itself, list(error, kind,
-// file, line), which the R side raises as a typed condition. Other failures become R
-// errors with the library's message; an interrupt during the reading stops the reading
-// and then reaches R as an interrupt.
-extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP threads,
-                              SEXP stopAtFailure, SEXP across) {
+namespace {
+
+// Runs `work(interrupted)`, which makes a .Call's result, with every failure caught: a
+// TError comes back as list(error, kind, file, line), which the R side raises as a typed
+// condition; other failures become R errors with the library's message; an R error
+// inside resumes its jump, and an interrupt its stop, once every C++ object is gone.
+template <typename Work>
+SEXP Guarded(const Work& work) {
   SEXP result = R_NilValue;
   bool interrupted = false;
   SEXP unwind = R_NilValue;
@@ -521,7 +522,7 @@ extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP thread
   const char* kind = nullptr;
   long line = 0;
   try {
-    result = Read(paths, table, settings, threads, stopAtFailure, across, interrupted);
+    result = work(interrupted);
   } catch (cpp11::unwind_exception& e) {
     unwind = e.token;
   } catch (const TError& e) {
@@ -554,6 +555,44 @@ extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP thread
   if (unwind != R_NilValue) R_ContinueUnwind(unwind);
   if (interrupted) Rf_onintr();
   return result;
+}
+
+}  // namespace
+
+// .Call entry: the table named `table` of the files, or with `across` TRUE its summary
+// across them; list(table, notes, failed, messages, kinds, lines), each failure's kind
+// and line beside its message; or, for a failure of the call itself, list(error, kind,
+// file, line), which the R side raises as a typed condition. Other failures become R
+// errors with the library's message; an interrupt during the reading stops the reading
+// and then reaches R as an interrupt.
+extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP threads,
+                              SEXP stopAtFailure, SEXP across) {
+  return Guarded([&](bool& interrupted) {
+    return Read(paths, table, settings, threads, stopAtFailure, across, interrupted);
+  });
+}
+
+// .Call entry: writes the model `path` with `edits` (a character vector) made to `out`
+// (TModelEditor::Edit); NULL, or for a failure list(error, kind, file, line).
+extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults) {
+  return Guarded([&](bool&) -> SEXP {
+    auto onePath = [](SEXP value, const char* what) {
+      if (!Rf_isString(value) || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING) {
+        throw TArgumentError(std::string(what) + " must be one file path");
+      }
+      return std::string(R_ExpandFileName(NativePath(STRING_ELT(value, 0)).c_str()));
+    };
+    if (!Rf_isString(edits)) throw TArgumentError("edits must be a character vector");
+    std::vector<std::string> texts;
+    for (R_xlen_t i = 0; i < Rf_xlength(edits); ++i) {
+      if (STRING_ELT(edits, i) == NA_STRING) throw TArgumentError("edits holds NA");
+      texts.emplace_back(cpp11::safe[Rf_translateCharUTF8](STRING_ELT(edits, i)));
+    }
+    TModelEditor::Options options;
+    options.stripResults = OneLogical(stripResults, "strip_results");
+    TModelEditor::Edit(onePath(path, "path"), onePath(out, "out"), texts, options);
+    return R_NilValue;
+  });
 }
 
 // .Call entry: every table's columns as declared, as a data frame of table, column,
@@ -650,6 +689,7 @@ extern "C" void R_init_ternwick(DllInfo* dll) {
       {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 6},
       {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
       {"ternwick_tables", reinterpret_cast<DL_FUNC>(&ternwick_tables), 0},
+      {"ternwick_edit", reinterpret_cast<DL_FUNC>(&ternwick_edit), 4},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
