@@ -75,6 +75,10 @@ class TModelResults {
   // In the program's layout, the stage matrices, the stages and their initial abundance.
   TDemography demography;
 
+  // The fault that stopped a reading that was asked to keep what it read so far (the
+  // status table); empty when the file read to its end.
+  std::string fault;
+
   // The file is in the modelling program's own layout (its first line says so).
   bool layout = false;
   // The file began with a UTF-8 byte-order mark, which the reader skipped.

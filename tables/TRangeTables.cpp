@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <type_traits>
 
@@ -273,10 +274,23 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
   // Only the patch tables and the pictures show each patch's sd, minimum and maximum.
   results->withPatchStatistics = withResults || table == TRangeTable::kPatches ||
                                  table == TRangeTable::kLong || table == TRangeTable::kLongInputs;
+  const TMPParser::TFileKinds kinds = settings.regularFilesOnly
+                                         ? TMPParser::TFileKinds::kRegularFile
+                                         : TMPParser::TFileKinds::kAnyFile;
+  if (table == TRangeTable::kStatus) {
+    // The status of a file is a row whatever its results: a fault of the file is kept
+    // with what was read before it, and the notes are the row's own.
+    std::ostringstream quiet;
+    try {
+      return TModelLoader::Load(file, settings.startYear, quiet, results, cancel, 1, nullptr,
+                                kinds);
+    } catch (const TFormatError& fault) {
+      results->fault = fault.what();
+      return std::make_unique<TPatches>();
+    }
+  }
   std::unique_ptr<TPatches> patches =
-      TModelLoader::Load(file, settings.startYear, notes, results, cancel, threads, columns,
-                         settings.regularFilesOnly ? TMPParser::TFileKinds::kRegularFile
-                                                   : TMPParser::TFileKinds::kAnyFile);
+      TModelLoader::Load(file, settings.startYear, notes, results, cancel, threads, columns, kinds);
   if (settings.scaled) {
     for (TPatch* patch : patches->GetPatchList()) {
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);
@@ -809,6 +823,20 @@ void TRangeTables::ReplicationRows(const TModelResults& results, TRowSink& sink)
   }
 }
 
+void TRangeTables::StatusRow(const TModelResults& results, TRowSink& sink) {
+  TRow cells(TTableCatalog::Of(TRangeTable::kStatus).columns);
+  const bool any = !results.simulatedAt.empty() || !results.replications.empty() ||
+                   results.timeSteps > 0;
+  const long replications = results.ReplicationCount();
+  cells.Set("results", TCell::Logical(any));
+  cells.Set("complete", TCell::Logical(any && results.fault.empty()));
+  cells.Set("replications", replications > 0 ? TCell::Whole(replications) : TCell::Missing());
+  cells.Set("time_steps", results.timeSteps > 0 ? TCell::Whole(results.timeSteps) : TCell::Missing());
+  cells.Set("simulated_at", TCell::TextOrMissing(results.simulatedAt));
+  cells.Set("fault", TCell::TextOrMissing(results.fault));
+  cells.Emit(sink);
+}
+
 void TRangeTables::SettingRows(const TModelResults& results, TRowSink& sink) {
   TRow cells(TTableCatalog::Of(TRangeTable::kSettings).columns);
   for (size_t k = 0; k < results.settingLines.size(); ++k) {
@@ -877,6 +905,9 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       break;
     case TRangeTable::kMatrixSummary:
       TDemographyTables::MatrixSummaryRows(results, sink);
+      break;
+    case TRangeTable::kStatus:
+      StatusRow(results, sink);
       break;
 #ifdef TERNWICK_TOY_TABLE
     case TRangeTable::kToy: {

@@ -182,6 +182,9 @@ class TRangeTables {
   // The setting lines of a file in the program's layout; none for other files.
   // One row a line of "Min.  Max.  Ter.", each column as the file sorts it.
   static void ReplicationRows(const TModelResults& results, TRowSink& sink);
+  // The one row of the status table: whether the file holds results, and whether they
+  // are complete (results.fault empty).
+  static void StatusRow(const TModelResults& results, TRowSink& sink);
   static void SettingRows(const TModelResults& results, TRowSink& sink);
 
   // The note that cleaning left no patch of `file`.

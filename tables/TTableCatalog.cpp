@@ -553,6 +553,28 @@ std::vector<TTableDeclaration> Declare() {
         "mp_replications", "The replications' extremes: one row per line of \"Min.  Max.  Ter.\"",
         {});
   DeclareDemography(tables);
+  tables.push_back(
+      {TRangeTable::kStatus,
+       "status",
+       "one row a file: whether it holds results, and whether they are complete (every "
+       "section with the counts it must have, as reading checks them). A file without "
+       "results, or with damaged ones, is a row, not a failure",
+       {
+           Logical("results", "whether the file holds simulation results"),
+           Logical("complete",
+                   "whether it holds results and reads to its end without a fault"),
+           MaybeWhole("replications", U::kNone, "the replications of the results header"),
+           MaybeWhole("time_steps", U::kTimeSteps, "the lines of \"Pop. ALL\" read"),
+           Text("simulated_at", "the date and time of the run, as the file writes it"),
+           Text("fault", "what stopped the reading (NA when it read to its end)"),
+       },
+       false,
+       0,
+       false});
+  Offer(tables.back(), "--status",
+        "write one row per file instead: whether it holds results, whether they are "
+        "complete, the replications, time steps, date of the run and any fault",
+        "mp_status", "Which model files have run: one row per file", {});
 #ifdef TERNWICK_TOY_TABLE
   tables.push_back({TRangeTable::kToy,
                     "toy",

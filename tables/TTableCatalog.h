@@ -26,6 +26,7 @@ enum class TRangeTable {
   kStages,           // one row a stage: its properties
   kPatchStages,      // one row a patch and stage: the initial abundance
   kMatrixSummary,    // one row a stage matrix: lambda, R0 and generation time
+  kStatus,           // one row a file: whether it holds results, and whether they are complete
 #ifdef TERNWICK_TOY_TABLE
   kToy,  // a test build's table (tests/toy): proves that a new table reaches every face
 #endif

@@ -75,3 +75,18 @@ mp_matrix_summary <- function(path, threads = NULL,
   .read(path, "matrix-summary", .settings(), threads, on_error,
         tibble)
 }
+
+#' Which model files have run: one row per file
+#'
+#' One row a file: whether it holds results, and whether they are complete (every section with the counts it must have, as reading checks them). A file without results, or with damaged ones, is a row, not a failure.
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-status
+#' @export
+mp_status <- function(path, threads = NULL,
+                       on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "status", .settings(), threads, on_error,
+        tibble)
+}

@@ -114,6 +114,42 @@ TEST(TTableReaderTest, TablesEqualTheToolsCsvCellForCell) {
   }
 }
 
+TEST(TTableReaderTest, StatusIsARowForRunUnrunAndCutShortFiles) {
+  const std::string run = std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp";
+  const std::string unrun =
+      std::string(TERNWICK_SOURCE_DIR) + "/tests/reader/layout/saved-before-run.mp";
+  std::ifstream input(run, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  const std::string cut = testmodels::TempPath(".mp");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  TRangeSettings settings;
+  settings.startYear = 2000;
+  const TTableReader::Result result =
+      TTableReader::Read({run, unrun, cut, kHeathland}, TRangeTable::kStatus, settings, 2, false);
+  std::remove(cut.c_str());
+  ASSERT_TRUE(result.failures.empty());
+  const TTable& table = result.table;
+  ASSERT_EQ(table.rows, 4u);
+  auto column = [&table](const std::string& name) -> const TTable::Column& {
+    for (const TTable::Column& c : table.columns) {
+      if (c.name == name) return c;
+    }
+    throw std::invalid_argument(name);
+  };
+  EXPECT_EQ(std::vector<int64_t>(column("results").wholes.begin(), column("results").wholes.end()),
+            (std::vector<int64_t>{1, 0, 1, 1}));
+  EXPECT_EQ(
+      std::vector<int64_t>(column("complete").wholes.begin(), column("complete").wholes.end()),
+      (std::vector<int64_t>{1, 0, 0, 1}));
+  EXPECT_EQ(NumberAt(column("replications"), 0), 50);
+  EXPECT_TRUE(std::isnan(NumberAt(column("replications"), 1)));
+  EXPECT_EQ(NumberAt(column("time_steps"), 0), 40);
+  const TTable::Column& fault = column("fault");
+  EXPECT_EQ(fault.codes[0], -1);
+  EXPECT_THAT(fault.levels.at(static_cast<size_t>(fault.codes[2])),
+              HasSubstr("Unexpected end of file after line"));
+}
+
 TEST(TTableReaderTest, LongTableRunsPatchByPatch) {
   TRangeSettings settings;
   const TTable table =
