@@ -1,12 +1,20 @@
 #include "app/TernwickEditApp.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/TConsole.h"
 #include "model/TError.h"
+#include "model/TWorkers.h"
+#include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
 
 namespace ternwick {
@@ -32,6 +40,59 @@ std::vector<std::string> ReadEdits(const std::string& path) {
   return edits;
 }
 
+// A whole number from `least` to `most` given for `option`; throws TArgumentError.
+uint64_t Count(const std::string& option, const std::string& text, uint64_t least, uint64_t most) {
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const std::from_chars_result read = std::from_chars(text.data(), end, value);
+  if (text.empty() || read.ptr != end || read.ec != std::errc() || value < least || value > most) {
+    throw TArgumentError(option + " takes a whole number from " + std::to_string(least) +
+                         " to " + std::to_string(most) + ", not '" + text + "'");
+  }
+  return value;
+}
+
+// --vary: the design table on `out`, the differences kept as in LOW on `err`.
+int Vary(const std::vector<std::string>& models, size_t samples, uint64_t seed,
+         const std::string& drawsFile, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> kept;
+  TDesign::Table draws;
+  if (!drawsFile.empty()) {
+    draws = TDesign::ReadCsv(TModelEditor::ReadWhole(drawsFile), drawsFile);
+  }
+  const TDesign::Table table = TDesign::Make(models[0], models[1], samples, seed,
+                                             drawsFile.empty() ? nullptr : &draws, kept);
+  for (const std::string& line : kept) err << "TernwickEdit: " << line << "\n";
+  err.flush();
+  std::ostringstream text;
+  TDesign::WriteCsv(table, text);
+  TConsole::WriteAndFlush(out, text.str());
+  return 0;
+}
+
+// --design: one file a row; a progress line on a terminal, each failed row on `err`.
+int WriteDesign(const std::string& designFile, const std::string& model,
+                const std::string& folder, size_t jobs, bool overwrite, std::ostream& err) {
+  const TDesign::Table design =
+      TDesign::ReadCsv(TModelEditor::ReadWhole(designFile), designFile);
+  const bool shown = &err == &std::cerr && isatty(2);
+  const size_t total = design.rows.size();
+  size_t finished = 0;
+  const size_t failures = TDesign::Write(
+      design, model, folder, jobs, overwrite,
+      [&](size_t row, const std::string& file, const std::string& message) {
+        err << (shown ? "\r\033[K" : "") << "TernwickEdit: row " << row << " (" << file
+            << "): " << message << "\n";
+      },
+      [&](size_t) {
+        ++finished;
+        if (shown) err << "\r" << finished << "/" << total << " files \033[K";
+      });
+  if (shown) err << "\r\033[K";
+  err.flush();
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 std::string TernwickEditUsage() {
@@ -51,6 +112,15 @@ std::string TernwickEditUsage() {
          "  --edits FILE     edits, one a line (# starts a comment)\n"
          "  --strip-results  leave the results out (the only change without an edit)\n"
          "  -o OUT           the file to write, never MODEL itself\n"
+         "\n"
+         "Designs:\n"
+         "  --vary LOW HIGH -n N [--seed S] [--draws FILE]\n"
+         "                   print a Latin hypercube design of N rows (CSV) over every\n"
+         "                   number that differs between LOW and HIGH; --draws reuses the\n"
+         "                   u_ columns of an earlier design\n"
+         "  --design FILE --out-dir DIR [--jobs N] [--overwrite] MODEL\n"
+         "                   write one file a row of the design into DIR, MODEL with the\n"
+         "                   row's values set and its results left out\n"
          "  --help           show this help\n"
          "  --version        show the version\n";
 }
@@ -61,6 +131,14 @@ int RunTernwickEdit(const std::vector<std::string>& args, std::ostream& out, std
     std::string model;
     std::string output;
     TModelEditor::Options options;
+    std::vector<std::string> vary;  // LOW and HIGH
+    size_t samples = 0;
+    uint64_t seed = 1;
+    std::string draws;
+    std::string design;
+    std::string folder;
+    size_t jobs = TWorkers::Default();
+    bool overwrite = false;
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& arg = args[i];
       auto value = [&]() -> const std::string& {
@@ -82,6 +160,23 @@ int RunTernwickEdit(const std::vector<std::string>& args, std::ostream& out, std
         options.stripResults = true;
       } else if (arg == "-o" || arg == "--output") {
         output = value();
+      } else if (arg == "--vary") {
+        vary.push_back(value());
+        vary.push_back(value());
+      } else if (arg == "-n") {
+        samples = Count(arg, value(), 1, size_t{1} << 31);
+      } else if (arg == "--seed") {
+        seed = Count(arg, value(), 0, UINT64_MAX);
+      } else if (arg == "--draws") {
+        draws = value();
+      } else if (arg == "--design") {
+        design = value();
+      } else if (arg == "--out-dir") {
+        folder = value();
+      } else if (arg == "--jobs") {
+        jobs = Count(arg, value(), 1, 4096);
+      } else if (arg == "--overwrite") {
+        overwrite = true;
       } else if (arg.size() > 1 && arg[0] == '-') {
         throw TArgumentError("unknown option '" + arg + "'");
       } else if (model.empty()) {
@@ -90,7 +185,21 @@ int RunTernwickEdit(const std::vector<std::string>& args, std::ostream& out, std
         throw TArgumentError("one model file, not '" + model + "' and '" + arg + "'");
       }
     }
-    if (model.empty()) throw TArgumentError("no model file given");
+    if (!vary.empty()) {
+      if (!model.empty() || !design.empty() || !edits.empty() || !output.empty()) {
+        throw TArgumentError("--vary LOW HIGH takes -n, --seed and --draws only");
+      }
+      if (samples == 0 && draws.empty()) throw TArgumentError("--vary needs -n N (or --draws)");
+    } else if (model.empty()) {
+      throw TArgumentError("no model file given");
+    } else if (!design.empty()) {
+      if (folder.empty()) throw TArgumentError("--design needs --out-dir DIR");
+      if (!edits.empty() || !output.empty()) {
+        throw TArgumentError("--design writes its rows' files: give no edit and no -o");
+      }
+    }
+    if (!vary.empty()) return Vary(vary, samples, seed, draws, out, err);
+    if (!design.empty()) return WriteDesign(design, model, folder, jobs, overwrite, err);
     if (output.empty()) throw TArgumentError("no output file given (-o OUT)");
     TModelEditor::Edit(model, output, edits, options);
     return 0;

@@ -122,8 +122,9 @@ Places Find(const std::vector<Line>& lines, const std::string& source) {
   return at;
 }
 
-// The shortest plain decimal that reads back as `value` exactly: no exponent.
-std::string PlainDecimal(double value) {
+}  // namespace
+
+std::string TModelEditor::PlainDecimal(double value) {
   if (value == 0) return "0";
   char buffer[64];
   const std::to_chars_result done =
@@ -148,6 +149,8 @@ std::string PlainDecimal(double value) {
   }
   return (value < 0 ? "-" : "") + plain;
 }
+
+namespace {
 
 // What an edit's value may be.
 struct Rule {
@@ -259,7 +262,7 @@ std::string NewValue(const TModelEdit& edit, std::string_view current, double& n
     }
   }
   if (rule.whole && std::trunc(value) != value) {
-    throw refuse(edit.name + " takes whole numbers only, not " + PlainDecimal(value) +
+    throw refuse(edit.name + " takes whole numbers only, not " + TModelEditor::PlainDecimal(value) +
                  " (round it first)");
   }
   if (rule.atLeastOne && value < 1) throw refuse(edit.name + " must be 1 or more");
@@ -269,7 +272,7 @@ std::string NewValue(const TModelEdit& edit, std::string_view current, double& n
   }
   number = value == 0 ? 0 : value;
   if (currentIsNumber && TNumberTools::ParseDouble(word) == value) return std::string();
-  return PlainDecimal(value);
+  return TModelEditor::PlainDecimal(value);
 }
 
 // Replaces the span [begin, end) of `text` by `value`.
@@ -427,8 +430,9 @@ void ApplyAll(const std::string& model, const std::string& source,
   }
 }
 
-// Reads the whole file; throws TFileError.
-std::string ReadWhole(const std::string& path) {
+}  // namespace
+
+std::string TModelEditor::ReadWhole(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) {
     throw TFileError("Cannot open model file " + path + ": " + TError::SystemMessage(errno), path);
@@ -442,6 +446,8 @@ std::string ReadWhole(const std::string& path) {
   }
   return bytes;
 }
+
+namespace {
 
 // The file `path` is written to: itself, or the regular file a symbolic link names.
 // Throws TFileError for anything but a regular file, which is never replaced.
@@ -511,14 +517,6 @@ void TModelEditor::Edit(const std::string& modelPath, const std::string& outPath
                         const std::vector<std::string>& texts, const Options& options) {
   std::vector<TModelEdit> edits;
   for (const std::string& text : texts) edits.push_back(TModelEdit::Parse(text));
-  struct stat model {};
-  struct stat out {};
-  if (::stat(modelPath.c_str(), &model) == 0 && ::stat(outPath.c_str(), &out) == 0 &&
-      model.st_dev == out.st_dev && model.st_ino == out.st_ino) {
-    throw TArgumentError("The output " + outPath + " is the model file " + modelPath +
-                         ": an edited model is written beside it, never over it");
-  }
-  const std::string target = Target(outPath);
   // The model must read without fault, and be in the program's layout.
   TModelResults read;
   std::unique_ptr<TPatches>(TMPParser::LoadMP(modelPath, 1, &read));
@@ -527,7 +525,22 @@ void TModelEditor::Edit(const std::string& modelPath, const std::string& outPath
                        "\"Metapopulation input file ...\"): only such files are edited",
                        modelPath);
   }
-  const std::string bytes = ReadWhole(modelPath);
+  EditRead(ReadWhole(modelPath), modelPath, outPath, texts, options);
+}
+
+void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPath,
+                            const std::string& outPath, const std::vector<std::string>& texts,
+                            const Options& options) {
+  std::vector<TModelEdit> edits;
+  for (const std::string& text : texts) edits.push_back(TModelEdit::Parse(text));
+  struct stat model {};
+  struct stat out {};
+  if (::stat(modelPath.c_str(), &model) == 0 && ::stat(outPath.c_str(), &out) == 0 &&
+      model.st_dev == out.st_dev && model.st_ino == out.st_ino) {
+    throw TArgumentError("The output " + outPath + " is the model file " + modelPath +
+                         ": an edited model is written beside it, never over it");
+  }
+  const std::string target = Target(outPath);
   std::vector<Check> checks;
   std::string edited;
   ApplyAll(bytes, modelPath, edits, options.stripResults, checks, edited);

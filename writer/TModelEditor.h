@@ -39,6 +39,20 @@ class TModelEditor {
   // regular file, is refused.
   static void Edit(const std::string& modelPath, const std::string& outPath,
                    const std::vector<std::string>& edits, const Options& options);
+
+  // Edit for a model already read and checked: `model` holds the bytes of `modelPath`,
+  // which read without fault and is in the program's layout. A design writes many files
+  // from one model this way, reading it once.
+  static void EditRead(const std::string& model, const std::string& modelPath,
+                       const std::string& outPath, const std::vector<std::string>& edits,
+                       const Options& options);
+
+  // The shortest plain decimal that reads back as `value` exactly, without an exponent
+  // ("0.00001", "1200", "-2.5"); "0" for zero.
+  static std::string PlainDecimal(double value);
+
+  // Reads the whole file at `path`. Throws TFileError.
+  static std::string ReadWhole(const std::string& path);
 };
 
 }  // namespace ternwick

@@ -1,0 +1,470 @@
+#include "writer/TDesign.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+#include "model/TError.h"
+#include "model/TModelResults.h"
+#include "model/TMutex.h"
+#include "model/TNumberTools.h"
+#include "model/TPatchLine.h"
+#include "model/TPatches.h"
+#include "model/TWorkers.h"
+#include "reader/TMPParser.h"
+#include "writer/TModelEdit.h"
+#include "writer/TModelEditor.h"
+
+namespace ternwick {
+
+namespace {
+
+// The PCG32 generator (O'Neill's XSH RR): the same numbers on every platform.
+class Pcg32 {
+ public:
+  explicit Pcg32(uint64_t seed) : inc_((uint64_t{54} << 1) | 1) {
+    Next();
+    state_ += seed;
+    Next();
+  }
+  uint32_t Next() {
+    const uint64_t old = state_;
+    state_ = old * 6364136223846793005ULL + inc_;
+    const uint32_t shifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
+    const uint32_t rot = static_cast<uint32_t>(old >> 59);
+    return (shifted >> rot) | (shifted << ((32 - rot) & 31));
+  }
+  // A whole number below `bound`, without bias.
+  uint32_t Below(uint32_t bound) {
+    const uint32_t threshold = static_cast<uint32_t>(-bound) % bound;
+    for (;;) {
+      const uint32_t r = Next();
+      if (r >= threshold) return r % bound;
+    }
+  }
+  // A number in [0, 1) of 53 random bits.
+  double Uniform() {
+    const uint64_t a = Next() >> 5;
+    const uint64_t b = Next() >> 6;
+    return (static_cast<double>(a) * 67108864.0 + static_cast<double>(b)) / 9007199254740992.0;
+  }
+
+ private:
+  uint64_t state_ = 0;
+  uint64_t inc_;
+};
+
+// The fields of the patch list that take whole numbers, from 0.
+bool WholeField(size_t k) { return k == 3 || k == 6 || k == 22 || k == 23; }
+// The text fields, which never vary.
+bool TextField(size_t k) { return k == 0 || k == 4 || k == 13 || k == 14 || k == 20; }
+
+struct Read {
+  std::string bytes;
+  TModelResults results;
+  std::vector<std::string> lines;  // without line ends, up to the results
+};
+
+Read ReadModel(const std::string& path) {
+  Read read;
+  std::unique_ptr<TPatches>(TMPParser::LoadMP(path, 1, &read.results));
+  if (!read.results.layout) {
+    throw TFormatError(path + " is not in the program's layout: a design varies such files",
+                       path);
+  }
+  read.bytes = TModelEditor::ReadWhole(path);
+  size_t start = 0;
+  while (start < read.bytes.size()) {
+    size_t feed = read.bytes.find('\n', start);
+    if (feed == std::string::npos) feed = read.bytes.size();
+    std::string line = read.bytes.substr(start, feed - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Simulation results", 0) == 0) break;
+    read.lines.push_back(line);
+    start = feed + 1;
+  }
+  return read;
+}
+
+std::string Stem(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  if (name.size() > 3 && name.substr(name.size() - 3) == ".mp") name.resize(name.size() - 3);
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> TDesign::LatinHypercube(size_t groups, size_t samples,
+                                                         uint64_t seed) {
+  if (samples == 0 || samples > (size_t{1} << 31)) {
+    throw TArgumentError("A design has 1 to 2147483648 samples, not " + std::to_string(samples));
+  }
+  Pcg32 random(seed);
+  std::vector<std::vector<double>> draws(groups, std::vector<double>(samples));
+  std::vector<uint32_t> order(samples);
+  const double n = static_cast<double>(samples);
+  for (size_t g = 0; g < groups; ++g) {
+    for (size_t k = 0; k < samples; ++k) order[k] = static_cast<uint32_t>(k);
+    for (size_t i = samples - 1; i > 0; --i) {
+      std::swap(order[i], order[random.Below(static_cast<uint32_t>(i + 1))]);
+    }
+    for (size_t k = 0; k < samples; ++k) {
+      const double u = (static_cast<double>(order[k]) + random.Uniform()) / n;
+      draws[g][k] = u < 1 ? u : std::nextafter(1.0, 0.0);
+    }
+  }
+  return draws;
+}
+
+std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
+                                             const std::string& highPath,
+                                             std::vector<std::string>& kept) {
+  const Read low = ReadModel(lowPath);
+  const Read high = ReadModel(highPath);
+  const TModelResults& a = low.results;
+  const TModelResults& b = high.results;
+  const TDemography& da = a.demography;
+  const TDemography& db = b.demography;
+  auto shape = [&](const std::string& what, size_t x, size_t y) {
+    if (x != y) {
+      throw TArgumentError(lowPath + " and " + highPath + " differ in " + what + " (" +
+                           std::to_string(x) + " and " + std::to_string(y) +
+                           "): a design varies models of the same shape");
+    }
+  };
+  shape("their patches", a.patchLines.size(), b.patchLines.size());
+  shape("their stages", da.stages, db.stages);
+  shape("their stage matrices", da.stageMatrices.size(), db.stageMatrices.size());
+  shape("their sd matrices", da.sdMatrices.size(), db.sdMatrices.size());
+
+  std::vector<Value> values;
+  auto number = [](std::string_view text, double& value) {
+    const std::string_view word = TPatchLine::Field(text, 0);
+    if (!TPatchLine::IsFiniteDecimal(word)) return false;
+    value = TNumberTools::ParseDouble(word);
+    return true;
+  };
+  // Settings: replications and duration (lines 7 and 8).
+  const char* const settings[] = {"replications", "duration"};
+  for (size_t k = 0; k < 2 && k < a.settingLines.size() && k < b.settingLines.size(); ++k) {
+    double x = 0;
+    double y = 0;
+    if (number(a.settingLines[k], x) && number(b.settingLines[k], y) && x != y) {
+      values.push_back({settings[k], settings[k], x, y, true});
+    }
+  }
+  for (size_t k = 2; k < a.settingLines.size() && k < b.settingLines.size(); ++k) {
+    if (a.settingLines[k] != b.settingLines[k]) {
+      kept.push_back("line " + std::to_string(k + 7) + " differs (\"" + a.settingLines[k] +
+                     "\" and \"" + b.settingLines[k] + "\"): kept as in LOW");
+    }
+  }
+  // The thresholds and the crossing step.
+  const double lowThresholds[] = {a.quasiExtinctionThreshold, a.explosionThreshold,
+                                  static_cast<double>(a.crossingStep)};
+  const double highThresholds[] = {b.quasiExtinctionThreshold, b.explosionThreshold,
+                                   static_cast<double>(b.crossingStep)};
+  const char* const thresholds[] = {"quasi_extinction_threshold", "explosion_threshold",
+                                    "crossing_step"};
+  for (size_t k = 0; k < 3; ++k) {
+    if (std::isfinite(lowThresholds[k]) && std::isfinite(highThresholds[k]) &&
+        lowThresholds[k] != highThresholds[k]) {
+      values.push_back({thresholds[k], thresholds[k], lowThresholds[k], highThresholds[k], k == 2});
+    }
+  }
+  // The patch list, field by field.
+  for (size_t k = 0; k + 1 < TPatchLine::kFields; ++k) {
+    for (size_t p = 0; p < a.patchLines.size(); ++p) {
+      const std::string_view x = TPatchLine::Field(a.patchLines[p], k);
+      const std::string_view y = TPatchLine::Field(b.patchLines[p], k);
+      if (x == y) continue;
+      const std::string target = std::string(TPatchLine::FieldName(k)) + "[" + std::to_string(p + 1) + "]";
+      if (!TextField(k) && TPatchLine::IsFiniteDecimal(x) && TPatchLine::IsFiniteDecimal(y)) {
+        const double lo = TNumberTools::ParseDouble(x);
+        const double hi = TNumberTools::ParseDouble(y);
+        if (lo != hi) values.push_back({target, TPatchLine::FieldName(k), lo, hi, WholeField(k)});
+      } else {
+        kept.push_back(target + " differs (\"" + std::string(x) + "\" and \"" + std::string(y) +
+                       "\"), not as two numbers: kept as in LOW");
+      }
+    }
+  }
+  // The stage and sd matrices, element by element.
+  const size_t s = da.stages;
+  for (int kind = 0; kind < 2; ++kind) {
+    const std::vector<TDemography::Matrix>& x = kind == 0 ? da.stageMatrices : da.sdMatrices;
+    const std::vector<TDemography::Matrix>& y = kind == 0 ? db.stageMatrices : db.sdMatrices;
+    const std::string name = kind == 0 ? "stage_matrix" : "sd_matrix";
+    for (size_t m = 0; m < x.size(); ++m) {
+      for (size_t i = 0; i < s; ++i) {
+        for (size_t j = 0; j < s; ++j) {
+          const double lo = x[m].values[i * s + j];
+          const double hi = y[m].values[i * s + j];
+          if (lo == hi) continue;
+          const std::string group = name + std::to_string(m + 1) +
+                                    (kind == 1 ? "" : i == 0 ? "_fecundity" : "_survival");
+          values.push_back({name + "[" + std::to_string(m + 1) + "](" + std::to_string(i + 1) +
+                                "," + std::to_string(j + 1) + ")",
+                            group, lo, hi, false});
+        }
+      }
+      if (x[m].name != y[m].name || (kind == 0 && (x[m].survivalMultiplier != y[m].survivalMultiplier ||
+                                                   x[m].fecundityMultiplier != y[m].fecundityMultiplier))) {
+        kept.push_back(name + " " + std::to_string(m + 1) +
+                       ": its name or multipliers differ: kept as in LOW");
+      }
+    }
+  }
+  if (da.constraints != db.constraints || da.relativeDispersal != db.relativeDispersal ||
+      da.catastrophe1Effects != db.catastrophe1Effects ||
+      da.catastrophe2Effects != db.catastrophe2Effects ||
+      da.catastrophe1Abundance != db.catastrophe1Abundance ||
+      da.catastrophe2Abundance != db.catastrophe2Abundance) {
+    kept.push_back("the constraints, dispersal or catastrophes of the stage block differ: kept "
+                   "as in LOW");
+  }
+  if (da.initialAbundance != db.initialAbundance) {
+    kept.push_back("the initial abundance by stage differs: kept as in LOW");
+  }
+  // The other lines: the title and comments (lines 2 to 6), and the dispersal and
+  // correlation lines between the patch list and the stage block.
+  for (size_t i = 1; i < 6 && i < low.lines.size() && i < high.lines.size(); ++i) {
+    if (low.lines[i] != high.lines[i]) {
+      kept.push_back("line " + std::to_string(i + 1) + " differs: kept as in LOW");
+    }
+  }
+  const size_t migration = 44 + a.patchLines.size();
+  auto stageMarker = [migration](const std::vector<std::string>& lines) {
+    size_t i = migration;
+    while (i < lines.size() && lines[i].find("type(s) of stage matrix") == std::string::npos) ++i;
+    return i;
+  };
+  const size_t lowMarker = stageMarker(low.lines);
+  const size_t highMarker = stageMarker(high.lines);
+  if (lowMarker != highMarker) {
+    kept.push_back("the dispersal and correlation lines differ in number: kept as in LOW");
+  } else {
+    for (size_t i = migration + 1; i < lowMarker; ++i) {
+      if (low.lines[i] != high.lines[i]) {
+        kept.push_back("line " + std::to_string(i + 1) +
+                       " (dispersal or correlation) differs: kept as in LOW");
+      }
+    }
+  }
+  return values;
+}
+
+TDesign::Table TDesign::Make(const std::string& low, const std::string& high, size_t samples,
+                             uint64_t seed, const Table* draws, std::vector<std::string>& kept) {
+  const std::vector<Value> values = Compare(low, high, kept);
+  std::vector<std::string> groups;
+  for (const Value& value : values) {
+    if (std::find(groups.begin(), groups.end(), value.group) == groups.end()) {
+      groups.push_back(value.group);
+    }
+  }
+  std::vector<std::vector<double>> u;
+  if (draws != nullptr) {
+    if (samples != 0 && samples != draws->rows.size()) {
+      throw TArgumentError("The draws hold " + std::to_string(draws->rows.size()) +
+                           " samples, not " + std::to_string(samples));
+    }
+    samples = draws->rows.size();
+    for (const std::string& group : groups) {
+      const auto at = std::find(draws->header.begin(), draws->header.end(), "u_" + group);
+      if (at == draws->header.end()) {
+        throw TArgumentError("The draws have no column u_" + group);
+      }
+      const size_t c = static_cast<size_t>(at - draws->header.begin());
+      std::vector<double> column;
+      for (const std::vector<std::string>& row : draws->rows) {
+        const std::string& cell = c < row.size() ? row[c] : std::string();
+        if (!TPatchLine::IsFiniteDecimal(cell)) {
+          throw TArgumentError("The draws' u_" + group + " holds '" + cell + "', not a number");
+        }
+        const double value = TNumberTools::ParseDouble(cell);
+        if (!(value >= 0 && value < 1)) {
+          throw TArgumentError("The draws' u_" + group + " holds " + cell + ", outside [0, 1)");
+        }
+        column.push_back(value);
+      }
+      u.push_back(std::move(column));
+    }
+  } else {
+    u = LatinHypercube(groups.size(), samples, seed);
+  }
+  Table table;
+  table.header.push_back("file");
+  for (const std::string& group : groups) table.header.push_back("u_" + group);
+  for (const Value& value : values) table.header.push_back(value.target);
+  const size_t width = std::to_string(samples).size();
+  const std::string stem = Stem(low);
+  for (size_t k = 0; k < samples; ++k) {
+    std::vector<std::string> row;
+    std::string number = std::to_string(k + 1);
+    row.push_back(stem + "_" + std::string(width - number.size(), '0') + number + ".mp");
+    for (size_t g = 0; g < groups.size(); ++g) row.push_back(TModelEditor::PlainDecimal(u[g][k]));
+    for (const Value& value : values) {
+      const size_t g = static_cast<size_t>(
+          std::find(groups.begin(), groups.end(), value.group) - groups.begin());
+      double x = value.low + u[g][k] * (value.high - value.low);
+      if (value.whole) x = std::nearbyint(x);  // half to even
+      row.push_back(TModelEditor::PlainDecimal(x));
+    }
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+void TDesign::WriteCsv(const Table& table, std::ostream& out) {
+  auto cell = [&out](const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+      out << text;
+      return;
+    }
+    out << '"';
+    for (const char c : text) out << (c == '"' ? "\"\"" : std::string(1, c));
+    out << '"';
+  };
+  auto line = [&](const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) out << ',';
+      cell(cells[i]);
+    }
+    out << '\n';
+  };
+  line(table.header);
+  for (const std::vector<std::string>& row : table.rows) line(row);
+}
+
+TDesign::Table TDesign::ReadCsv(const std::string& text, const std::string& source) {
+  Table table;
+  std::vector<std::string> row;
+  std::string cell;
+  bool quoted = false;
+  bool any = false;
+  auto endRow = [&] {
+    row.push_back(cell);
+    cell.clear();
+    if (table.header.empty()) {
+      table.header = row;
+    } else if (!(row.size() == 1 && row[0].empty())) {
+      if (row.size() != table.header.size()) {
+        throw TFormatError("Row " + std::to_string(table.rows.size() + 1) + " of " + source +
+                               " has " + std::to_string(row.size()) + " cells, not " +
+                               std::to_string(table.header.size()),
+                           source);
+      }
+      table.rows.push_back(row);
+    }
+    row.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    any = true;
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(cell);
+      cell.clear();
+    } else if (c == '\n') {
+      if (!cell.empty() && cell.back() == '\r') cell.pop_back();
+      endRow();
+    } else {
+      cell += c;
+    }
+  }
+  if (any && (!cell.empty() || !row.empty())) endRow();
+  if (table.header.empty()) throw TFormatError(source + " holds no design table", source);
+  return table;
+}
+
+size_t TDesign::Write(const Table& design, const std::string& model, const std::string& folder,
+                      size_t jobs, bool overwrite,
+                      const std::function<void(size_t, const std::string&, const std::string&)>&
+                          failed,
+                      const std::function<void(size_t)>& done) {
+  const auto fileColumn = std::find(design.header.begin(), design.header.end(), "file");
+  if (fileColumn == design.header.end()) {
+    throw TArgumentError("The design has no column 'file'");
+  }
+  const size_t fileAt = static_cast<size_t>(fileColumn - design.header.begin());
+  // The model is read and checked once; each row is an edit of its bytes.
+  TModelResults results;
+  std::unique_ptr<TPatches>(TMPParser::LoadMP(model, 1, &results));
+  if (!results.layout) {
+    throw TFormatError(model + " is not in the program's layout: a design edits such files",
+                       model);
+  }
+  const std::string bytes = TModelEditor::ReadWhole(model);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    throw TFileError("Cannot make the folder " + folder + ": " + made.message(), folder);
+  }
+  TMutex mutex;
+  size_t next = 0;
+  size_t failures = 0;
+  auto work = [&](size_t) {
+    for (;;) {
+      size_t k;
+      {
+        TLock lock(mutex);
+        if (next >= design.rows.size()) return;
+        k = next++;
+      }
+      const std::vector<std::string>& row = design.rows[k];
+      const std::string name = row[fileAt];
+      std::string message;
+      try {
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+          throw TArgumentError("its file name '" + name + "' is not a plain file name");
+        }
+        const std::string out = (std::filesystem::path(folder) / name).string();
+        struct stat status {};
+        if (!overwrite && ::lstat(out.c_str(), &status) == 0) {
+          throw TFileError(out + " exists already (give --overwrite to replace it)", out);
+        }
+        std::vector<std::string> edits;
+        for (size_t c = 0; c < design.header.size(); ++c) {
+          const std::string& column = design.header[c];
+          if (c == fileAt || column.rfind("u_", 0) == 0) continue;
+          edits.push_back(column + "=" + row[c]);
+        }
+        TModelEditor::Options options;
+        options.stripResults = true;
+        TModelEditor::EditRead(bytes, model, out, edits, options);
+      } catch (const std::exception& failure) {
+        message = failure.what();
+      }
+      TLock lock(mutex);
+      if (!message.empty()) {
+        ++failures;
+        if (failed) failed(k + 1, name, message);
+      }
+      if (done) done(k + 1);
+    }
+  };
+  TWorkers workers;
+  workers.Start(std::max<size_t>(1, std::min(jobs, design.rows.size())), work,
+                TWorkers::TRefusal::kRunHere);
+  workers.Join();
+  return failures;
+}
+
+}  // namespace ternwick
