@@ -14,10 +14,12 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <tuple>
 #include <vector>
 
 #include "model/TError.h"
 #include "tables/TTableReader.h"
+#include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
 
 namespace py = pybind11;
@@ -225,6 +227,42 @@ PYBIND11_MODULE(_ternwick, module) {
       },
       py::arg("path"), py::arg("out"), py::arg("edits"), py::arg("strip_results"),
       "Writes the model at path with the edits made to out (TModelEditor::Edit).");
+  module.def(
+      "vary",
+      [](const std::string& low, const std::string& high, size_t samples, uint64_t seed,
+         const std::vector<std::string>& drawsHeader,
+         const std::vector<std::vector<std::string>>& drawsRows, bool withDraws) {
+        TDesign::Table draws{drawsHeader, drawsRows};
+        std::vector<std::string> kept;
+        TDesign::Table table;
+        {
+          py::gil_scoped_release release;
+          table = TDesign::Make(low, high, samples, seed, withDraws ? &draws : nullptr, kept);
+        }
+        return py::make_tuple(table.header, table.rows, kept);
+      },
+      py::arg("low"), py::arg("high"), py::arg("samples"), py::arg("seed"),
+      py::arg("draws_header"), py::arg("draws_rows"), py::arg("with_draws"),
+      "The design between low and high (TDesign::Make): (header, rows, kept).");
+  module.def(
+      "write_design",
+      [](const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+         const std::string& model, const std::string& folder, size_t jobs, bool overwrite) {
+        const TDesign::Table design{header, rows};
+        std::vector<std::tuple<size_t, std::string, std::string>> failed;
+        {
+          py::gil_scoped_release release;
+          TDesign::Write(design, model, folder, jobs, overwrite,
+                         [&](size_t row, const std::string& file, const std::string& message) {
+                           failed.emplace_back(row, file, message);
+                         },
+                         nullptr);
+        }
+        return failed;
+      },
+      py::arg("header"), py::arg("rows"), py::arg("model"), py::arg("folder"), py::arg("jobs"),
+      py::arg("overwrite"),
+      "Writes one model file a row of the design (TDesign::Write): the failed rows.");
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
              py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"),
              py::arg("across") = false);

@@ -39,7 +39,8 @@ from . import _ternwick
 
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
            "mp_quasi_extinction", "mp_patch_summary", "mp_settings",
-           "table", "across_files", "columns", "tables", "mp_edit",
+           "table", "across_files", "columns", "tables", "mp_edit", "mp_vary",
+           "mp_write_design",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = _ternwick.version
@@ -161,6 +162,91 @@ def mp_edit(path, out, edits=(), strip_results=False):
     path, out = os.fspath(path), os.fspath(out)
     _ternwick.edit(path, out, list(edits), strip_results)
     return out
+
+
+def _design_rows(design, what):
+    """A design DataFrame as its header and rows of text; numbers as their shortest
+    round-trip text, so that each reads back as the same double."""
+    if not isinstance(design, pd.DataFrame):
+        raise ArgumentError(f"{what} must be a DataFrame")
+    header = [str(c) for c in design.columns]
+    rows = []
+    for record in design.itertuples(index=False):
+        rows.append(["" if (isinstance(v, float) and v != v) else
+                     repr(float(v)) if isinstance(v, float) else str(v) for v in record])
+    return header, rows
+
+
+def mp_vary(low, high, n=None, seed=1, draws=None):
+    """A Latin hypercube design between a low and a high model.
+
+    Every number that differs between ``low`` and ``high`` (the numeric fields of the
+    patch list, replications, duration, the thresholds and crossing step, the stage and
+    sd matrices' elements) varies from its low to its high value, ``low + u * (high -
+    low)``, whole-number fields rounded half to even. Values share a draw by group: a
+    patch-list field for all patches (``u_rmax``), a stage matrix's first row
+    (``u_stage_matrix1_fecundity``) and its other rows (``u_stage_matrix1_survival``), an
+    sd matrix (``u_sd_matrix1``), each setting. The draws are a Latin hypercube: for each
+    group, the ``n`` draws fall one in each of ``[k/n, (k+1)/n)``, in random order, the
+    same for the same ``seed`` in Python, R and ``TernwickEdit --vary``. Differences that
+    cannot vary are kept as in ``low``, each with a :class:`TernwickNote`.
+
+    Parameters
+    ----------
+    low, high : str or os.PathLike
+        Two model files in the program's layout, of the same shape.
+    n : int
+        The number of samples (rows).
+    seed : int
+        The seed of the draws.
+    draws : pandas.DataFrame, optional
+        An earlier design, whose ``u_`` columns are used instead of new draws.
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``file`` (the row's file name), the draws ``u_<group>`` and one column a varied
+        value, named by its edit target (``rmax[3]``, ``stage_matrix[1](2,1)``).
+    """
+    if n is None and draws is None:
+        raise ArgumentError("give n, or draws")
+    samples = 0 if n is None else _whole("n", n, 1, 2 ** 31, "a whole number from 1 to 2^31")
+    seed = _whole("seed", seed, 0, 2 ** 64 - 1, "a whole number from 0 to 2^64 - 1")
+    header, rows = _design_rows(draws, "draws") if draws is not None else ([], [])
+    header, rows, kept = _ternwick.vary(os.fspath(low), os.fspath(high), samples, seed,
+                                        header, rows, draws is not None)
+    for line in kept:
+        warnings.warn(line, TernwickNote, stacklevel=2)
+    frame = pd.DataFrame(rows, columns=header)
+    for column in header[1:]:
+        frame[column] = frame[column].map(float)
+    return frame
+
+
+def mp_write_design(design, model, out_dir, jobs=None, overwrite=False):
+    """Write one model file per row of a design.
+
+    Writes into ``out_dir`` (made if missing) one file a row of ``design``, named by its
+    ``file`` column: ``model`` with the row's values set (through the engine of
+    :func:`mp_edit`) and its results left out. A row that fails is named in a
+    :class:`TernwickWarning` and writes nothing; the others are written.
+
+    Returns
+    -------
+    pandas.DataFrame
+        The rows that failed: ``row``, ``file``, ``message``.
+    """
+    if jobs is None:
+        jobs = os.cpu_count() or 1
+    jobs = _whole("jobs", jobs, 1, 4096, "a whole number from 1 to 4096")
+    if not isinstance(overwrite, bool):
+        raise ArgumentError("overwrite must be True or False")
+    header, rows = _design_rows(design, "design")
+    failed = _ternwick.write_design(header, rows, os.fspath(model), os.fspath(out_dir), jobs,
+                                    overwrite)
+    for row, file, message in failed:
+        warnings.warn(f"row {row} ({file}): {message}", TernwickWarning, stacklevel=2)
+    return pd.DataFrame(failed, columns=["row", "file", "message"])
 
 
 def tables():

@@ -446,6 +446,105 @@ mp_edit <- function(path, out, edits = character(), strip_results = FALSE) {
   invisible(out)
 }
 
+# A design given as a data frame, as list(names, columns) of text: numbers with 17
+# significant digits, so that each reads back as the same double.
+.design_columns <- function(design, what) {
+  if (!is.data.frame(design)) stop(.condition(paste(what, "must be a data frame"), "argument"))
+  columns <- lapply(design, function(column) {
+    if (is.double(column)) ifelse(is.na(column), NA_character_, sprintf("%.17g", column))
+    else as.character(column)
+  })
+  list(names = names(design), columns = unname(columns))
+}
+
+#' A Latin hypercube design between a low and a high model
+#'
+#' Every number that differs between `low` and `high` (the numeric fields of the patch
+#' list, replications, duration, the thresholds and crossing step, the stage and sd
+#' matrices' elements) varies from its low to its high value, `low + u * (high - low)`,
+#' whole-number fields rounded half to even. Values share a draw by group: a patch-list
+#' field for all patches (`u_rmax`), a stage matrix's first row
+#' (`u_stage_matrix1_fecundity`) and its other rows (`u_stage_matrix1_survival`), an sd
+#' matrix (`u_sd_matrix1`), each setting. The draws are a Latin hypercube: for each group,
+#' the `n` draws fall one in each of `[k/n, (k+1)/n)`, in random order, the same for the
+#' same `seed` in R, Python and `TernwickEdit --vary`. Differences that cannot vary (texts,
+#' the dispersal and correlation lines) are kept as in `low`, each with a message.
+#' @param low,high Two model files in the program's layout, of the same patches, stages
+#'   and matrix counts.
+#' @param n The number of samples (rows).
+#' @param seed The seed of the draws.
+#' @param draws An earlier design, whose `u_` columns are used instead of new draws:
+#'   two scenarios are then paired sample by sample.
+#' @return A data frame: `file` (the file name of the row, `low`'s name numbered), the
+#'   draws `u_<group>`, and one column a varied value, named by its edit target
+#'   (`rmax[3]`, `stage_matrix[1](2,1)`, `replications`).
+#' @examples
+#' run <- system.file("extdata", "marsh-run.mp", package = "ternwick")
+#' low <- tempfile(fileext = ".mp")
+#' mp_edit(run, low, c("rmax[*]*=0.8", "replications=20"))
+#' design <- mp_vary(low, run, n = 10, seed = 1)
+#' design[, 1:4]
+#' @export
+mp_vary <- function(low, high, n = NULL, seed = 1, draws = NULL) {
+  for (path in list(low, high)) {
+    if (!is.character(path) || length(path) != 1L || is.na(path)) {
+      stop(.condition("low and high must each be one file path", "argument"))
+    }
+  }
+  if (is.null(n) && is.null(draws)) stop(.condition("give n, or draws", "argument"))
+  if (!is.null(n) && (!is.numeric(n) || length(n) != 1L || is.na(n))) {
+    stop(.condition("n must be one whole number", "argument"))
+  }
+  if (!is.numeric(seed) || length(seed) != 1L || is.na(seed)) {
+    stop(.condition("seed must be one whole number", "argument"))
+  }
+  given <- if (is.null(draws)) list(names = NULL, columns = NULL) else
+    .design_columns(draws, "draws")
+  result <- .Call(ternwick_vary, low, high, as.numeric(if (is.null(n)) 0 else n),
+                  as.numeric(seed), given$names, given$columns)
+  if (!is.null(result$error)) stop(.condition(result$error, result$kind, result$file, result$line))
+  for (line in result$kept) message(line)
+  design <- stats::setNames(as.data.frame(result$columns, stringsAsFactors = FALSE,
+                                          col.names = seq_along(result$names)), result$names)
+  for (k in seq_along(design)[-1]) design[[k]] <- as.numeric(design[[k]])
+  design
+}
+
+#' Write one model file per row of a design
+#'
+#' Writes into `out_dir` (made if missing) one file a row of `design`, named by its
+#' `file` column: `model` with the row's values set (through the engine of [mp_edit()])
+#' and its results left out. A row that fails (a fraction in a whole-number field, a file
+#' that exists already) is named in a warning and writes nothing; the others are written.
+#' @param design A design from [mp_vary()], or a data frame of the same form.
+#' @param model The model file the rows edit.
+#' @param out_dir The folder to write into.
+#' @param jobs How many files are written at once (default: the number of cores).
+#' @param overwrite `TRUE` replaces files that exist already.
+#' @return A data frame of the rows that failed: `row`, `file`, `message`, invisibly.
+#' @export
+mp_write_design <- function(design, model, out_dir, jobs = NULL, overwrite = FALSE) {
+  for (path in list(model, out_dir)) {
+    if (!is.character(path) || length(path) != 1L || is.na(path)) {
+      stop(.condition("model and out_dir must each be one path", "argument"))
+    }
+  }
+  if (!isTRUE(overwrite) && !isFALSE(overwrite)) {
+    stop(.condition("overwrite must be TRUE or FALSE", "argument"))
+  }
+  given <- .design_columns(design, "design")
+  result <- .Call(ternwick_write_design, given$names, given$columns, model, out_dir,
+                  as.numeric(.threads(jobs)), overwrite)
+  if (!is.null(result$error)) stop(.condition(result$error, result$kind, result$file, result$line))
+  failed <- data.frame(row = result$row, file = result$file, message = result$message,
+                       stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(failed))) {
+    warning(sprintf("row %d (%s): %s", failed$row[i], failed$file[i], failed$message[i]),
+            call. = FALSE)
+  }
+  invisible(failed)
+}
+
 #' Every table, and the function that gives it
 #'
 #' The tables that the library declares, one row a table, as the command line's

@@ -28,6 +28,7 @@
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
 #include "tables/TTableReader.h"
+#include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
 
 // Jumps to R's handling of a user interrupt, as if it had come during R's own work.
@@ -595,8 +596,6 @@ extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults
   });
 }
 
-// .Call entry: every table's columns as declared, as a data frame of table, column,
-// type, unit, meaning and may_be_missing.
 namespace {
 
 // A character vector of `values`, as UTF-8.
@@ -630,7 +629,8 @@ SEXP AsDataFrame(cpp11::writable::list& frame, const std::vector<std::string>& n
 
 }  // namespace
 
-// Every column of every table, as the catalog declares it (mp_columns).
+// .Call entry: every table's columns as declared, as a data frame of table, column,
+// type, unit, meaning and may_be_missing (mp_columns).
 extern "C" SEXP ternwick_columns() {
   BEGIN_CPP11
   std::vector<std::string> tables, names, types, units, meanings;
@@ -684,12 +684,113 @@ extern "C" SEXP ternwick_tables() {
   END_CPP11
 }
 
+namespace {
+
+// A design table from R: `names` and `columns`, a list of character vectors.
+TDesign::Table TableFromR(SEXP names, SEXP columns) {
+  TDesign::Table table;
+  if (!Rf_isString(names) || TYPEOF(columns) != VECSXP ||
+      Rf_xlength(names) != Rf_xlength(columns)) {
+    throw TArgumentError("a design is a data frame of text and number columns");
+  }
+  const R_xlen_t width = Rf_xlength(names);
+  R_xlen_t rows = 0;
+  for (R_xlen_t c = 0; c < width; ++c) {
+    table.header.emplace_back(cpp11::safe[Rf_translateCharUTF8](STRING_ELT(names, c)));
+    SEXP column = VECTOR_ELT(columns, c);
+    if (!Rf_isString(column)) throw TArgumentError("a design's columns are given as text");
+    rows = c == 0 ? Rf_xlength(column) : rows;
+    if (Rf_xlength(column) != rows) throw TArgumentError("a design's columns differ in length");
+  }
+  for (R_xlen_t r = 0; r < rows; ++r) {
+    std::vector<std::string> row;
+    for (R_xlen_t c = 0; c < width; ++c) {
+      SEXP cell = STRING_ELT(VECTOR_ELT(columns, c), r);
+      row.emplace_back(cell == NA_STRING ? "" : cpp11::safe[Rf_translateCharUTF8](cell));
+    }
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+// A design table for R: list(names, columns), each column a character vector.
+SEXP TableToR(const TDesign::Table& table, const std::vector<std::string>& kept) {
+  cpp11::writable::list columns(static_cast<R_xlen_t>(table.header.size()));
+  for (size_t c = 0; c < table.header.size(); ++c) {
+    std::vector<std::string> cells;
+    for (const std::vector<std::string>& row : table.rows) cells.push_back(row[c]);
+    columns[static_cast<R_xlen_t>(c)] = TextVector(cells);
+  }
+  cpp11::writable::list out({TextVector(table.header), columns, TextVector(kept)});
+  out.names() = {"names", "columns", "kept"};
+  return out;
+}
+
+}  // namespace
+
+// .Call entry: the design between `low` and `high` (TDesign::Make), with `n` samples and
+// `seed`, or the draws of `drawNames` and `drawColumns` when those are not NULL.
+extern "C" SEXP ternwick_vary(SEXP low, SEXP high, SEXP n, SEXP seed, SEXP drawNames,
+                              SEXP drawColumns) {
+  return Guarded([&](bool&) -> SEXP {
+    const double samples = OneNumber(n, "n");
+    const double seedValue = OneNumber(seed, "seed");
+    if (samples < 0 || samples > 2147483648.0 || samples != std::floor(samples)) {
+      throw TArgumentError("n must be a whole number from 1 to 2147483648");
+    }
+    if (seedValue < 0 || seedValue > 9007199254740992.0 || seedValue != std::floor(seedValue)) {
+      throw TArgumentError("seed must be a whole number from 0 to 2^53");
+    }
+    std::vector<std::string> kept;
+    TDesign::Table draws;
+    const bool given = drawNames != R_NilValue;
+    if (given) draws = TableFromR(drawNames, drawColumns);
+    const TDesign::Table table = TDesign::Make(
+        std::string(R_ExpandFileName(NativePath(STRING_ELT(low, 0)).c_str())),
+        std::string(R_ExpandFileName(NativePath(STRING_ELT(high, 0)).c_str())),
+        static_cast<size_t>(samples), static_cast<uint64_t>(seedValue), given ? &draws : nullptr,
+        kept);
+    return TableToR(table, kept);
+  });
+}
+
+// .Call entry: one model file a row of the design (TDesign::Write); the failed rows as
+// list(row, file, message).
+extern "C" SEXP ternwick_write_design(SEXP names, SEXP columns, SEXP model, SEXP folder,
+                                      SEXP jobs, SEXP overwrite) {
+  return Guarded([&](bool&) -> SEXP {
+    const TDesign::Table design = TableFromR(names, columns);
+    const double threads = OneNumber(jobs, "jobs");
+    if (threads < 1 || threads > 4096 || threads != std::floor(threads)) {
+      throw TArgumentError("jobs must be a whole number from 1 to 4096");
+    }
+    std::vector<int> rows;
+    std::vector<std::string> files, messages;
+    TDesign::Write(design, std::string(R_ExpandFileName(NativePath(STRING_ELT(model, 0)).c_str())),
+                   std::string(R_ExpandFileName(NativePath(STRING_ELT(folder, 0)).c_str())),
+                   static_cast<size_t>(threads), OneLogical(overwrite, "overwrite"),
+                   [&](size_t row, const std::string& file, const std::string& message) {
+                     rows.push_back(static_cast<int>(row));
+                     files.push_back(file);
+                     messages.push_back(message);
+                   },
+                   nullptr);
+    cpp11::writable::integers rowColumn(static_cast<R_xlen_t>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) rowColumn[static_cast<R_xlen_t>(i)] = rows[i];
+    cpp11::writable::list out({rowColumn, TextVector(files), TextVector(messages)});
+    out.names() = {"row", "file", "message"};
+    return out;
+  });
+}
+
 extern "C" void R_init_ternwick(DllInfo* dll) {
   static const R_CallMethodDef methods[] = {
       {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 6},
       {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
       {"ternwick_tables", reinterpret_cast<DL_FUNC>(&ternwick_tables), 0},
       {"ternwick_edit", reinterpret_cast<DL_FUNC>(&ternwick_edit), 4},
+      {"ternwick_vary", reinterpret_cast<DL_FUNC>(&ternwick_vary), 6},
+      {"ternwick_write_design", reinterpret_cast<DL_FUNC>(&ternwick_write_design), 6},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
