@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 #include "model/TError.h"
 #include "model/TModelResults.h"
@@ -28,28 +29,52 @@ namespace {
 constexpr size_t kNone = static_cast<size_t>(-1);
 constexpr size_t kFirstPatchLine = 44;  // line 45, from 0
 
-// One line: its bytes without the line end, and the line end as written.
-struct Line {
-  std::string text;
-  std::string end;  // "\r\n", "\n", or "" for a last line without one
-};
-
-std::vector<Line> SplitLines(const std::string& bytes) {
-  std::vector<Line> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t feed = bytes.find('\n', start);
-    if (feed == std::string::npos) {
-      lines.push_back({bytes.substr(start), ""});
-      break;
+// The lines of a model's bytes, as views into them; a line that an edit changes holds
+// its own text from then on. The bytes are copied once, into the output.
+class Lines {
+ public:
+  explicit Lines(const std::string& bytes) : bytes_(bytes) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+      size_t feed = bytes.find('\n', start);
+      const size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
+      if (feed == std::string::npos) feed = bytes.size();
+      size_t stop = feed;
+      if (stop > start && stop < bytes.size() && bytes[stop - 1] == '\r') --stop;
+      begin_.push_back(start);
+      textEnd_.push_back(stop);
+      end_.push_back(end);
+      start = end;
     }
-    size_t stop = feed;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    lines.push_back({bytes.substr(start, stop - start), bytes.substr(stop, feed + 1 - stop)});
-    start = feed + 1;
   }
-  return lines;
-}
+  size_t size() const { return begin_.size(); }
+  bool empty() const { return begin_.empty(); }
+  // Line `i` without its line end.
+  std::string_view Text(size_t i) const {
+    const auto found = edited_.find(i);
+    if (found != edited_.end()) return found->second;
+    return std::string_view(bytes_).substr(begin_[i], textEnd_[i] - begin_[i]);
+  }
+  // Line `i`'s own text, to change.
+  std::string& Edit(size_t i) {
+    const auto found = edited_.find(i);
+    if (found != edited_.end()) return found->second;
+    return edited_.emplace(i, std::string(Text(i))).first->second;
+  }
+  // Appends line `i` and its line end as written to `out`.
+  void Append(size_t i, std::string& out) const {
+    const std::string_view text = Text(i);
+    out.append(text.data(), text.size());
+    out.append(bytes_, textEnd_[i], end_[i] - textEnd_[i]);
+  }
+
+ private:
+  const std::string& bytes_;
+  std::vector<size_t> begin_;
+  std::vector<size_t> textEnd_;
+  std::vector<size_t> end_;
+  std::unordered_map<size_t, std::string> edited_;
+};
 
 std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -83,15 +108,15 @@ long LeadingCount(std::string_view text) {
   return TNumberTools::ParseLong(word);
 }
 
-Places Find(const std::vector<Line>& lines, const std::string& source) {
+Places Find(const Lines& lines, const std::string& source) {
   Places at;
-  if (lines.empty() || lines[0].text.find("Metapopulation input file") == std::string::npos) {
+  if (lines.empty() || lines.Text(0).find("Metapopulation input file") == std::string_view::npos) {
     throw TFormatError(source + " is not in the program's layout (its first line is not "
                        "\"Metapopulation input file ...\"): only such files are edited",
                        source);
   }
   for (size_t i = kFirstPatchLine; i < lines.size(); ++i) {
-    if (lines[i].text == "Migration") {
+    if (lines.Text(i) == "Migration") {
       at.migration = i;
       break;
     }
@@ -100,7 +125,7 @@ Places Find(const std::vector<Line>& lines, const std::string& source) {
     throw TFormatError(source + " has no \"Migration\" line after its patch list", source);
   }
   for (size_t i = at.migration + 1; i < lines.size(); ++i) {
-    const std::string_view text = Trimmed(lines[i].text);
+    const std::string_view text = Trimmed(lines.Text(i));
     if (at.management == kNone && EndsWith(text, "(pop mgmnt)")) {
       at.management = i;
       at.actions = std::max(0L, LeadingCount(text));
@@ -118,7 +143,7 @@ Places Find(const std::vector<Line>& lines, const std::string& source) {
       at.endLine = i;
     }
   }
-  if (lines.size() > 9) at.stages = static_cast<size_t>(std::max(0L, LeadingCount(lines[9].text)));
+  if (lines.size() > 9) at.stages = static_cast<size_t>(std::max(0L, LeadingCount(lines.Text(9))));
   return at;
 }
 
@@ -296,7 +321,7 @@ bool WordSpan(const std::string& text, size_t k, size_t& begin, size_t& end) {
 }
 
 // The patch lines an edit names, from 0.
-std::vector<size_t> PatchesOf(const TModelEdit& edit, const std::vector<Line>& lines,
+std::vector<size_t> PatchesOf(const TModelEdit& edit, const Lines& lines,
                               size_t patches) {
   std::vector<size_t> chosen;
   if (edit.allPatches) {
@@ -312,7 +337,7 @@ std::vector<size_t> PatchesOf(const TModelEdit& edit, const std::vector<Line>& l
   for (const std::string& name : edit.patchNames) {
     size_t found = kNone;
     for (size_t p = 0; p < patches && found == kNone; ++p) {
-      if (TPatchLine::Field(lines[kFirstPatchLine + p].text, 0) == name) found = p;
+      if (TPatchLine::Field(lines.Text(kFirstPatchLine + p), 0) == name) found = p;
     }
     if (found == kNone) {
       throw TArgumentError("Edit '" + edit.text + "': no patch is called \"" + name + "\"");
@@ -345,11 +370,11 @@ size_t MatrixRowLine(const TModelEdit& edit, const Places& at) {
 }
 
 // Applies one edit to `lines`, adding what the read-back checks.
-void ApplyOne(const TModelEdit& edit, std::vector<Line>& lines, const Places& at,
+void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at,
               std::vector<Check>& checks) {
   double number = 0;
   auto word = [&](size_t line) {
-    std::string& text = lines[line].text;
+    std::string& text = lines.Edit(line);
     size_t begin = 0;
     size_t end = 0;
     if (!WordSpan(text, 0, begin, end)) begin = end = text.size();
@@ -373,7 +398,7 @@ void ApplyOne(const TModelEdit& edit, std::vector<Line>& lines, const Places& at
     }
     case TModelEdit::TTarget::kStageMatrix:
     case TModelEdit::TTarget::kSdMatrix: {
-      std::string& text = lines[MatrixRowLine(edit, at)].text;
+      std::string& text = lines.Edit(MatrixRowLine(edit, at));
       size_t begin = 0;
       size_t end = 0;
       if (!WordSpan(text, static_cast<size_t>(edit.column - 1), begin, end)) {
@@ -388,7 +413,7 @@ void ApplyOne(const TModelEdit& edit, std::vector<Line>& lines, const Places& at
     case TModelEdit::TTarget::kPatchField: {
       const size_t patches = at.migration - kFirstPatchLine;
       for (const size_t p : PatchesOf(edit, lines, patches)) {
-        std::string& text = lines[kFirstPatchLine + p].text;
+        std::string& text = lines.Edit(kFirstPatchLine + p);
         size_t begin = 0;
         for (size_t k = 0; k < edit.field && begin != std::string::npos; ++k) {
           begin = text.find(',', begin);
@@ -414,7 +439,7 @@ void ApplyOne(const TModelEdit& edit, std::vector<Line>& lines, const Places& at
 void ApplyAll(const std::string& model, const std::string& source,
               const std::vector<TModelEdit>& edits, bool stripResults, std::vector<Check>& checks,
               std::string& out) {
-  std::vector<Line> lines = SplitLines(model);
+  Lines lines(model);
   const Places at = Find(lines, source);
   for (const TModelEdit& edit : edits) ApplyOne(edit, lines, at, checks);
   const bool strip = (stripResults || !edits.empty()) && at.results != kNone;
@@ -423,10 +448,10 @@ void ApplyAll(const std::string& model, const std::string& source,
                                                                                  : lines.size())
                               : kNone;
   out.clear();
+  out.reserve(model.size() + 64 * checks.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     if (strip && i >= cut && i < resume) continue;
-    out += lines[i].text;
-    out += lines[i].end;
+    lines.Append(i, out);
   }
 }
 
