@@ -14,8 +14,8 @@ namespace {
 constexpr std::string_view kStageMarker = " type(s) of stage matrix";
 constexpr std::string_view kSdMarker = " type(s) of st.dev. matrix";
 constexpr std::string_view kConstraintsMarker = "Constraints Matrix";
-constexpr size_t kMostStages = 1000;
-constexpr size_t kMostMatrices = 100000;
+constexpr size_t kMostStages = 200;  // real files have 1 to 15
+constexpr size_t kMostMatrices = 1000;
 
 // The count before `marker` when `line` (trimmed) is "<count><marker>", else -1.
 long CountBefore(std::string_view line, std::string_view marker) {

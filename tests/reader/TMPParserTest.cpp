@@ -740,7 +740,7 @@ TEST(TMPParserTest, ReadsTheStageBlockAndRefusesItsCountErrors) {
        "belongs (a decimal comma? model files write numbers with a decimal point)"},
       {"no stage count on line 10", "2 FALSE", "x FALSE",
        "Line 10 of the model input (\"x FALSE\") does not start with the number of stages (1 "
-       "to 1000), which the stage block at line 54 needs"},
+       "to 200), which the stage block at line 54 needs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
