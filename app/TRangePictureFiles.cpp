@@ -1,15 +1,7 @@
 #include "app/TRangePictureFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 #include "analysis/TCentroidTools.h"
@@ -18,67 +10,15 @@
 #include "model/TNumberTools.h"
 #include "pictures/TRangeHtml.h"
 #include "pictures/TRangeSvg.h"
+#include "writer/TAtomicFile.h"
 
 namespace ternwick {
 
-std::string TRangePictureFiles::Target(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return path;
-  std::string target = path;
-  if (S_ISLNK(status.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) return path;  // a dangling link: the link is replaced
-    target = resolved.get();
-    if (::stat(target.c_str(), &status) != 0) return target;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    throw std::runtime_error("Cannot write picture " + path +
-                             ": it exists and is not a regular file");
-  }
-  return target;
-}
-
 namespace {
 
-// Writes `text` to the picture file `path` (see PictureTarget) through a temporary file
-// in the same folder, renamed into place: a failed run never leaves half a file.
+// Writes `text` to the picture file `path`, whole or not at all.
 void WriteWhole(const std::string& picture, const std::string& text) {
-  const std::string path = TRangePictureFiles::Target(picture);
-  // A new file of a name no other has, with the permissions of any new file (the
-  // process's umask applies), beside the picture so that the rename stays on its disk.
-  std::string pattern;
-  int descriptor = -1;
-  std::random_device seed;
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    pattern = path + ".tmp-" + std::to_string(seed()) + "-" + std::to_string(attempt);
-    errno = 0;
-    descriptor = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) break;
-  }
-  auto fail = [&](int reason) {
-    throw std::runtime_error(
-        "Cannot write picture " + picture +
-        (reason != 0 ? std::string(": ") + TError::SystemMessage(reason) : ""));
-  };
-  if (descriptor < 0) fail(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(descriptor, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      const int reason = errno;
-      ::close(descriptor);
-      std::remove(pattern.c_str());
-      fail(reason);
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  if (::close(descriptor) != 0 || std::rename(pattern.c_str(), path.c_str()) != 0) {
-    const int reason = errno;
-    std::remove(pattern.c_str());
-    fail(reason);
-  }
+  TAtomicFile::Write(picture, text, "picture " + picture);
 }
 
 std::vector<TPoint> Hull(const TPatches* patches, long year, double threshold) {

@@ -14,12 +14,6 @@ namespace ternwick {
 // file, and nothing but a regular file is ever replaced.
 class TRangePictureFiles {
  public:
-  // The file a picture named `path` is written to: `path` itself when it does not exist
-  // or is a regular file, the regular file it links to when it is a symbolic link (the
-  // link stays). Throws std::runtime_error for anything else (a device, a pipe, a
-  // folder), which a picture must never replace.
-  static std::string Target(const std::string& path);
-
   // Draws the range's movement as an SVG picture into options.svgFile.
   static void WritePicture(const TPatches* patches, const TModelResults& results,
                            const TRangeMetrics& metrics, const TRangeOptions& options);

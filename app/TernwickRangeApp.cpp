@@ -11,6 +11,7 @@
 #include "app/TRangeOptions.h"
 #include "app/TRangePictureFiles.h"
 #include "app/TRangeRun.h"
+#include "writer/TAtomicFile.h"
 
 namespace ternwick {
 
@@ -114,8 +115,9 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
                         ": one would overwrite the other");
     }
     // Refused before the model is read, so nothing is written.
-    if (!options.svgFile.empty()) TRangePictureFiles::Target(options.svgFile);
-    if (!options.htmlFile.empty()) TRangePictureFiles::Target(options.htmlFile);
+    for (const std::string* picture : {&options.svgFile, &options.htmlFile}) {
+      if (!picture->empty()) TAtomicFile::Target(*picture, "picture " + *picture);
+    }
     return TRangeRun::Run(options, out, err);
   } catch (const TArgumentError& failure) {
     // Faulty option values, from the parser or the settings' own checks.

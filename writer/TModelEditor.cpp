@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +20,7 @@
 #include "model/TPatchLine.h"
 #include "model/TPatches.h"
 #include "reader/TMPParser.h"
+#include "writer/TAtomicFile.h"
 
 namespace ternwick {
 
@@ -474,25 +474,6 @@ std::string TModelEditor::ReadWhole(const std::string& path) {
 
 namespace {
 
-// The file `path` is written to: itself, or the regular file a symbolic link names.
-// Throws TFileError for anything but a regular file, which is never replaced.
-std::string Target(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return path;
-  std::string target = path;
-  if (S_ISLNK(status.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) return path;
-    target = resolved.get();
-    if (::stat(target.c_str(), &status) != 0) return target;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    throw TFileError("Cannot write " + path + ": it exists and is not a regular file", path);
-  }
-  return target;
-}
-
 // Whether the value `check` wants reads back from `results`.
 bool ReadsBack(const Check& check, const TModelResults& results) {
   const TModelEdit& edit = *check.edit;
@@ -550,7 +531,7 @@ void TModelEditor::Edit(const std::string& modelPath, const std::string& outPath
                        "\"Metapopulation input file ...\"): only such files are edited",
                        modelPath);
   }
-  EditRead(ReadWhole(modelPath), modelPath, outPath, texts, options);
+  EditRead(ReadWhole(modelPath), modelPath, outPath, edits, options);
 }
 
 void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPath,
@@ -558,6 +539,12 @@ void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPa
                             const Options& options) {
   std::vector<TModelEdit> edits;
   for (const std::string& text : texts) edits.push_back(TModelEdit::Parse(text));
+  EditRead(bytes, modelPath, outPath, edits, options);
+}
+
+void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPath,
+                            const std::string& outPath, const std::vector<TModelEdit>& edits,
+                            const Options& options) {
   struct stat model {};
   struct stat out {};
   if (::stat(modelPath.c_str(), &model) == 0 && ::stat(outPath.c_str(), &out) == 0 &&
@@ -565,67 +552,33 @@ void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPa
     throw TArgumentError("The output " + outPath + " is the model file " + modelPath +
                          ": an edited model is written beside it, never over it");
   }
-  const std::string target = Target(outPath);
+  TAtomicFile::Target(outPath, outPath);  // refused before any work
   std::vector<Check> checks;
   std::string edited;
   ApplyAll(bytes, modelPath, edits, options.stripResults, checks, edited);
   if (options.beforeReadBack) options.beforeReadBack(edited);
 
-  // A new file of a name no other has, beside the target so that the rename stays on
-  // its disk; removed on every failure.
-  std::string temporary;
-  int descriptor = -1;
-  std::random_device seed;
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    temporary = target + ".tmp-" + std::to_string(seed()) + "-" + std::to_string(attempt);
-    errno = 0;
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) break;
-  }
-  if (descriptor < 0) {
-    throw TFileError("Cannot write " + outPath + ": " + TError::SystemMessage(errno), outPath);
-  }
-  auto fail = [&](const std::string& message) {
-    std::remove(temporary.c_str());
-    throw TFileError(message, outPath);
-  };
-  size_t done = 0;
-  while (done < edited.size()) {
-    const ssize_t wrote = ::write(descriptor, edited.data() + done, edited.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) {
-      const int reason = errno;
-      ::close(descriptor);
-      fail("Cannot write " + outPath + ": " + TError::SystemMessage(reason));
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
-    fail("Cannot write " + outPath + ": " + TError::SystemMessage(errno));
-  }
-  // The read-back: the written file reads without fault and holds every value as asked.
-  TModelResults back;
-  try {
-    std::unique_ptr<TPatches>(TMPParser::LoadMP(temporary, 1, &back));
-  } catch (const std::exception& failure) {
-    std::remove(temporary.c_str());
-    throw TFormatError(std::string("The edited model does not read back, so nothing was "
-                                   "written: ") +
-                           failure.what(),
-                       outPath);
-  }
-  for (const Check& check : checks) {
-    if (!ReadsBack(check, back)) {
-      std::remove(temporary.c_str());
-      throw TFormatError("Edit '" + check.edit->text +
-                             "' does not read back as asked from the written model, so "
-                             "nothing was written",
+  // The read-back: the written file reads without fault and holds every value as asked,
+  // or it is never renamed into place.
+  TAtomicFile::Write(outPath, edited, outPath, [&](const std::string& temporary) {
+    TModelResults back;
+    try {
+      std::unique_ptr<TPatches>(TMPParser::LoadMP(temporary, 1, &back));
+    } catch (const std::exception& failure) {
+      throw TFormatError(std::string("The edited model does not read back, so nothing was "
+                                     "written: ") +
+                             failure.what(),
                          outPath);
     }
-  }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    fail("Cannot write " + outPath + ": " + TError::SystemMessage(errno));
-  }
+    for (const Check& check : checks) {
+      if (!ReadsBack(check, back)) {
+        throw TFormatError("Edit '" + check.edit->text +
+                               "' does not read back as asked from the written model, so "
+                               "nothing was written",
+                           outPath);
+      }
+    }
+  });
 }
 
 }  // namespace ternwick

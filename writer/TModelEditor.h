@@ -46,6 +46,9 @@ class TModelEditor {
   static void EditRead(const std::string& model, const std::string& modelPath,
                        const std::string& outPath, const std::vector<std::string>& edits,
                        const Options& options);
+  static void EditRead(const std::string& model, const std::string& modelPath,
+                       const std::string& outPath, const std::vector<TModelEdit>& edits,
+                       const Options& options);
 
   // The shortest plain decimal that reads back as `value` exactly, without an exponent
   // ("0.00001", "1200", "-2.5"); "0" for zero.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ternwick {
+
+// Writes a file whole or not at all: the bytes go to a new file of a unique name beside
+// the target, are flushed to disk, may be checked, and the file is then renamed into
+// place. Every failure removes the temporary file, so a reader never sees half a file,
+// and nothing but a regular file (or the regular file a symbolic link names) is ever
+// replaced. Pictures, edited models and designs all write through it.
+class TAtomicFile {
+ public:
+  // The file a write to `path` replaces: `path` itself when it does not exist or is a
+  // regular file, the regular file it links to when it is a symbolic link (the link
+  // stays; a dangling link is itself replaced). Throws TFileError "Cannot write <what>:
+  // it exists and is not a regular file" for a device, a pipe or a folder.
+  static std::string Target(const std::string& path, const std::string& what);
+
+  // Writes `bytes` to `path` (see Target). `what` names the file in messages ("picture
+  // a.svg"). `check`, when given, is called with the temporary file's path once it is
+  // complete on disk; whatever it throws is passed on after the temporary is removed.
+  // Throws TFileError "Cannot write <what>: <reason>".
+  static void Write(const std::string& path, std::string_view bytes, const std::string& what,
+                    const std::function<void(const std::string& temporary)>& check = {});
+};
+
+}  // namespace ternwick
