@@ -149,6 +149,12 @@ bool TakeOption(const std::string& name, Value value, Flag flag, TRangeOptions& 
     settings.SetAlong(ParseWhole<double>(name, value()), name);
   } else if (name == "--thresholds") {
     settings.SetThresholds(value(), name);
+  } else if (name == "--generation-time") {
+    settings.SetGenerationTime(value(), name);
+  } else if (name == "--mature-share") {
+    settings.SetMatureShare(ParseWhole<double>(name, value()), name);
+  } else if (name == "--years-per-step") {
+    settings.SetYearsPerStep(ParseWhole<double>(name, value()), name);
   } else if (name == "--cell-size") {
     settings.SetCellSize(ParseWhole<double>(name, value()), name);
   } else if (name == "--unit") {
@@ -199,6 +205,13 @@ void CheckWhatApplies(const TRangeOptions& options, const CommandLine& line) {
     }
     if (name == "--thresholds" && options.table != TRangeTable::kRisk) {
       throw TUsageError("--thresholds applies to --risk only");
+    }
+    const bool threat = options.table == TRangeTable::kThreat ||
+                        options.table == TRangeTable::kAbout || picture;
+    if ((name == "--generation-time" || name == "--mature-share" ||
+         name == "--years-per-step") &&
+        !threat) {
+      throw TUsageError(name + " applies to --threat, --about and the pictures only");
     }
     if (name == "--unit" && !options.settings.scaled) throw TUsageError("--unit needs --cell-size");
     if (name == "--title" && !picture) {

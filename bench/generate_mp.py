@@ -147,6 +147,13 @@ def main():
                         help="layout: the step of the crossing histogram, in time steps")
     parser.add_argument("--actions", type=int, default=0,
                         help="layout: lines of management actions before the thresholds")
+    parser.add_argument("--step-years", default="1",
+                        help="layout: the size of a time step (line 36), in --step-unit")
+    parser.add_argument("--step-unit", default="years", help="layout: line 37")
+    parser.add_argument("--totals", help="layout: the means of \"Pop. ALL\" as a,b,c (one "
+                        "a time step) in place of the patches' sums: a known trajectory")
+    parser.add_argument("--crossing-counts", help="layout: the first numbers of \"Time to "
+                        "cross\" as a,b,c (one a line), in place of random ones")
     parser.add_argument("--lean", action="store_true",
                         help="short patch and data lines, no matrix: the fewest bytes a value, "
                              "for the memory limits (about 14 bytes a patch-year)")
@@ -336,7 +343,7 @@ def write_layout(args):
     settings = [str(reps), str(years), "TRUE", "%d FALSE" % args.stages, "1,0,0", "Local", "0.000000", "AllVitalRates",
                 "FALSE", "0", "1", "TRUE", "Total", "1,1", "0", "1.000000", "FALSE", "Pop", "0",
                 "Exponential", "0.5,1.2", "count in km", "1", "0", "0", "TRUE", "FALSE", "0",
-                "0.0", "1", "years", "stage 1", "stage 2", "0.3,0.7", "0", "1", "FALSE", "0"]
+                "0.0", args.step_years, args.step_unit, "stage 1", "stage 2", "0.3,0.7", "0", "1", "FALSE", "0"]
     assert len(settings) == 38
     lines += settings
 
@@ -405,8 +412,14 @@ def write_layout(args):
                               "%d" % (value + 2 * sd)])
             rows.append(block)
         total = []
+        given = args.totals.split(",") if args.totals else None
+        if given and len(given) != years:
+            sys.exit("--totals needs one number a year (%d), not %d" % (years, len(given)))
         for t in range(years):
             mean = sum(float(rows[i][t][0]) for i in range(n)) + rng.uniform(-3, 3) * (n > 1)
+            if given:
+                total.append([given[t], "0", "0", "0"])
+                continue
             total.append(["%.1f" % max(0.0, mean), "%.2f" % (mean * 0.08), "%d" % (mean * 0.8),
                           "%d" % (mean * 1.2)])
         lines.append("Pop. ALL")
@@ -433,6 +446,12 @@ def write_layout(args):
         # earlier versions for the same seed.
         risk_rng = random.Random(args.seed * 7919 + 1)
         crossing = crossings(risk_rng, years, reps, args)
+        if args.crossing_counts:
+            counts = [int(c) for c in args.crossing_counts.split(",")]
+            if len(counts) != len(crossing) or sum(counts) > reps:
+                sys.exit("--crossing-counts needs %d counts summing to at most %d"
+                         % (len(crossing), reps))
+            crossing = [[c, 0] for c in counts]
         lines.append("Time to cross")
         lines += ["%d %d" % tuple(r) for r in crossing]
         # "LocExtDur" lines are mean, sd, maximum, minimum.

@@ -95,4 +95,12 @@ std::string TModelResults::SimulatedAtIso() const {
   return iso;
 }
 
+std::string_view TModelResults::Setting(size_t line) const {
+  if (line < 7 || line - 7 >= settingLines.size()) return std::string_view();
+  const std::string_view text = settingLines[line - 7];
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 }  // namespace ternwick

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/TDemography.h"
@@ -87,6 +88,10 @@ class TModelResults {
   // Set before a file is read: false leaves out each patch's sd, minimum and maximum
   // (about 13 bytes a value) and keeps the rest of the results.
   bool withPatchStatistics = true;
+
+  // Setting line `line` (7 to 44) without the spaces around it; empty when the file has
+  // none. A view into settingLines.
+  std::string_view Setting(size_t line) const;
 
   // The replication count of the results header as a number; 0 when there is none.
   long ReplicationCount() const;

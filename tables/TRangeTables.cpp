@@ -19,6 +19,7 @@
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "tables/TDemographyTables.h"
+#include "tables/TThreatTables.h"
 #include "tables/TLongTable.h"
 #include "tables/TModelLoader.h"
 #include "tables/TRow.h"
@@ -45,12 +46,7 @@ Series Smooth(Series series, const TRangeSettings& settings) {
 // Setting line `line` (7 to 44) of a file in the program's layout, without the spaces
 // around it; empty for other files.
 std::string_view Setting(const TModelResults& results, size_t line) {
-  const size_t at = line - 7;
-  if (at >= results.settingLines.size()) return std::string_view();
-  const std::string_view text = results.settingLines[at];
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return std::string_view();
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+  return results.Setting(line);
 }
 
 // A text that is one whole number as a whole cell, else missing.
@@ -176,6 +172,43 @@ void TRangeSettings::SetThresholds(const std::vector<double>& values, const std:
 void TRangeSettings::SetAooCell(double size, const std::string& label) {
   if (!(size > 0) || !std::isfinite(size)) throw TArgumentError(label + " must be above 0");
   aooCell = size;
+}
+
+void TRangeSettings::SetGenerationTime(const std::string& text, const std::string& label) {
+  generationLabel = label;
+  if (TTextTools::Lower(text) == "auto") {
+    generationAuto = true;
+    generationTime = 0;
+    return;
+  }
+  SetGenerationTime(ParseNumber<double>(label, text), label);
+}
+
+void TRangeSettings::SetGenerationTime(double years, const std::string& label) {
+  generationLabel = label;
+  if (!(years >= 0) || !std::isfinite(years)) {
+    throw TArgumentError(label + " must be 'auto' or a number of years, 0 or more, not '" +
+                         TNumberTools::ShortestToString(years) + "'");
+  }
+  generationAuto = false;
+  generationTime = years;
+}
+
+void TRangeSettings::SetMatureShare(double share, const std::string& label) {
+  if (!(share > 0 && share <= 1)) {
+    throw TArgumentError(label + " must be above 0 and at most 1, not '" +
+                         TNumberTools::ShortestToString(share) + "'");
+  }
+  matureShare = share;
+}
+
+void TRangeSettings::SetYearsPerStep(double years, const std::string& label) {
+  yearsPerStepLabel = label;
+  if (!(years > 0) || !std::isfinite(years)) {
+    throw TArgumentError(label + " must be a number of years above 0, not '" +
+                         TNumberTools::ShortestToString(years) + "'");
+  }
+  yearsPerStep = years;
 }
 
 double TRangeSettings::AooCell() const {
@@ -643,6 +676,23 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   cells.Set("harvest_sd", harvest(&TModelResults::Series::sd));
   cells.Set("harvest_min", harvest(&TModelResults::Series::min));
   cells.Set("harvest_max", harvest(&TModelResults::Series::max));
+  // The threat's first years: NA without time steps in years.
+  const TThreatTables::Threat threat = TThreatTables::Of(file, results, settings, false);
+  cells.Set("generation_time_used", threat.stepYears > 0 || !settings.generationAuto
+                                        ? TCell::Number(threat.stepYears > 0
+                                                            ? threat.generationYears
+                                                            : settings.generationTime)
+                                        : TCell::Missing());
+  const std::pair<const char*, TThreatTools::TCategory> firsts[] = {
+      {"first_vu_year", TThreatTools::TCategory::kVulnerable},
+      {"first_en_year", TThreatTools::TCategory::kEndangered},
+      {"first_cr_year", TThreatTools::TCategory::kCritical}};
+  for (const auto& first : firsts) {
+    long year = 0;
+    cells.Set(first.first, TThreatTables::FirstYear(threat, first.second, settings.startYear, year)
+                               ? TCell::Whole(year)
+                               : TCell::Missing());
+  }
   cells.Emit(sink);
 }
 
@@ -908,6 +958,9 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       break;
     case TRangeTable::kStatus:
       StatusRow(results, sink);
+      break;
+    case TRangeTable::kThreat:
+      TThreatTables::ThreatRows(file, results, settings, sink);
       break;
 #ifdef TERNWICK_TOY_TABLE
     case TRangeTable::kToy: {

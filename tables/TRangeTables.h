@@ -64,6 +64,16 @@ struct TRangeSettings {
   // The bearing of the along_qNN columns, in degrees; none when `hasAlong` is false.
   bool hasAlong = false;
   double along = 0;
+  // The red-list threat: the generation time in years (`generationAuto`: the first stage
+  // matrix's), the share of the total that is mature, and the years of a time step (0:
+  // the file's own, which must be in years). The labels name the options in messages
+  // about a file (the packages set their argument names).
+  double generationTime = 0;
+  bool generationAuto = false;
+  double matureShare = 1;
+  double yearsPerStep = 0;
+  std::string generationLabel = "--generation-time";
+  std::string yearsPerStepLabel = "--years-per-step";
 
   // Above 0 and at most 1.
   void SetProportion(double value, const std::string& label);
@@ -99,6 +109,14 @@ struct TRangeSettings {
   void SetThresholds(const std::string& text, const std::string& label);
   // At least one, each finite.
   void SetThresholds(const std::vector<double>& values, const std::string& label);
+
+  // "auto", or a number of years, 0 or more.
+  void SetGenerationTime(const std::string& text, const std::string& label);
+  void SetGenerationTime(double years, const std::string& label);
+  // Above 0 and at most 1.
+  void SetMatureShare(double share, const std::string& label);
+  // Above 0 and finite.
+  void SetYearsPerStep(double years, const std::string& label);
 
   // `text` as a whole number (Number = long) or a finite number (Number = double): the
   // whole text, an optional leading '+'. Throws TArgumentError("<label> needs a

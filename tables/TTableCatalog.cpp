@@ -224,6 +224,54 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
         "mp_matrix_summary", "Lambda, R0 and generation time of each stage matrix", {});
 }
 
+// The red-list threat of every time step.
+void DeclareThreat(std::vector<TTableDeclaration>& tables) {
+  auto category = [](const char* name, const char* meaning) {
+    return TTableColumn{name, TCell::kText, U::kRedListCategory, meaning, true};
+  };
+  tables.push_back(
+      {TRangeTable::kThreat,
+       "threat",
+       "one row a time step: the red-list criteria A (reduction), C1 (small and declining) "
+       "and E (quantitative) judged on the mean total of \"Pop. ALL\" and the crossings of "
+       "\"Time to cross\". The horizons are H(y, k) = ceil(min(100, max(y, k G)) / s) time "
+       "steps, s the years of a step, G the generation time in years; a threshold met exactly "
+       "qualifies. The total stands in for the mature individuals (times the mature share). "
+       "Files without results give no rows",
+       {
+           kYear,
+           Number("total", U::kIndividuals, "N(t): the mean total of the time step"),
+           Number("reduction", U::kShare,
+                  "1 - N(t + H3) / N(t), H3 = H(10, 3) (NA past the last step or when N(t) is 0)"),
+           Number("decline_2g", U::kShare, "the same over H2 = H(5, 2)"),
+           Number("decline_1g", U::kShare, "the same over H1 = H(3, 1)"),
+           category("category_a",
+                    "criterion A: CR for a reduction of 0.80 or more, EN 0.50, VU 0.30, else none"),
+           category("category_c1",
+                    "criterion C1, M the mature share times N(t): CR if M < 250 and decline_1g "
+                    ">= 0.25, else EN if M < 2500 and decline_2g >= 0.20, else VU if M < 10000 "
+                    "and reduction >= 0.10, else none; a rule whose decline is NA does not apply"),
+           Number("p_extinction_3g", U::kShare,
+                  "the share of the replications not yet crossed below the quasi-extinction "
+                  "threshold that cross it within H3: (C(t + H3) - C(t)) / (1 - C(t)), C(t) the "
+                  "share crossed by the end of step t"),
+           Number("p_extinction_5g", U::kShare, "the same within H5 = H(20, 5)"),
+           Number("p_extinction_100y", U::kShare, "the same within 100 years"),
+           category("category_e",
+                    "criterion E: CR if p_extinction_3g >= 0.5, else EN if p_extinction_5g >= "
+                    "0.2, else VU if p_extinction_100y >= 0.1, else none"),
+           category("category", "the highest of category_a, category_c1 and category_e"),
+       },
+       false,
+       1,
+       true});
+  Offer(tables.back(), "--threat",
+        "write one row per time step instead: the red-list criteria A, C1 and E and the "
+        "category of each year (time steps in years, or --years-per-step)",
+        "mp_threat", "Red-list threat year by year: criteria A, C1 and E",
+        {"start_year", "generation_time", "mature_share", "years_per_step"});
+}
+
 std::vector<TTableDeclaration> Declare() {
   std::vector<TTableDeclaration> tables;
   tables.push_back(
@@ -392,6 +440,13 @@ std::vector<TTableDeclaration> Declare() {
            Number("harvest_sd", U::kIndividuals, "its standard deviation"),
            Number("harvest_min", U::kIndividuals, "its smallest value"),
            Number("harvest_max", U::kIndividuals, "its largest value"),
+           Number("generation_time_used", U::kNone,
+                  "the generation time G, in years, of the threat columns (0: fixed horizons)"),
+           MaybeWhole("first_vu_year", U::kYear,
+                      "the first year whose red-list category (the threat table) is VU or "
+                      "higher; NA if none is, or without time steps in years"),
+           MaybeWhole("first_en_year", U::kYear, "the first year whose category is EN or CR"),
+           MaybeWhole("first_cr_year", U::kYear, "the first year whose category is CR"),
        },
        true,
        0,
@@ -401,7 +456,8 @@ std::vector<TTableDeclaration> Declare() {
         "steps, patches, expected minimum abundance (ema) and its sd, mean maximum and "
         "terminal abundance, thresholds, quasi-extinction risk and its median time, and the "
         "endpoints that viability studies report",
-        "mp_about", "One record about each model run", {});
+        "mp_about", "One record about each model run",
+        {"start_year", "generation_time", "mature_share", "years_per_step"});
   tables.push_back({TRangeTable::kPatchList, "patch-list",
                     "one row a patch, in patch-list order: its inputs, field by field",
                     PatchInputColumns()});
@@ -553,6 +609,7 @@ std::vector<TTableDeclaration> Declare() {
         "mp_replications", "The replications' extremes: one row per line of \"Min.  Max.  Ter.\"",
         {});
   DeclareDemography(tables);
+  DeclareThreat(tables);
   tables.push_back(
       {TRangeTable::kStatus,
        "status",
@@ -614,6 +671,11 @@ TRangeTable TTableCatalog::Named(const std::string& name) {
   throw TArgumentError("No table is called '" + name + "'; the tables are " + names);
 }
 
+const std::vector<std::string>& TTableCatalog::CategoryLevels() {
+  static const std::vector<std::string> levels = {"none", "VU", "EN", "CR"};
+  return levels;
+}
+
 const char* TTableCatalog::TypeName(const TTableColumn& column) {
   switch (column.kind) {
     case TCell::kWhole:
@@ -621,7 +683,9 @@ const char* TTableCatalog::TypeName(const TTableColumn& column) {
     case TCell::kLogical:
       return "logical";
     case TCell::kText:
-      return column.unit == TColumnUnit::kDateTime ? "date-time" : "text";
+      return column.unit == TColumnUnit::kDateTime          ? "date-time"
+             : column.unit == TColumnUnit::kRedListCategory ? "category"
+                                                            : "text";
     default:
       return "number";
   }
@@ -653,6 +717,8 @@ const char* TTableCatalog::UnitName(TColumnUnit unit) {
       return "share";
     case TColumnUnit::kCells:
       return "cells";
+    case TColumnUnit::kRedListCategory:
+      return "none < VU < EN < CR";
     default:
       return "";
   }

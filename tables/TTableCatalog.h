@@ -26,6 +26,7 @@ enum class TRangeTable {
   kStages,           // one row a stage: its properties
   kPatchStages,      // one row a patch and stage: the initial abundance
   kMatrixSummary,    // one row a stage matrix: lambda, R0 and generation time
+  kThreat,           // one row a time step: the red-list criteria A, C1 and E
   kStatus,           // one row a file: whether it holds results, and whether they are complete
 #ifdef TERNWICK_TOY_TABLE
   kToy,  // a test build's table (tests/toy): proves that a new table reaches every face
@@ -48,6 +49,7 @@ enum class TColumnUnit {
   kTimeSteps,
   kShare,  // a share or similarity, from 0 to 1
   kCells,  // grid cells
+  kRedListCategory,  // a text column of the categories none < VU < EN < CR (NA: not judged)
 };
 
 // Whether a declared column is one column, or one per quantile of the settings (its
@@ -103,8 +105,11 @@ class TTableCatalog {
   // The table called `name`. Throws TArgumentError naming the tables for another name.
   static TRangeTable Named(const std::string& name);
   // "whole", "number", "text" or "logical"; "date-time" for a text column of unit
-  // kDateTime.
+  // kDateTime, "category" for one of unit kRedListCategory (an ordered factor in R, an
+  // ordered categorical in pandas, of the levels CategoryLevels).
+  static const std::vector<std::string>& CategoryLevels();
   static const char* TypeName(const TTableColumn& column);
+
   // The unit as the documentation writes it: "year", "map unit", "map unit²", ...;
   // empty for kNone.
   static const char* UnitName(TColumnUnit unit);

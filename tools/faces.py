@@ -31,6 +31,15 @@ ARGUMENTS = {
     "thresholds": ("NULL", "`NULL` (default): 101 thresholds, `i * M / 100` for `i` in 0 "
                            "to 100, `M` the largest maximum of the replications; or numbers, "
                            "in their order."),
+    "generation_time": ("0", "The generation time in years, which lengthens the red-list "
+                             "horizons (3 generations, ...): `0` (default) keeps them fixed "
+                             "numbers of years; `\"auto\"` takes the first stage matrix's "
+                             "generation time ([mp_matrix_summary()]) times the years of a "
+                             "time step."),
+    "mature_share": ("1", "The share of the total population that is mature, for criterion "
+                          "C1 (default 1: the total stands in for the mature individuals)."),
+    "years_per_step": ("NULL", "The years of a time step. `NULL` (default): the file's own "
+                               "time step (lines 36 and 37), which must be in years."),
 }
 
 

@@ -92,6 +92,23 @@ TRangeSettings MakeSettings(const py::dict& given) {
   if (given.contains("thresholds") && !given["thresholds"].is_none()) {
     settings.SetThresholds(given["thresholds"].cast<std::vector<double>>(), "thresholds");
   }
+  // The threat's settings name the package's arguments in messages about a file.
+  settings.generationLabel = "generation_time";
+  settings.yearsPerStepLabel = "years_per_step";
+  if (given.contains("generation_time") && !given["generation_time"].is_none()) {
+    const py::object generation = given["generation_time"];
+    if (py::isinstance<py::str>(generation)) {
+      settings.SetGenerationTime(generation.cast<std::string>(), "generation_time");
+    } else {
+      settings.SetGenerationTime(generation.cast<double>(), "generation_time");
+    }
+  }
+  if (given.contains("mature_share") && !given["mature_share"].is_none()) {
+    settings.SetMatureShare(given["mature_share"].cast<double>(), "mature_share");
+  }
+  if (given.contains("years_per_step") && !given["years_per_step"].is_none()) {
+    settings.SetYearsPerStep(given["years_per_step"].cast<double>(), "years_per_step");
+  }
   return settings;
 }
 

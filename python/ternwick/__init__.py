@@ -306,7 +306,8 @@ def _number(name, value, allowed):
 
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
               occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="name",
-              thresholds=None, aoo_cell=None, quantiles=(0.05, 0.5, 0.95), along=None):
+              thresholds=None, aoo_cell=None, quantiles=(0.05, 0.5, 0.95), along=None,
+              generation_time=0, mature_share=1, years_per_step=None):
     start_year = _whole("start_year", start_year, _LONG_MIN, _LONG_MAX,
                         f"a whole number from {_LONG_MIN} to {_LONG_MAX}")
     if clean is not None:
@@ -329,7 +330,13 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
             "aoo_cell": None if aoo_cell is None else _number(
                 "aoo_cell", aoo_cell, "None or a number above 0"),
             "quantiles": _numbers("quantiles", quantiles, "numbers above 0 and below 1"),
-            "along": None if along is None else _number("along", along, "None or degrees")}
+            "along": None if along is None else _number("along", along, "None or degrees"),
+            "generation_time": (generation_time if isinstance(generation_time, str) else _number(
+                "generation_time", generation_time, "'auto' or a number of years, 0 or more")),
+            "mature_share": _number("mature_share", mature_share,
+                                    "a number above 0 and at most 1"),
+            "years_per_step": None if years_per_step is None else _number(
+                "years_per_step", years_per_step, "None or a number of years above 0")}
 
 
 def _numbers(name, values, allowed):
@@ -388,6 +395,10 @@ def _paths(path):
     return encoded, [os.fsdecode(p) for p in encoded], listed
 
 
+# The levels of a "category" column (columns()), lowest first: the red-list categories.
+_CATEGORY_LEVELS = ["none", "VU", "EN", "CR"]
+
+
 def _column(kind, data, nullable):
     if kind == "text":
         codes, levels = data
@@ -412,7 +423,8 @@ def _empty(table, with_file=False, **settings):
     record = _CATALOG[table]["record"]
     columns = {"file": pd.Series([], dtype="category")} if with_file and not record else {}
     for name, kind, _, _, nullable in _ternwick.columns(table, _settings(**settings)):
-        dtype = ("category" if kind in ("text", "date-time") else "boolean"
+        dtype = (pd.CategoricalDtype(_CATEGORY_LEVELS, ordered=True) if kind == "category"
+                 else "category" if kind in ("text", "date-time") else "boolean"
                  if kind == "logical" else "Int64" if nullable
                  else "int64" if kind == "whole" else "float64")
         columns[name] = pd.Series([], dtype=dtype)
@@ -446,6 +458,9 @@ def _read(path, table, settings, threads, on_error, across=False):
     declared = _declared("across-files" if across else table)
     columns = {name: _column(kind, data, name in declared and declared[name][3])
                for name, kind, data in result["columns"]}
+    for name, (kind, _, _, _) in declared.items():
+        if kind == "category" and name in columns:
+            columns[name] = columns[name].set_categories(_CATEGORY_LEVELS, ordered=True)
     if "file" in columns:
         columns["file"] = columns["file"].rename_categories(
             [shown[int(label)] for label in columns["file"].categories])
@@ -528,7 +543,8 @@ def mp_totals(path, start_year=1, threads=None, on_error="raise"):
     return _read(path, "totals", _settings(start_year=start_year), threads, on_error)
 
 
-def mp_about(path, threads=None, on_error="raise"):
+def mp_about(path, start_year=1, generation_time=0, mature_share=1, years_per_step=None,
+             threads=None, on_error="raise"):
     """One record about each model run.
 
     Returns a DataFrame with one row per file: ``file``, ``version`` (of the program that
@@ -539,9 +555,14 @@ def mp_about(path, threads=None, on_error="raise"):
     abundance: the mean over replications of each run's smallest total population),
     ``sdma`` (its standard deviation), ``mean_max`` and ``mean_terminal``. Texts are plain
     strings; an empty title is "", other texts the file does not hold are None, numbers
-    NaN or <NA>. The parameters are those of :func:`read_mp`.
+    NaN or <NA>. ``first_vu_year``, ``first_en_year`` and ``first_cr_year`` are the
+    first years of :func:`mp_threat`'s categories, with its ``generation_time``,
+    ``mature_share`` and ``years_per_step``. The other parameters are those of
+    :func:`read_mp`.
     """
-    return _read(path, "about", _settings(), threads, on_error)
+    return _read(path, "about", _settings(
+        start_year=start_year, generation_time=generation_time, mature_share=mature_share,
+        years_per_step=years_per_step), threads, on_error)
 
 
 def mp_patches(path, order="index", threads=None, on_error="raise"):
@@ -704,7 +725,17 @@ def across_files(path, table="metrics", threads=None, on_error="raise", **settin
 _ARGUMENTS = {"start_year": ("1", None), "order": ('"index"', None),
               "thresholds": ("None", """thresholds : float or sequence of floats, optional
         The thresholds, in their order. None (default): 101 thresholds, i * M / 100 for i
-        = 0 ... 100, M the largest maximum of the replications.""")}
+        = 0 ... 100, M the largest maximum of the replications."""),
+              "generation_time": ("0", """generation_time : float or "auto", default 0
+        The generation time in years, which lengthens the red-list horizons (3
+        generations, ...): 0 keeps them fixed numbers of years; "auto" takes the first
+        stage matrix's generation time (mp_matrix_summary) times the years of a step."""),
+              "mature_share": ("1", """mature_share : float, default 1
+        The share of the total population that is mature, for criterion C1 (1: the total
+        stands in for the mature individuals)."""),
+              "years_per_step": ("None", """years_per_step : float, optional
+        The years of a time step. None (default): the file's own time step (lines 36 and
+        37), which must be in years.""")}
 
 
 def _made(table):

@@ -42,14 +42,20 @@
   if (length(threads) != 1L || is.na(threads) || threads < 1) 1L else as.integer(threads)
 }
 
+# The levels of a `category` column (mp_columns()), lowest first: the red-list categories.
+.category_levels <- c("none", "VU", "EN", "CR")
+
 .settings <- function(start_year = 1, proportion = 0.1, axis = "Y", smooth = "none",
                       clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
                       y_up = FALSE, order = "name", thresholds = NULL, aoo_cell = NULL,
-                      quantiles = c(0.05, 0.5, 0.95), along = NULL) {
+                      quantiles = c(0.05, 0.5, 0.95), along = NULL, generation_time = 0,
+                      mature_share = 1, years_per_step = NULL) {
   list(start_year = start_year, proportion = proportion, axis = axis, smooth = smooth,
        clean = clean, occupied_above = occupied_above, cell_size = cell_size,
        unit = unit, y_up = y_up, order = order, thresholds = thresholds,
-       aoo_cell = aoo_cell, quantiles = quantiles, along = along)
+       aoo_cell = aoo_cell, quantiles = quantiles, along = along,
+       generation_time = generation_time, mature_share = mature_share,
+       years_per_step = years_per_step)
 }
 
 # A failure as an R condition of its kind: class "ternwick_file_error" (cannot open or
@@ -102,6 +108,10 @@
   }
   declared <- mp_columns(if (isTRUE(across)) "across-files" else table)
   table <- result$table
+  for (name in declared$column[declared$type == "category"]) {
+    table[[name]] <- factor(as.character(table[[name]]), levels = .category_levels,
+                            ordered = TRUE)
+  }
   for (name in declared$column[declared$type == "date-time"]) {
     table[[name]] <- as.POSIXct(table[[name]], format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
   }
@@ -172,6 +182,7 @@ mp_totals <- function(path, start_year = 1, threads = NULL,
 #' One record about each model run
 #'
 #' @inheritParams read_mp
+#' @inheritParams mp_threat
 #' @return A data frame with one row per file and the columns below. `simulated_at` is
 #'   the file's own text (month/day/year); `simulated_at_time` is `POSIXct`: the file
 #'   gives no time zone, so it is the local time of the run, held as UTC. Texts the file
@@ -180,9 +191,12 @@ mp_totals <- function(path, start_year = 1, threads = NULL,
 #' @examples
 #' mp_about(system.file("extdata", "heathland.mp", package = "ternwick"))
 #' @export
-mp_about <- function(path, threads = NULL, on_error = c("stop", "warn"),
+mp_about <- function(path, start_year = 1, generation_time = 0, mature_share = 1,
+                     years_per_step = NULL, threads = NULL, on_error = c("stop", "warn"),
                      tibble = NULL) {
-  .read(path, "about", .settings(), threads, on_error, tibble)
+  .read(path, "about", .settings(start_year = start_year, generation_time = generation_time,
+                                 mature_share = mature_share, years_per_step = years_per_step),
+        threads, on_error, tibble)
 }
 
 #' The patch list of a model file

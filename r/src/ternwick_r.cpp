@@ -136,6 +136,21 @@ TRangeSettings MakeSettings(SEXP list) {
   SEXP thresholds = Element(list, "thresholds");
   if (thresholds != R_NilValue)
     settings.SetThresholds(Numbers(thresholds, "thresholds"), "thresholds");
+  // The threat's settings name the package's arguments in messages about a file.
+  settings.generationLabel = "generation_time";
+  settings.yearsPerStepLabel = "years_per_step";
+  SEXP generation = Element(list, "generation_time");
+  if (Rf_isString(generation) && Rf_xlength(generation) == 1) {
+    settings.SetGenerationTime(Text(list, "generation_time"), "generation_time");
+  } else if (generation != R_NilValue) {
+    settings.SetGenerationTime(Number(list, "generation_time"), "generation_time");
+  }
+  if (Element(list, "mature_share") != R_NilValue) {
+    settings.SetMatureShare(Number(list, "mature_share"), "mature_share");
+  }
+  if (Element(list, "years_per_step") != R_NilValue) {
+    settings.SetYearsPerStep(Number(list, "years_per_step"), "years_per_step");
+  }
   SEXP yUp = Element(list, "y_up");
   if (!Rf_isLogical(yUp) || Rf_xlength(yUp) != 1 || LOGICAL(yUp)[0] == NA_LOGICAL) {
     throw TArgumentError("y_up must be TRUE or FALSE");

@@ -1,0 +1,87 @@
+#include "tables/TThreatTables.h"
+
+#include <cmath>
+
+#include "analysis/TRiskTools.h"
+#include "model/TError.h"
+#include "model/TPatchLine.h"
+#include "model/TTextTools.h"
+#include "tables/TRow.h"
+#include "tables/TTableCatalog.h"
+
+namespace ternwick {
+
+TThreatTables::Threat TThreatTables::Of(const std::string& file, const TModelResults& results,
+                                        const TRangeSettings& settings, bool required) {
+  Threat threat;
+  if (results.total.mean.empty()) return threat;
+  double step = settings.yearsPerStep;
+  if (step <= 0) {
+    const std::string unit = std::string(results.Setting(37));
+    const double size = TPatchLine::Number(std::string(results.Setting(36)));
+    const std::string lower = TTextTools::Lower(unit);
+    if ((lower != "years" && lower != "year") || !(size > 0) || !std::isfinite(size)) {
+      if (!required) return threat;
+      const std::string what =
+          results.settingLines.empty()
+              ? " does not give its time step (it is not in the program's layout)"
+              : lower != "years" && lower != "year"
+                    ? "'s time steps are in '" + unit + "', not years"
+                    : "'s time step size '" + std::string(results.Setting(36)) + "' is not above 0";
+      throw TArgumentError("The threat table needs time steps in years: " + file + what +
+                           "; give the years of a step with " + settings.yearsPerStepLabel);
+    }
+    step = size;
+  }
+  threat.stepYears = step;
+  threat.generationYears =
+      TThreatTools::GenerationYears(settings.generationTime, settings.generationAuto, results,
+                                    step, settings.generationLabel, file);
+  TThreatTools::Settings classify;
+  classify.stepYears = step;
+  classify.generationYears = threat.generationYears;
+  classify.matureShare = settings.matureShare;
+  const long steps = static_cast<long>(results.total.mean.size());
+  threat.years = TThreatTools::Classify(
+      results.total.mean, TThreatTools::CrossedBy(TRiskTools::Crossings(results, 1), steps),
+      classify);
+  return threat;
+}
+
+bool TThreatTables::FirstYear(const Threat& threat, TThreatTools::TCategory level, long startYear,
+                              long& year) {
+  for (size_t t = 0; t < threat.years.size(); ++t) {
+    if (threat.years[t].category >= level) {
+      year = startYear + static_cast<long>(t);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TThreatTables::ThreatRows(const std::string& file, const TModelResults& results,
+                               const TRangeSettings& settings, TRowSink& sink) {
+  const Threat threat = Of(file, results, settings, true);
+  TRow cells(TTableCatalog::Of(TRangeTable::kThreat).columns);
+  auto category = [](TThreatTools::TCategory c) {
+    return TCell::TextOrMissing(TThreatTools::Name(c));
+  };
+  for (size_t t = 0; t < threat.years.size(); ++t) {
+    const TThreatTools::Year& y = threat.years[t];
+    cells.Set("year", TCell::Whole(settings.startYear + static_cast<long>(t)));
+    cells.Set("total", TCell::Maybe(y.total));
+    cells.Set("reduction", TCell::Maybe(y.reduction));
+    cells.Set("decline_2g", TCell::Maybe(y.decline2g));
+    cells.Set("decline_1g", TCell::Maybe(y.decline1g));
+    cells.Set("category_a", category(y.a));
+    cells.Set("category_c1", category(y.c1));
+    cells.Set("p_extinction_3g", TCell::Maybe(y.pExtinction3g));
+    cells.Set("p_extinction_5g", TCell::Maybe(y.pExtinction5g));
+    cells.Set("p_extinction_100y", TCell::Maybe(y.pExtinction100y));
+    cells.Set("category_e", category(y.e));
+    cells.Set("category", category(y.category));
+    cells.Emit(sink);
+  }
+}
+
+}  // namespace ternwick

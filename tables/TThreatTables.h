@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/TThreatTools.h"
+#include "model/TModelResults.h"
+#include "tables/TRangeTables.h"
+#include "tables/TRowSink.h"
+
+namespace ternwick {
+
+// The red-list threat of a run year by year (the threat table), and what the about record
+// and the pictures show of it.
+class TThreatTables {
+ public:
+  struct Threat {
+    std::vector<TThreatTools::Year> years;  // one a time step; empty without results
+    double generationYears = 0;             // the G used
+    double stepYears = 0;                   // the s used; 0 when not known
+  };
+
+  // The threat of every time step of `results`, read from `file`. A file without results
+  // gives no years. With `required`, a time step unit other than years (and no
+  // --years-per-step) is a TArgumentError saying so; without it, that gives no years.
+  // Throws TArgumentError for --generation-time auto on a file without a usable stage
+  // matrix.
+  static Threat Of(const std::string& file, const TModelResults& results,
+                   const TRangeSettings& settings, bool required);
+
+  // The first year (from the settings' start year) whose category is at least `level`;
+  // false when none is.
+  static bool FirstYear(const Threat& threat, TThreatTools::TCategory level, long startYear,
+                        long& year);
+
+  // One row a time step.
+  static void ThreatRows(const std::string& file, const TModelResults& results,
+                         const TRangeSettings& settings, TRowSink& sink);
+};
+
+}  // namespace ternwick
