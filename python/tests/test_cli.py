@@ -51,7 +51,7 @@ def test_other_tables_equal_the_tool(generated):
     theirs = theirs.sort_values(order, kind="stable").reset_index(drop=True)
     pd.testing.assert_frame_equal(ours, theirs, check_exact=True)
     for function, option in ((ternwick.mp_totals, "--totals"), (ternwick.mp_about, "--about")):
-        ours = function(generated) if function is ternwick.mp_about else function(generated, 3)
+        ours = function(generated, 3)
         theirs = cli(ours, option, "--start-year", "3", *generated)
         pd.testing.assert_frame_equal(texts(ours), theirs, check_exact=True)
 
@@ -75,7 +75,12 @@ def risky(tmp_path_factory, generated):
     (ternwick.mp_risk, {"thresholds": [0, 150.5, 900]}, ["--risk", "--thresholds", "0,150.5,900"]),
     (ternwick.mp_quasi_extinction, {"start_year": 1990}, ["--quasi-extinction"]),
     (ternwick.mp_patch_summary, {"start_year": 1990}, ["--patch-summary"]),
-    (ternwick.mp_about, {}, ["--about"]),
+    (ternwick.mp_about, {"start_year": 1990}, ["--about"]),
+    (ternwick.mp_about, {"start_year": 1990, "generation_time": "auto", "mature_share": 0.5},
+     ["--about", "--generation-time", "auto", "--mature-share", "0.5"]),
+    (ternwick.mp_threat, {"start_year": 1990}, ["--threat"]),
+    (ternwick.mp_threat, {"start_year": 1990, "generation_time": 1.5, "years_per_step": 2},
+     ["--threat", "--generation-time", "1.5", "--years-per-step", "2"]),
     (ternwick.mp_patches, {}, ["--patch-list"]),
     (ternwick.mp_settings, {}, ["--settings"]),
     (ternwick.mp_replications, {}, ["--replications"]),
@@ -88,6 +93,13 @@ def test_risk_tables_equal_the_tool(risky, function, kwargs, options):
     pd.testing.assert_frame_equal(texts(ours), theirs, check_exact=True)
     if function is ternwick.mp_quasi_extinction:
         assert ours["quasi_extinction"].sum() > 0
+    if function is ternwick.mp_threat:
+        # The categories are ordered, lowest first, whatever the rows hold.
+        for name in ("category_a", "category_c1", "category_e", "category"):
+            assert list(ours[name].cat.categories) == ["none", "VU", "EN", "CR"]
+            assert ours[name].cat.ordered
+        assert (ours["category"] >= ours["category_a"]).where(
+            ours["category_a"].notna(), True).all()
 
 
 def test_thresholds_must_be_finite_numbers(heathland):
@@ -124,7 +136,8 @@ def test_one_version():
 @pytest.mark.parametrize("table, settings, options", [
     ("metrics", {"start_year": 1990}, []),
     ("totals", {"start_year": 1990}, ["--totals"]),
-    ("about", {}, ["--about"]),
+    ("about", {"start_year": 1990}, ["--about"]),
+    ("threat", {"start_year": 1990}, ["--threat"]),
     ("risk", {"thresholds": [0, 150.5, 900]}, ["--risk", "--thresholds", "0,150.5,900"]),
     ("quasi-extinction", {"start_year": 1990}, ["--quasi-extinction"]),
     ("patch-summary", {"start_year": 1990}, ["--patch-summary"]),

@@ -118,12 +118,13 @@ def test_every_function_follows_its_tables_declaration(heathland, function, tabl
         elif not row["column"].startswith("along_"):
             rows += [dict(row, column=row["column"].replace("NN", q)) for q in ("05", "50", "95")]
     declared = pd.DataFrame(rows)
-    frame = function(heathland)
+    # The threat needs the years of a step, which the example's layout does not give.
+    frame = function(heathland, **({"years_per_step": 1} if table == "threat" else {}))
     assert list(frame.columns) == list(declared["column"])
     # The dtypes follow the declared types, and the docstring lists the same columns.
     dtypes = {"whole": ("int64", "Int64"), "number": ("float64",),
               "text": ("category", "object"), "date-time": ("datetime64[ns]",),
-              "logical": ("boolean",)}
+              "logical": ("boolean",), "category": ("category",)}
     for name, kind in zip(declared["column"], declared["type"]):
         assert str(frame[name].dtype) in dtypes[kind], name
     documented = function.__doc__.split("Columns\n    -------\n")[1]

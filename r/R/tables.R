@@ -76,6 +76,24 @@ mp_matrix_summary <- function(path, threads = NULL,
         tibble)
 }
 
+#' Red-list threat year by year: criteria A, C1 and E
+#'
+#' One row a time step: the red-list criteria A (reduction), C1 (small and declining) and E (quantitative) judged on the mean total of "Pop. ALL" and the crossings of "Time to cross". The horizons are H(y, k) = ceil(min(100, max(y, k G)) / s) time steps, s the years of a step, G the generation time in years; a threshold met exactly qualifies. The total stands in for the mature individuals (times the mature share). Files without results give no rows.
+#'
+#' @inheritParams read_mp
+#' @param generation_time The generation time in years, which lengthens the red-list horizons (3 generations, ...): `0` (default) keeps them fixed numbers of years; `"auto"` takes the first stage matrix's generation time ([mp_matrix_summary()]) times the years of a time step.
+#' @param mature_share The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).
+#' @param years_per_step The years of a time step. `NULL` (default): the file's own time step (lines 36 and 37), which must be in years.
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-threat
+#' @export
+mp_threat <- function(path, start_year = 1, generation_time = 0, mature_share = 1, years_per_step = NULL, threads = NULL,
+                       on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "threat", .settings(start_year = start_year, generation_time = generation_time, mature_share = mature_share, years_per_step = years_per_step), threads, on_error,
+        tibble)
+}
+
 #' Which model files have run: one row per file
 #'
 #' One row a file: whether it holds results, and whether they are complete (every section with the counts it must have, as reading checks them). A file without results, or with damaged ones, is a row, not a failure.

@@ -4,11 +4,28 @@
 \alias{mp_about}
 \title{One record about each model run}
 \usage{
-mp_about(path, threads = NULL, on_error = c("stop", "warn"), tibble = NULL)
+mp_about(
+  path,
+  start_year = 1,
+  generation_time = 0,
+  mature_share = 1,
+  years_per_step = NULL,
+  threads = NULL,
+  on_error = c("stop", "warn"),
+  tibble = NULL
+)
 }
 \arguments{
 \item{path}{One path or a vector of paths of model files. With more than one, the
 result gains a leading \code{file} column (the path as given).}
+
+\item{start_year}{The year of the first population of every file.}
+
+\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...): \code{0} (default) keeps them fixed numbers of years; \code{"auto"} takes the first stage matrix's generation time (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}) times the years of a time step.}
+
+\item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
+
+\item{years_per_step}{The years of a time step. \code{NULL} (default): the file's own time step (lines 36 and 37), which must be in years.}
 
 \item{threads}{How many files are read at once. \code{NULL} (default) takes the option
 \code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}
@@ -68,6 +85,10 @@ The columns of the \code{about} table, as \code{\link[=mp_columns]{mp_columns()}
 \item{\code{harvest_sd}}{number, individuals: its standard deviation}
 \item{\code{harvest_min}}{number, individuals: its smallest value}
 \item{\code{harvest_max}}{number, individuals: its largest value}
+\item{\code{generation_time_used}}{number: the generation time G, in years, of the threat columns (0: fixed horizons)}
+\item{\code{first_vu_year}}{whole, year: the first year whose red-list category (the threat table) is VU or higher; NA if none is, or without time steps in years}
+\item{\code{first_en_year}}{whole, year: the first year whose category is EN or CR}
+\item{\code{first_cr_year}}{whole, year: the first year whose category is CR}
 }
 }
 

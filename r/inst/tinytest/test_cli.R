@@ -22,7 +22,7 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
     on.exit(unlink(out))
     system2(tool, c(...), stdout = out)
     classes <- vapply(like, function(column) class(column)[1L], "")
-    classes[classes == "POSIXct"] <- "character"
+    classes[classes %in% c("POSIXct", "ordered")] <- "character"
     read.csv(out, encoding = "UTF-8", colClasses = classes)
   }
   # Every table of the catalog that names a function has it, exported.
@@ -64,7 +64,7 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   expect_identical(ours, cli(ours, "--patches", "--start-year", "3", files))
   ours <- mp_totals(files, 3)
   expect_identical(ours, cli(ours, "--totals", "--start-year", "3", files))
-  ours <- mp_about(files)
+  ours <- mp_about(files, start_year = 3)
   theirs <- cli(ours, "--about", "--start-year", "3", files)
   theirs$simulated_at_time <- as.POSIXct(theirs$simulated_at_time,
                                          format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
@@ -85,6 +85,23 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   expect_identical(ours, cli(ours, "--patch-summary", "--start-year", "1990", risky))
   ours <- mp_replications(risky)
   expect_identical(ours, cli(ours, "--replications", "--start-year", "1", risky))
+  # The red-list threat: its categories are ordered factors, none < VU < EN < CR.
+  ours <- mp_threat(risky, start_year = 1990, generation_time = 1.5, years_per_step = 2)
+  theirs <- cli(ours, "--threat", "--generation-time", "1.5", "--years-per-step", "2",
+                "--start-year", "1990", risky)
+  for (name in c("category_a", "category_c1", "category_e", "category")) {
+    expect_true(is.ordered(ours[[name]]) &&
+                  identical(levels(ours[[name]]), c("none", "VU", "EN", "CR")), info = name)
+    theirs[[name]] <- factor(theirs[[name]], levels = levels(ours[[name]]), ordered = TRUE)
+  }
+  expect_identical(ours, theirs)
+  ours <- mp_about(risky, start_year = 1990, generation_time = "auto")
+  theirs <- cli(ours, "--about", "--generation-time", "auto", "--start-year", "1990", risky)
+  theirs$simulated_at_time <- as.POSIXct(theirs$simulated_at_time,
+                                         format = "%Y-%m-%dT%H:%M:%S", tz = "UTC")
+  expect_identical(ours, theirs)
+  expect_error(mp_threat(risky, mature_share = 0), class = "ternwick_argument_error")
+  expect_error(mp_threat(risky, generation_time = "soon"), "generation_time")
   expect_true(nrow(ours) > 0)
   # The inputs: every field of the patch lines, the setting lines, and the long table
   # joined with K and the initial abundance.
@@ -105,7 +122,8 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   # Across files, every table that is summarised equals TernwickRange --across-files.
   across <- list(list("metrics", list(start_year = 1990), character()),
                  list("totals", list(start_year = 1990), "--totals"),
-                 list("about", list(), "--about"),
+                 list("about", list(start_year = 1990), "--about"),
+                 list("threat", list(start_year = 1990), "--threat"),
                  list("risk", list(thresholds = c(0, 150.5, 900)),
                       c("--risk", "--thresholds", "0,150.5,900")),
                  list("quasi-extinction", list(start_year = 1990), "--quasi-extinction"),

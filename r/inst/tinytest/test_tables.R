@@ -95,7 +95,7 @@ expect_identical(sort(unique(first$patch), method = "radix"),
 
 # Every function's columns and their R types follow the tables' declarations.
 types <- list(whole = "integer", number = "numeric", text = "character",
-              `date-time` = "POSIXct", logical = "logical")
+              `date-time` = "POSIXct", logical = "logical", category = "ordered")
 # The tables come from the catalog: a table added there is checked here too.
 offered <- mp_tables()[mp_tables()[["function"]] != "", ]
 expect_true(all(c("read_mp", "range_metrics", "mp_risk") %in% offered[["function"]]))
@@ -111,7 +111,9 @@ for (case in Map(list, lapply(offered[["function"]], get, envir = asNamespace("t
   declared$column[repeated] <- vapply(seq_along(digits), function(i) {
     sub("NN", digits[i], declared$column[repeated][i])
   }, "")
-  frame <- case[[1]](heathland)
+  # The threat needs the years of a step, which the example's layout does not give.
+  frame <- if (case[[2]] == "threat") case[[1]](heathland, years_per_step = 1) else
+    case[[1]](heathland)
   expect_identical(names(frame), declared$column, info = case[[2]])
   for (k in seq_len(nrow(declared))) {
     expect_true(inherits(frame[[k]], types[[declared$type[k]]]) ||
