@@ -10,6 +10,7 @@
 #include "model/TNumberTools.h"
 #include "pictures/TRangeHtml.h"
 #include "pictures/TRangeSvg.h"
+#include "tables/TThreatTables.h"
 #include "writer/TAtomicFile.h"
 
 namespace ternwick {
@@ -68,6 +69,23 @@ std::string RangeTitle(const TRangeOptions& options) {
   return "Range dynamics of " + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
+// The red-list category of each of `years` (-1 where not judged); empty when the file's
+// time steps are not in years (and no --years-per-step) or it holds no results.
+std::vector<int> ThreatLevels(const TModelResults& results, const std::vector<long>& years,
+                              const TRangeOptions& options) {
+  const TThreatTables::Threat threat =
+      TThreatTables::Of(options.file, results, options.settings, false);
+  std::vector<int> levels;
+  if (threat.years.empty()) return levels;
+  for (const long year : years) {
+    const long t = year - options.settings.startYear;
+    levels.push_back(t >= 0 && t < static_cast<long>(threat.years.size())
+                         ? static_cast<int>(threat.years[static_cast<size_t>(t)].category)
+                         : -1);
+  }
+  return levels;
+}
+
 }  // namespace
 
 void TRangePictureFiles::WritePicture(const TPatches* patches, const TModelResults& results,
@@ -107,6 +125,7 @@ void TRangePictureFiles::WritePicture(const TPatches* patches, const TModelResul
     picture.paths.push_back(std::move(drawn));
   }
   picture.risk = TRiskPanels::Of(results, options.settings.startYear);
+  picture.threat = ThreatLevels(results, picture.years, options);
 
   WriteWhole(options.svgFile, TRangeSvg::Draw(picture));
 }
@@ -141,6 +160,7 @@ void TRangePictureFiles::WriteView(const TPatches* patches, const TModelResults&
   }
   if (!anySd) view.sd.clear();
   view.area = TCentroidTools::GetMCPAreas(patches, options.settings.occupiedAbove);
+  view.threat = ThreatLevels(results, view.years, options);
   for (const DrawnSeries& path : DrawnPaths(m, options)) {
     TRangeHtml::Path drawn{path.label, path.colour, {}};
     for (const long year : view.years) {

@@ -97,6 +97,17 @@ std::string Data(const TRangeHtml::View& view) {
   AppendNumbers(out, view.total);
   out += ",\"area\":";
   AppendNumbers(out, view.area);
+  // The red-list band: a level a year (null: not judged), or null for none.
+  if (view.threat.empty()) {
+    out += ",\"threat\":null";
+  } else {
+    out += ",\"threat\":[";
+    for (size_t i = 0; i < view.threat.size(); ++i) {
+      if (i > 0) out += ',';
+      out += view.threat[i] < 0 ? "null" : std::to_string(view.threat[i]);
+    }
+    out += ']';
+  }
   const TRiskPanels& risk = view.risk;
   if (risk.HasCurve()) {
     out += ",\"risk\":{\"thresholds\":";

@@ -45,6 +45,9 @@ class TRangeHtml {
     std::vector<Path> paths;
     std::vector<double> total;
     std::vector<double> area;
+    // The red-list category of each year as the picture has it (TRangeSvg::Picture);
+    // empty: no band.
+    std::vector<int> threat;
     // The risk of decline, as the picture draws it: with either panel, the page gains a
     // third canvas.
     TRiskPanels risk;

@@ -24,7 +24,7 @@ struct Box {
 const Box kMap = {80, 100, 560, 480};
 // The two time panels share the year axis: total population above, polygon area below.
 const Box kTotal = {790, 100, 300, 220};
-const Box kArea = {790, 360, 300, 220};
+const Box kArea = {790, 380, 300, 200};
 // The risk column, right of the time panels: the risk curve above, the time to
 // quasi-extinction below.
 const Box kRisk = {1190, 100, 260, 200};
@@ -639,9 +639,54 @@ void DrawRisk(std::string& svg, const TRangeSvg::Picture& picture) {
   }
 }
 
+// The red-list category of each year as a band under the total panel, on its year axis,
+// with a legend of the categories below it. Years not judged are left blank.
+void DrawThreatBand(std::string& svg, const TRangeSvg::Picture& picture) {
+  if (picture.threat.empty() || picture.years.empty()) return;
+  Range years;
+  for (const long year : picture.years) years.Add(static_cast<double>(year));
+  years.Settle(0, 1);
+  const Box& box = kTotal;
+  auto X = [&](double year) {
+    return box.left + (year - years.low) / (years.high - years.low) * box.width;
+  };
+  const double top = box.Bottom() + 8, height = 10;
+  svg += "<g id=\"threat-band\" font-size=\"11\" fill=\"#333\">\n";
+  // Each run of one category as one rectangle, from half a year before its first year to
+  // half a year after its last, within the panel.
+  const size_t count = std::min(picture.years.size(), picture.threat.size());
+  for (size_t i = 0; i < count;) {
+    size_t j = i;
+    while (j + 1 < count && picture.threat[j + 1] == picture.threat[i]) ++j;
+    if (picture.threat[i] >= 0) {
+      const double from = std::max(box.left, X(static_cast<double>(picture.years[i]) - 0.5));
+      const double to = std::min(box.Right(), X(static_cast<double>(picture.years[j]) + 0.5));
+      svg += "<rect class=\"threat-" + std::to_string(picture.threat[i]) + "\" x=\"" + Num(from) +
+             "\" y=\"" + Num(top) + "\" width=\"" + Num(std::max(0.5, to - from)) +
+             "\" height=\"" + Num(height) + "\" fill=\"" + TRangeSvg::ThreatColour(picture.threat[i]) +
+             "\"/>\n";
+    }
+    i = j + 1;
+  }
+  svg += "<rect x=\"" + Num(box.left) + "\" y=\"" + Num(top) + "\" width=\"" + Num(box.width) +
+         "\" height=\"" + Num(height) + "\" fill=\"none\" stroke=\"#444\" stroke-width=\"0.5\"/>\n";
+  double x = box.left;
+  Text(svg, x, top + height + 14, "red-list category:");
+  x += 100;
+  const char* names[] = {"none", "VU", "EN", "CR"};
+  for (int level = 0; level < 4; ++level) {
+    svg += "<rect x=\"" + Num(x) + "\" y=\"" + Num(top + height + 5) +
+           "\" width=\"10\" height=\"10\" fill=\"" + TRangeSvg::ThreatColour(level) + "\"/>\n";
+    Text(svg, x + 14, top + height + 14, names[level]);
+    x += level == 0 ? 50 : 40;
+  }
+  svg += "</g>\n";
+}
+
 void DrawTime(std::string& svg, const TRangeSvg::Picture& picture) {
   DrawSeries(svg, picture, kTotal, "total", picture.total, "Total population (individuals)",
              kOrange, false);
+  DrawThreatBand(svg, picture);
   DrawSeries(svg, picture, kArea, "mcp", picture.area,
              "Area of the minimum convex polygon (" + picture.unit + "\u00b2)", kBlue, true);
 }
@@ -757,6 +802,19 @@ std::string ShortenMiddle(const std::string& text, size_t most) {
 }
 
 }  // namespace
+
+const char* TRangeSvg::ThreatColour(int level) {
+  switch (level) {
+    case 3:
+      return "#D81E05";
+    case 2:
+      return "#FC7F3F";
+    case 1:
+      return "#F9E814";
+    default:
+      return "#60C659";
+  }
+}
 
 std::string TRangeSvg::Draw(const Picture& picture) {
   const double width = HasRisk(picture) ? kRiskWidth : kWidth;

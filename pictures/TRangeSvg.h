@@ -45,10 +45,16 @@ class TRangeSvg {
     std::vector<long> years;
     std::vector<double> total;
     std::vector<double> area;
+    // The red-list category of each of `years` (-1 not judged, 0 none, 1 VU, 2 EN,
+    // 3 CR), drawn as a band under the total; empty: no band.
+    std::vector<int> threat;
     // The risk of decline, when the file holds its results: with either panel, the
     // picture gains a column on the right.
     TRiskPanels risk;
   };
+
+  // The colours of the red-list categories none, VU, EN and CR, in the usual palette.
+  static const char* ThreatColour(int level);
 
   // The SVG document for `picture`. Non-finite values are left out of the drawing.
   static std::string Draw(const Picture& picture);

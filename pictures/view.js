@@ -136,7 +136,27 @@
   var TL = 64, TW = time.width - TL - 14, panels = [
     { title: "Total population (individuals)", values: D.total, colour: ORANGE, top: 24, height: 220 },
     { title: "Area of the minimum convex polygon (" + D.unit + "\u00b2)", values: D.area, colour: BLUE,
-      top: 290, height: 220 }];
+      top: 300, height: 210 }];
+  // The red-list category of each year as a band under the total panel (null: not
+  // judged), in the picture's colours: none, VU, EN, CR.
+  var THREAT = ["#60C659", "#F9E814", "#FC7F3F", "#D81E05"], THREAT_NAMES = ["none", "VU", "EN", "CR"];
+  function drawThreat() {
+    if (!D.threat || !Y) return;
+    var top = panels[0].top + panels[0].height + 8, half = 0.5 / Math.max(1, lastYear - first) * TW;
+    for (var j = 0; j < Y; j++) {
+      if (D.threat[j] === null) continue;
+      var x0 = Math.max(TL, TX(D.years[j]) - half), x1 = Math.min(TL + TW, TX(D.years[j]) + half);
+      tc.fillStyle = THREAT[D.threat[j]]; tc.fillRect(x0, top, Math.max(0.5, x1 - x0), 10);
+    }
+    tc.strokeStyle = "#444"; tc.lineWidth = 0.5; tc.strokeRect(TL, top, TW, 10);
+    tc.fillStyle = "#333"; tc.font = "11px sans-serif"; tc.textAlign = "left";
+    var x = TL;
+    tc.fillText("red-list category:", x, top + 24); x += 100;
+    THREAT_NAMES.forEach(function (name, level) {
+      tc.fillStyle = THREAT[level]; tc.fillRect(x, top + 15, 10, 10);
+      tc.fillStyle = "#333"; tc.fillText(name, x + 14, top + 24); x += level === 0 ? 50 : 40;
+    });
+  }
   var first = Y ? D.years[0] : 0, lastYear = Y ? D.years[Y - 1] : 1;
   function TX(year) { return TL + (year - first) / Math.max(1, lastYear - first) * TW; }
   function drawTime() {
@@ -179,6 +199,7 @@
       tc.moveTo(TX(D.years[shown]), p.top); tc.lineTo(TX(D.years[shown]), p.top + p.height);
       tc.stroke(); tc.setLineDash([]);
     });
+    drawThreat();
   }
 
   // The risk of decline, when the file holds its results: the risk curve, and the time

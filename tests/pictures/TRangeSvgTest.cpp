@@ -123,4 +123,25 @@ TEST(TRangeSvgTest, RiskPanelsOnlyForRunsWithResults) {
               AllOf(HasSubstr("id=\"quasi-extinction-panel\""), HasSubstr("(below 20)")));
 }
 
+TEST(TRangeSvgTest, TheThreatBandRunsOfOneCategoryWithALegend) {
+  TRangeSvg::Picture picture = SmallPicture();
+  EXPECT_THAT(TRangeSvg::Draw(picture), Not(HasSubstr("threat-band")));
+  picture.years = {2000, 2001, 2002, 2003, 2004};
+  picture.total = {100, 90, 50, 10, 5};
+  picture.area = {1, 1, 1, 1, 1};
+  picture.threat = {1, 1, 3, 0, -1};  // VU twice, CR, none, then not judged
+  const std::string svg = TRangeSvg::Draw(picture);
+  EXPECT_THAT(svg, AllOf(HasSubstr("id=\"threat-band\""), HasSubstr("red-list category:")));
+  // One rectangle a run, half a year either side, within the panel: VU from 2000 to 2001.5
+  // (x 790 to 790 + 1.5 / 4 * 300), CR from 2001.5 to 2002.5.
+  const bool vu = svg.find("class=\"threat-1\" x=\"790.00\" y=\"328.00\" width=\"112.50\"") !=
+                  std::string::npos;
+  EXPECT_TRUE(vu);
+  EXPECT_THAT(svg, HasSubstr("class=\"threat-3\" x=\"902.50\" y=\"328.00\" width=\"75.00\" "
+                             "height=\"10.00\" fill=\"#D81E05\""));
+  EXPECT_THAT(svg, HasSubstr("class=\"threat-0\""));
+  EXPECT_THAT(svg, Not(HasSubstr("class=\"threat--1\"")));
+  EXPECT_THAT(svg, Not(HasSubstr("class=\"threat-2\"")));
+}
+
 }  // namespace
