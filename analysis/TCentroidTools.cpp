@@ -14,6 +14,7 @@
 
 #include "geometry/TPointTools.h"
 #include "model/TArgumentTools.h"
+#include "model/TExactSum.h"
 #include "model/TOwnership.h"
 
 namespace ternwick {
@@ -53,56 +54,53 @@ void RequireWindow(long n) {
   throw std::runtime_error("Position is outside the series");
 }
 
-// The plain mean of the points of the patches that a population occupies, summed in
-// the order they are added; (NaN, NaN) for none.
+// The plain mean of the points of the patches that a population occupies, its sums
+// rounded once (TExactSum), so that it does not depend on the order of the patches;
+// (NaN, NaN) for none.
 class PlainMean {
  public:
   explicit PlainMean(double threshold = 0) : threshold_(threshold) {}
   void Add(const TPoint& point, double population) {
     if (!TPatch::IsOccupying(population, threshold_)) return;
-    sx_ += point.X();
-    sy_ += point.Y();
+    sx_.Add(point.X());
+    sy_.Add(point.Y());
     ++count_;
   }
-  TPoint Value() const { return TPoint(sx_ / count_, sy_ / count_); }
+  TPoint Value() const { return TPoint(sx_.Value() / count_, sy_.Value() / count_); }
 
  private:
   double threshold_;
-  double sx_ = 0.0;
-  double sy_ = 0.0;
+  TExactSum sx_;
+  TExactSum sy_;
   int count_ = 0;
 };
 
 // The mean of points weighted by their populations, zero and negative ones included,
-// summed in the order they are added; (NaN, NaN) when the weights sum to 0.
+// its sums rounded once; (NaN, NaN) when the weights sum to 0.
 class WeightedMean {
  public:
   void Add(const TPoint& point, double population) {
-    sx_ += point.X() * population;
-    sy_ += point.Y() * population;
-    sw_ += population;
+    sx_.Add(point.X() * population);
+    sy_.Add(point.Y() * population);
+    sw_.Add(population);
     // The same sums with the populations scaled by a power of two, which is exact: they
     // stand in where a population near the largest double overflows a plain sum.
     const double scaled = population * kScale;
-    tx_ += point.X() * scaled;
-    ty_ += point.Y() * scaled;
-    tw_ += scaled;
+    tx_.Add(point.X() * scaled);
+    ty_.Add(point.Y() * scaled);
+    tw_.Add(scaled);
   }
   TPoint Value() const {
-    if (std::isfinite(sx_) && std::isfinite(sy_) && std::isfinite(sw_)) {
-      return TPoint(sx_ / sw_, sy_ / sw_);
+    const double sx = sx_.Value(), sy = sy_.Value(), sw = sw_.Value();
+    if (std::isfinite(sx) && std::isfinite(sy) && std::isfinite(sw)) {
+      return TPoint(sx / sw, sy / sw);
     }
-    return TPoint(tx_ / tw_, ty_ / tw_);
+    return TPoint(tx_.Value() / tw_.Value(), ty_.Value() / tw_.Value());
   }
 
  private:
   static constexpr double kScale = 0x1p-600;
-  double sx_ = 0.0;
-  double sy_ = 0.0;
-  double sw_ = 0.0;
-  double tx_ = 0.0;
-  double ty_ = 0.0;
-  double tw_ = 0.0;
+  TExactSum sx_, sy_, sw_, tx_, ty_, tw_;
 };
 
 // The mean of the patches that record `year`, each with its population, in name order.
@@ -361,20 +359,20 @@ std::vector<long> TCentroidTools::MakeYearList(const TPatches* patches) {
 
 double TCentroidTools::SumPopulations(const TPatches* patches, long year) {
   TArgumentTools::RequireNotNull(patches, "TCentroidTools::SumPopulations", "patches");
-  double sum = 0.0;
+  TExactSum sum;
   patches->ForEachPatch([&](const TPatch* patch) {
-    if (const double* population = patch->FindYear(year)) sum += *population;
+    if (const double* population = patch->FindYear(year)) sum.Add(*population);
   });
-  return sum;
+  return sum.Value();
 }
 
 double TCentroidTools::SumPopulations(const TYearGrid& grid, size_t row) {
   const double* populations = grid.Row(row);
-  double sum = 0.0;
+  TExactSum sum;
   for (size_t p = 0; p < grid.NumPatches(); ++p) {
-    if (grid.Has(row, p)) sum += populations[p];
+    if (grid.Has(row, p)) sum.Add(populations[p]);
   }
-  return sum;
+  return sum.Value();
 }
 
 std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(const TPatches* patches, long year) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/TExactSum.h"
 #include "model/TPatch.h"
 
 namespace ternwick {
@@ -16,11 +17,12 @@ void TTurnover::Occupancy(const double* populations, size_t count, double thresh
 
 void TTurnover::Shares(const double* populations, size_t count, std::vector<double>& shares) {
   shares.resize(count);
-  double total = 0;
+  TExactSum sum;
   for (size_t i = 0; i < count; ++i) {
     shares[i] = std::isnan(populations[i]) ? 0 : populations[i];
-    total += shares[i];
+    sum.Add(shares[i]);
   }
+  const double total = sum.Value();
   if (!(total != 0) || std::isnan(total)) {
     shares.clear();
     return;

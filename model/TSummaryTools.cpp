@@ -4,21 +4,21 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/TExactSum.h"
+
 namespace ternwick {
 
 double TSummaryTools::Mean(const std::vector<double>& values) {
   if (values.empty()) return std::nan("");
-  double sum = 0.0;
-  for (const double value : values) sum += value;
-  return sum / static_cast<double>(values.size());
+  return TExactSum::Of(values.data(), values.size()) / static_cast<double>(values.size());
 }
 
 double TSummaryTools::SampleSd(const std::vector<double>& values) {
   if (values.size() < 2) return std::nan("");
   const double mean = Mean(values);
-  double squares = 0.0;
-  for (const double value : values) squares += (value - mean) * (value - mean);
-  return std::sqrt(squares / static_cast<double>(values.size() - 1));
+  TExactSum squares;
+  for (const double value : values) squares.Add((value - mean) * (value - mean));
+  return std::sqrt(squares.Value() / static_cast<double>(values.size() - 1));
 }
 
 double TSummaryTools::Quantile(const std::vector<double>& sorted, double p) {

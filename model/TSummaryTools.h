@@ -8,7 +8,7 @@ namespace ternwick {
 // the sample standard deviation and the quantiles that the tables report.
 class TSummaryTools {
  public:
-  // The mean of `values`, summed in their order; NaN for none.
+  // The mean of `values`, their sum rounded once (TExactSum); NaN for none.
   static double Mean(const std::vector<double>& values);
 
   // The sample standard deviation (divisor n - 1) of `values`, about Mean(values); NaN

@@ -17,9 +17,9 @@ def div(a, b):
 
 
 def weighted(pts):  # [(x, y, w)]
-    sx = sy = sw = 0.0
-    for x, y, w in pts:
-        sx, sy, sw = sx + x * w, sy + y * w, sw + w
+    sx = math.fsum(x * w for x, _, w in pts)
+    sy = math.fsum(y * w for _, y, w in pts)
+    sw = math.fsum(w for _, _, w in pts)
     return div(sx, sw), div(sy, sw)
 
 
@@ -79,11 +79,12 @@ def main(path, start, tool_csv):
     for year in range(years[0], years[-1] + 1):
         rec = [(patches[n][0], patches[n][1], patches[n][2][year]) for n in names if year in patches[n][2]]
         occ = [(x, y) for x, y, w in rec if w > 0]
-        mean = (div(sum(x for x, _ in occ), len(occ)), div(sum(y for _, y in occ), len(occ)))
+        mean = (div(math.fsum(x for x, _ in occ), len(occ)),
+                div(math.fsum(y for _, y in occ), len(occ)))
         wmean = weighted(rec)
         shift = (wmean[0] - previous[0], wmean[1] - previous[1]) if previous else (math.nan, math.nan)
         previous = wmean
-        rows.append([year, sum(w for _, _, w in rec), len(occ), *mean, *wmean,
+        rows.append([year, math.fsum(w for _, _, w in rec), len(occ), *mean, *wmean,
                      *edge(order, patches, year, True), *edge(order, patches, year, False),
                      hull_area(occ), *shift])
     got = [l.split(",") for l in open(tool_csv).read().splitlines()[1:]]
@@ -92,7 +93,11 @@ def main(path, start, tool_csv):
     for want, have in zip(rows, got):
         for col, (w, h) in enumerate(zip(want, have)):
             h = math.nan if h == "NA" else float(h)
-            same = (math.isnan(w) and math.isnan(h)) or abs(w - h) <= 1e-9 * max(1.0, abs(w))
+            # The totals and the plain and weighted means are sums rounded once, as
+            # math.fsum gives them: exactly equal. The edges and areas, within 1e-9.
+            exact = 1 <= col <= 6
+            same = (math.isnan(w) and math.isnan(h)) or (
+                w == h if exact else abs(w - h) <= 1e-9 * max(1.0, abs(w)))
             if not same:
                 sys.exit("year %s column %d: tool %r, reference %r" % (want[0], col, h, w))
     print("all %d rows agree" % len(rows))
