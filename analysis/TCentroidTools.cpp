@@ -83,24 +83,27 @@ class WeightedMean {
     sx_.Add(point.X() * population);
     sy_.Add(point.Y() * population);
     sw_.Add(population);
-    // The same sums with the populations scaled by a power of two, which is exact: they
-    // stand in where a population near the largest double overflows a plain sum.
+    // Plain sums with the populations scaled by a power of two, which is exact: they
+    // stand in only where a population near the largest double overflows the sums.
     const double scaled = population * kScale;
-    tx_.Add(point.X() * scaled);
-    ty_.Add(point.Y() * scaled);
-    tw_.Add(scaled);
+    tx_ += point.X() * scaled;
+    ty_ += point.Y() * scaled;
+    tw_ += scaled;
   }
   TPoint Value() const {
     const double sx = sx_.Value(), sy = sy_.Value(), sw = sw_.Value();
     if (std::isfinite(sx) && std::isfinite(sy) && std::isfinite(sw)) {
       return TPoint(sx / sw, sy / sw);
     }
-    return TPoint(tx_.Value() / tw_.Value(), ty_.Value() / tw_.Value());
+    return TPoint(tx_ / tw_, ty_ / tw_);
   }
 
  private:
   static constexpr double kScale = 0x1p-600;
-  TExactSum sx_, sy_, sw_, tx_, ty_, tw_;
+  TExactSum sx_, sy_, sw_;
+  double tx_ = 0.0;
+  double ty_ = 0.0;
+  double tw_ = 0.0;
 };
 
 // The mean of the patches that record `year`, each with its population, in name order.
@@ -367,12 +370,7 @@ double TCentroidTools::SumPopulations(const TPatches* patches, long year) {
 }
 
 double TCentroidTools::SumPopulations(const TYearGrid& grid, size_t row) {
-  const double* populations = grid.Row(row);
-  TExactSum sum;
-  for (size_t p = 0; p < grid.NumPatches(); ++p) {
-    if (grid.Has(row, p)) sum.Add(populations[p]);
-  }
-  return sum.Value();
+  return grid.Total(row);
 }
 
 std::vector<TPoint*> TCentroidTools::GetNonzeroPoints(const TPatches* patches, long year) {

@@ -8,6 +8,7 @@
 #endif
 
 #include "analysis/TCentroidTools.h"
+#include "model/TExactSum.h"
 
 namespace ternwick {
 
@@ -89,12 +90,23 @@ TYearGrid::TYearGrid(const TPatches* patches) : years_(TCentroidTools::MakeYearL
       values_[static_cast<size_t>(own[i] - years_.front()) * count + p] = columns[p].populations[i];
     }
   }
-  if (!storedNaN) return;
-  present_.assign(count * rows, 0);
-  for (size_t p = 0; p < count; ++p) {
-    for (const long year : list[p]->GetYearList()) {
-      present_[static_cast<size_t>(year - years_.front()) * count + p] = 1;
+  if (storedNaN) {
+    present_.assign(count * rows, 0);
+    for (size_t p = 0; p < count; ++p) {
+      for (const long year : list[p]->GetYearList()) {
+        present_[static_cast<size_t>(year - years_.front()) * count + p] = 1;
+      }
     }
+  }
+  // Each row's total, once: the metrics, the edges and the pictures all ask for it.
+  totals_.resize(rows);
+  for (size_t k = 0; k < rows; ++k) {
+    const double* row = Row(k);
+    TExactSum sum;
+    for (size_t p = 0; p < count; ++p) {
+      if (Has(k, p)) sum.Add(row[p]);
+    }
+    totals_[k] = sum.Value();
   }
 }
 

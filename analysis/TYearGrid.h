@@ -29,6 +29,9 @@ class TYearGrid {
   // where the patch holds none for that year.
   const double* Row(size_t k) const { return values_.get() + k * points_.size(); }
 
+  // The sum of the populations held in row `k`, rounded once (TExactSum).
+  double Total(size_t k) const { return totals_[k]; }
+
   // True when patch `p` holds a population in row `k`, NaN ones included.
   bool Has(size_t k, size_t p) const {
     return present_.empty() ? !std::isnan(values_[k * points_.size() + p])
@@ -47,6 +50,7 @@ class TYearGrid {
   // Which cells hold a population; kept only when some population is itself NaN, since
   // otherwise NaN alone marks a missing one.
   std::vector<char> present_;
+  std::vector<double> totals_;  // one a row
 };
 
 }  // namespace ternwick

@@ -287,9 +287,18 @@ class ModelReading {
                                         patchLineError_)
                 : MakePatchOrNull(line);
     if (!patch) {
-      if (!layout_)
-        throw std::runtime_error(ShortPatchLine(TReadTools::Where(in_.LineNumber(), source_)));
-      return false;
+      if (layout_) return false;
+      // Not a patch line where the list would start: the file is most likely no model
+      // file at all (a text that mentions "Pop"), and is told so.
+      if (patches_->GetNumPatches() == 0 && !inPatchList_) {
+        throw std::runtime_error(
+            (source_.empty() ? std::string("The file") : source_) +
+            " does not look like a model file: its first line is not "
+                      "\"Metapopulation input file ...\", and line " +
+            std::to_string(in_.LineNumber()) +
+            ", where the patch list would start, is not a patch line (name, x, y)");
+      }
+      throw std::runtime_error(ShortPatchLine(TReadTools::Where(in_.LineNumber(), source_)));
     }
     if (layout_) {
       const std::string fault = TPatchLine::LayoutFault(line);

@@ -63,6 +63,18 @@ TCell IndexCell(const TPatch* patch) {
 
 }  // namespace
 
+namespace {
+
+// A value given, as messages quote it: the shortest decimal, numbers joined by commas.
+std::string Shown(double value) { return TNumberTools::ShortestToString(value); }
+std::string Shown(const std::vector<double>& values) {
+  std::string text;
+  for (size_t k = 0; k < values.size(); ++k) text += (k > 0 ? "," : "") + Shown(values[k]);
+  return text;
+}
+
+}  // namespace
+
 template <typename Number>
 Number TRangeSettings::ParseNumber(const std::string& label, const std::string& text) {
   Number value{};
@@ -82,7 +94,7 @@ template double TRangeSettings::ParseNumber<double>(const std::string&, const st
 
 void TRangeSettings::SetProportion(double value, const std::string& label) {
   if (!(value > 0 && value <= 1)) {
-    throw TArgumentError(label + " must be above 0 and at most 1");
+    throw TArgumentError(label + " must be above 0 and at most 1, not '" + Shown(value) + "'");
   }
   proportion = value;
 }
@@ -105,30 +117,44 @@ void TRangeSettings::SetSmoothing(const std::string& given, const std::string& l
   const size_t colon = text.find(':');
   const std::string kind = text.substr(0, colon);
   const std::string value = colon == std::string::npos ? "" : text.substr(colon + 1);
+  auto refuse = [&]() {
+    throw TArgumentError(label + " takes none, median:N, mean:N or exp:A, not '" + given + "'");
+  };
+  if ((kind == "median" || kind == "mean" || kind == "exp") && value.empty()) refuse();
   if (kind == "median" || kind == "mean") {
     const long parsed = ParseNumber<long>(label + " " + kind, value);
-    if (parsed < 1) throw TArgumentError(label + " " + kind + " needs a window of at least 1");
+    if (parsed < 1) {
+      throw TArgumentError(label + " " + kind + " needs a window of at least 1, not '" + given +
+                           "'");
+    }
     smoothing = kind == "median" ? TSmoothing::kMedian : TSmoothing::kMean;
     window = parsed;
   } else if (kind == "exp") {
     const double parsed = ParseNumber<double>(label + " exp", value);
-    if (parsed < 0 || parsed > 1) throw TArgumentError(label + " exp needs a weight from 0 to 1");
+    if (parsed < 0 || parsed > 1) {
+      throw TArgumentError(label + " exp needs a weight from 0 to 1, not '" + given + "'");
+    }
     smoothing = TSmoothing::kExponential;
     alpha = parsed;
   } else {
-    throw TArgumentError(label + " takes none, median:N, mean:N or exp:A, not '" + given + "'");
+    refuse();
   }
   smooth = text;
 }
 
 void TRangeSettings::SetClean(long run, const std::string& label) {
-  if (run < 0) throw TArgumentError(label + " needs a run length of 0 or more");
+  if (run < 0) {
+    throw TArgumentError(label + " needs a run length of 0 or more, not '" + std::to_string(run) +
+                         "'");
+  }
   clean = true;
   cleanRun = run;
 }
 
 void TRangeSettings::SetCellSize(double size, const std::string& label) {
-  if (!(size > 0) || !std::isfinite(size)) throw TArgumentError(label + " must be above 0");
+  if (!(size > 0) || !std::isfinite(size)) {
+    throw TArgumentError(label + " must be above 0, not '" + Shown(size) + "'");
+  }
   cellSize = size;
   scaled = true;
 }
@@ -150,7 +176,11 @@ std::vector<double> TRangeSettings::ParseNumbers(const std::string& label,
     std::string value = text.substr(start, comma == std::string::npos ? comma : comma - start);
     while (!value.empty() && value.front() == ' ') value.erase(0, 1);
     while (!value.empty() && value.back() == ' ') value.pop_back();
-    values.push_back(ParseNumber<double>(label, value));
+    try {
+      values.push_back(ParseNumber<double>(label, value));
+    } catch (const TArgumentError&) {
+      throw TArgumentError(label + " needs numbers separated by commas, not '" + text + "'");
+    }
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -164,13 +194,17 @@ void TRangeSettings::SetThresholds(const std::string& text, const std::string& l
 void TRangeSettings::SetThresholds(const std::vector<double>& values, const std::string& label) {
   if (values.empty()) throw TArgumentError(label + " needs one threshold or more");
   for (const double value : values) {
-    if (!std::isfinite(value)) throw TArgumentError(label + " needs finite numbers");
+    if (!std::isfinite(value)) {
+      throw TArgumentError(label + " needs finite numbers, not '" + Shown(values) + "'");
+    }
   }
   thresholds = values;
 }
 
 void TRangeSettings::SetAooCell(double size, const std::string& label) {
-  if (!(size > 0) || !std::isfinite(size)) throw TArgumentError(label + " must be above 0");
+  if (!(size > 0) || !std::isfinite(size)) {
+    throw TArgumentError(label + " must be above 0, not '" + Shown(size) + "'");
+  }
   aooCell = size;
 }
 
@@ -188,7 +222,7 @@ void TRangeSettings::SetGenerationTime(double years, const std::string& label) {
   generationLabel = label;
   if (!(years >= 0) || !std::isfinite(years)) {
     throw TArgumentError(label + " must be 'auto' or a number of years, 0 or more, not '" +
-                         TNumberTools::ShortestToString(years) + "'");
+                         Shown(years) + "'");
   }
   generationAuto = false;
   generationTime = years;
@@ -197,7 +231,7 @@ void TRangeSettings::SetGenerationTime(double years, const std::string& label) {
 void TRangeSettings::SetMatureShare(double share, const std::string& label) {
   if (!(share > 0 && share <= 1)) {
     throw TArgumentError(label + " must be above 0 and at most 1, not '" +
-                         TNumberTools::ShortestToString(share) + "'");
+                         Shown(share) + "'");
   }
   matureShare = share;
 }
@@ -206,7 +240,7 @@ void TRangeSettings::SetYearsPerStep(double years, const std::string& label) {
   yearsPerStepLabel = label;
   if (!(years > 0) || !std::isfinite(years)) {
     throw TArgumentError(label + " must be a number of years above 0, not '" +
-                         TNumberTools::ShortestToString(years) + "'");
+                         Shown(years) + "'");
   }
   yearsPerStep = years;
 }
@@ -218,28 +252,36 @@ double TRangeSettings::AooCell() const {
 }
 
 void TRangeSettings::SetQuantiles(const std::string& text, const std::string& label) {
-  SetQuantiles(ParseNumbers(label, text), label);
+  SetQuantiles(ParseNumbers(label, text), label, text);
 }
 
 void TRangeSettings::SetQuantiles(const std::vector<double>& values, const std::string& label) {
+  SetQuantiles(values, label, Shown(values));
+}
+
+void TRangeSettings::SetQuantiles(const std::vector<double>& values, const std::string& label,
+                                  const std::string& given) {
   if (values.empty()) throw TArgumentError(label + " needs one quantile or more");
   std::vector<std::string> digits;
   for (const double q : values) {
     if (!(q >= 0.00001 && q < 1)) {
-      throw TArgumentError(label + " must lie above 0 and below 1 (from 0.00001)");
+      throw TArgumentError(label + " must each lie above 0 (from 0.00001) and below 1, not '" +
+                           given + "'");
     }
     digits.push_back(QuantileDigits(q));
   }
   std::vector<std::string> sorted = digits;
   std::sort(sorted.begin(), sorted.end());
   if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
-    throw TArgumentError(label + " names a quantile twice");
+    throw TArgumentError(label + " names a quantile twice: '" + given + "'");
   }
   quantiles = values;
 }
 
 void TRangeSettings::SetAlong(double degrees, const std::string& label) {
-  if (!std::isfinite(degrees)) throw TArgumentError(label + " needs a finite number of degrees");
+  if (!std::isfinite(degrees)) {
+    throw TArgumentError(label + " needs a finite number of degrees, not '" + Shown(degrees) + "'");
+  }
   hasAlong = true;
   along = degrees;
 }
@@ -254,7 +296,9 @@ std::string TRangeSettings::QuantileDigits(double q) {
 }
 
 void TRangeSettings::SetOccupiedAbove(double value, const std::string& label) {
-  if (!std::isfinite(value)) throw TArgumentError(label + " needs a finite number");
+  if (!std::isfinite(value)) {
+    throw TArgumentError(label + " needs a finite number, not '" + Shown(value) + "'");
+  }
   occupiedAbove = value;
 }
 

@@ -100,6 +100,9 @@ struct TRangeSettings {
   // Numbers above 0 and below 1, at least one, none twice: "0.05,0.5,0.95".
   void SetQuantiles(const std::string& text, const std::string& label);
   void SetQuantiles(const std::vector<double>& values, const std::string& label);
+  // The same, quoting `given` in its messages.
+  void SetQuantiles(const std::vector<double>& values, const std::string& label,
+                    const std::string& given);
   // Any finite number of degrees.
   void SetAlong(double degrees, const std::string& label);
   // The digits of `q` after "0." in its shortest form, at least two: 0.05 gives "05",

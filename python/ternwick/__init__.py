@@ -343,6 +343,8 @@ def _numbers(name, values, allowed):
     """`values` (a number or a sequence of them) as a list of floats."""
     if isinstance(values, (int, float, np.number)) and not isinstance(values, bool):
         values = [values]
+    if isinstance(values, (str, bytes)):  # a text is not its characters
+        raise ArgumentError(f"{name} must be {allowed}, not {_shown(values)}")
     try:
         listed = list(values)
     except TypeError:
@@ -357,6 +359,8 @@ def _thresholds(thresholds):
     if isinstance(thresholds, (int, float, np.number)) and not isinstance(thresholds, bool):
         thresholds = [thresholds]
     allowed = "None or finite numbers"
+    if isinstance(thresholds, (str, bytes)):  # a text is not its characters
+        raise ArgumentError(f"thresholds must be {allowed}, not {_shown(thresholds)}")
     try:
         values = list(thresholds)
     except TypeError:

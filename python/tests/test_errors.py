@@ -25,6 +25,16 @@ def test_every_error_path(heathland, tmp_path):
         (ternwick.FormatError, "No patch list found in .*table.csv", lambda: ternwick.read_mp(table)),
         (ternwick.FormatError, "cut.mp is cut short", lambda: ternwick.range_metrics(cut)),
         (ternwick.ArgumentError, "not an empty list", lambda: ternwick.read_mp([])),
+        # Every message names the argument and quotes the whole value given.
+        (ternwick.ArgumentError, "thresholds must be None or finite numbers, not '10,50'",
+         lambda: ternwick.mp_risk(heathland, thresholds="10,50")),
+        (ternwick.ArgumentError, "quantiles must be numbers above 0 and below 1, not '0.1'",
+         lambda: ternwick.range_metrics(heathland, quantiles="0.1")),
+        (ternwick.ArgumentError, "smooth takes none, median:N, mean:N or exp:A, not 'median'",
+         lambda: ternwick.range_metrics(heathland, smooth="median")),
+        (ternwick.ArgumentError, r"quantiles must each lie above 0 \(from 0.00001\) and below 1, "
+                                 r"not '1e-06,0.5'",
+         lambda: ternwick.range_metrics(heathland, quantiles=[0.000001, 0.5])),
         (ternwick.ArgumentError, "a path or a list of paths", lambda: ternwick.read_mp(12)),
         (ternwick.ArgumentError, "start_year must be a whole", lambda: ternwick.read_mp(heathland, "1990")),
         (ternwick.ArgumentError, "threads must be a whole number from 1 to 4096, not 0",

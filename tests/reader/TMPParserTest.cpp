@@ -189,6 +189,10 @@ TEST(TMPParserTest, ReportsMalformedModels) {
        "Duplicate patch name \"A\" at line 3 (first at line 1)"},
       {"short patch line", "A,1,2,x.KCH\n\nMigration\n", 0,
        "Patch line 2 has fewer than three fields; a patch line starts with name, x, y"},
+      {"no model at all", "# Notes\nPop goes the weasel\n", 0,
+       "The file does not look like a model file: its first line is not \"Metapopulation "
+       "input file ...\", and line 2, where the patch list would start, is not a patch line "
+       "(name, x, y)"},
       {"resolution without value", "  km\n", 0, "Resolution line 1 has no value before \"km\""},
       {"header without index", twoPatches + "Pop.\n", 0, "Block header line 7 has no patch index"},
       {"data line of spaces", twoPatches + "Pop. 1\n   \n", 0,
