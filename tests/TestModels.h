@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -119,13 +122,34 @@ inline void ExpectSeries(TCentroids* returned, const Contents_t& want) {
   EXPECT_TRUE(SameContents(got, want)) << Show(got);
 }
 
-// A fresh file path for the running test. Tests run as parallel processes, so the path
-// carries the test's name and the process id as well as a counter.
+// The folder of the running test process's files: made on first use, removed with all
+// it holds when the process ends, so that no test leaves files behind.
+class TempFolder {
+ public:
+  static const std::string& Path() {
+    static TempFolder folder;
+    return folder.path_;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  TempFolder() {
+    std::string pattern = ::testing::TempDir() + "ternwick_tests_XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern + "/";
+  }
+  std::string path_;
+};
+
+// A fresh file path for the running test, in the process's TempFolder. The path carries
+// the test's name and a counter.
 inline std::string TempPath(const std::string& suffix) {
   static int counter = 0;
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "ternwick_" + test->test_suite_name() + "_" + test->name() + "_" +
-         std::to_string(getpid()) + "_" + std::to_string(++counter) + suffix;
+  return TempFolder::Path() + "ternwick_" + test->test_suite_name() + "_" + test->name() + "_" +
+         std::to_string(++counter) + suffix;
 }
 
 }  // namespace testmodels

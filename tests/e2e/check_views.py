@@ -12,6 +12,7 @@ import os
 import re
 import subprocess
 import sys
+import shutil
 import tempfile
 import xml.etree.ElementTree as ET
 
@@ -196,4 +197,11 @@ def main(tool, source, artefacts):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2], sys.argv[3])
+    # The pages and pictures are made in a folder of their own, removed whatever happens.
+    _made = tempfile.mkdtemp()
+    _mkdtemp = tempfile.mkdtemp
+    tempfile.mkdtemp = lambda *args, **kwargs: _mkdtemp(*args, dir=_made, **kwargs)
+    try:
+        main(sys.argv[1], sys.argv[2], sys.argv[3])
+    finally:
+        shutil.rmtree(_made, ignore_errors=True)

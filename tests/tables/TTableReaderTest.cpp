@@ -268,7 +268,7 @@ namespace {
 // gives patch 7 two blocks (the second without statistics, so the first's stand) and patch 8 none,
 // patch 9 min and max without sd (no statistics), and patch 10 odd words.
 TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
-  const std::string path = std::string(::testing::TempDir()) + "/ternwick_long_table.mp";
+  const std::string path = testmodels::TempPath("_long_table.mp");
   {
     std::ofstream model(path, std::ios::binary);
     model << "Synthetic model\n";
