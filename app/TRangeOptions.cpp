@@ -91,11 +91,11 @@ void TakeRunOption(const std::string& name, Value value, Flag flag, TRangeOption
     options.jobs = ParseWhole<long>(name, value());
     if (options.jobs < 1) throw TUsageError("--jobs needs 1 or more");
   } else {
-    bool* const switches[] = {&options.failFast, &options.quiet, &options.acrossFiles,
-                              &options.listColumns, &options.listTables};
-    const char* const names[] = {"--fail-fast", "--quiet", "--across-files", "--columns",
-                                 "--tables"};
-    for (size_t k = 0; k < 5; ++k) {
+    bool* const switches[] = {&options.failFast,    &options.quiet,      &options.acrossFiles,
+                              &options.listColumns, &options.listTables, &options.noSubtitle};
+    const char* const names[] = {"--fail-fast", "--quiet",  "--across-files",
+                                 "--columns",   "--tables", "--no-subtitle"};
+    for (size_t k = 0; k < 6; ++k) {
       if (name != names[k]) continue;
       flag();
       *switches[k] = true;
@@ -216,6 +216,9 @@ void CheckWhatApplies(const TRangeOptions& options, const CommandLine& line) {
     if (name == "--unit" && !options.settings.scaled) throw TUsageError("--unit needs --cell-size");
     if (name == "--title" && !picture) {
       throw TUsageError("--title names the picture of --svg or --html");
+    }
+    if (name == "--no-subtitle" && !picture) {
+      throw TUsageError("--no-subtitle applies to the picture of --svg or --html");
     }
     if (name == "--order" && options.table != TRangeTable::kPatches &&
         options.table != TRangeTable::kPatchList) {

@@ -25,6 +25,7 @@ struct TRangeOptions {
   std::string svgFile;
   std::string htmlFile;
   std::string title;  // of the picture and the view; empty: from the file's name
+  bool noSubtitle = false;  // --no-subtitle: no line of settings under the title
   // Many files: --start-year given, every other argument a file.
   bool batch = false;
   std::vector<std::string> files;

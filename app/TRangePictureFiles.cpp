@@ -93,7 +93,7 @@ void TRangePictureFiles::WritePicture(const TPatches* patches, const TModelResul
   TRangeSvg::Picture picture;
   picture.title = RangeTitle(options);
   picture.yUp = options.settings.yUp;
-  picture.settings = PictureSettings(options);
+  picture.settings = options.noSubtitle ? std::string() : PictureSettings(options);
   picture.unit = options.settings.scaled ? options.settings.UnitName() : "map units";
   for (const TPatch* patch : patches->GetPatchList()) {
     picture.patches.emplace_back(patch->GetX(), patch->GetY());
@@ -135,7 +135,7 @@ void TRangePictureFiles::WriteView(const TPatches* patches, const TModelResults&
   TRangeHtml::View view;
   view.title = RangeTitle(options);
   view.file = options.file;
-  view.settings = PictureSettings(options);
+  view.settings = options.noSubtitle ? std::string() : PictureSettings(options);
   view.unit = options.settings.scaled ? options.settings.UnitName() : "map units";
   view.yUp = options.settings.yUp;
   view.occupiedAbove = options.settings.occupiedAbove;

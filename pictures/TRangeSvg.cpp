@@ -603,6 +603,8 @@ void DrawShares(std::string& svg, const Box& box, const char* id, const std::vec
     Text(svg, box.left - 8, Y(v) + 4, TNumberTools::FixedToString(v, 2), "text-anchor=\"end\"");
   }
   Text(svg, box.left, box.top - 8, title, "font-size=\"12\" font-weight=\"bold\"");
+  svg += "<text transform=\"translate(" + Num(box.left - 40) + "," + Num(box.top + box.height / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">share of replications</text>\n";
   std::string d;
   bool pen = false;
   for (size_t i = 0; i < xs.size() && i < shares.size(); ++i) {
@@ -782,6 +784,13 @@ void DrawLegend(std::string& svg, const TRangeSvg::Picture& picture) {
   DrawSizeKey(svg, picture);
 }
 
+// The characters of `text` (UTF-8 aware).
+size_t Glyphs(const std::string& text) {
+  size_t count = 0;
+  for (const char c : TTextTools::ToUtf8(text)) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 // `text` cut in the middle to at most `most` characters (UTF-8 aware), with an ellipsis.
 std::string ShortenMiddle(const std::string& text, size_t most) {
   std::vector<std::string> glyphs;
@@ -818,25 +827,52 @@ const char* TRangeSvg::ThreatColour(int level) {
 
 std::string TRangeSvg::Draw(const Picture& picture) {
   const double width = HasRisk(picture) ? kRiskWidth : kWidth;
+  // Scaled to the width of the window or page it is shown in; its own size is the viewBox.
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      Num(width) + "\" height=\"" + Num(kHeight) + "\" viewBox=\"0 0 " + Num(width) + " " +
-      Num(kHeight) + "\" font-family=\"sans-serif\">\n";
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" viewBox=\"0 0 " + Num(width) +
+      " " + Num(kHeight) + "\" data-width=\"" + Num(width) + "\" font-family=\"sans-serif\">\n";
   svg += "<title>" + Xml(picture.title) + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   // The title fits the picture: a long one loses its middle, not its end.
   Text(svg, kMap.left, 40, ShortenMiddle(picture.title, 80),
        "id=\"title\" font-size=\"20\" font-weight=\"bold\"");
+  const bool results = !picture.years.empty();
   Text(svg, kMap.left, 62,
-       "The range from " + std::to_string(picture.firstYear) + " to " +
-           std::to_string(picture.lastYear) + ": where it lay, how it moved and how large it was",
-       "font-size=\"13\" fill=\"#444\"");
+       results ? "The range from " + std::to_string(picture.firstYear) + " to " +
+                     std::to_string(picture.lastYear) +
+                     ": where it lay, how it moved and how large it was"
+               : std::string("No simulation results: the patches of the model"),
+       "id=\"subtitle\" font-size=\"13\" fill=\"#444\"");
+  // The settings within the map's column, on two lines at most, broken between settings.
   if (!picture.settings.empty()) {
-    Text(svg, kMap.left, 80, ShortenMiddle(picture.settings, 150),
-         "id=\"settings\" font-size=\"11\" fill=\"#555\"");
+    std::vector<std::string> lines(1);
+    const std::string separator = " \u00b7 ";
+    size_t start = 0;
+    while (start <= picture.settings.size()) {
+      size_t end = picture.settings.find(separator, start);
+      const std::string part = picture.settings.substr(
+          start, end == std::string::npos ? std::string::npos : end - start);
+      const std::string joined = lines.back().empty() ? part : lines.back() + separator + part;
+      if (Glyphs(joined) > 100 && !lines.back().empty() && lines.size() < 2) {
+        lines.push_back(part);
+      } else {
+        lines.back() = joined;
+      }
+      if (end == std::string::npos) break;
+      start = end + separator.size();
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+      Text(svg, kMap.left, 80 + 12 * static_cast<double>(k), ShortenMiddle(lines[k], 110),
+           k == 0 ? "id=\"settings\" font-size=\"11\" fill=\"#555\""
+                  : "font-size=\"11\" fill=\"#555\"");
+    }
   }
   DrawMap(svg, picture);
+  if (!results) {
+    svg += "</svg>\n";
+    return svg;
+  }
   DrawTime(svg, picture);
   DrawRisk(svg, picture);
   DrawLegend(svg, picture);

@@ -31,7 +31,7 @@ class TRangeSvg {
 
   struct Picture {
     std::string title;
-    std::string settings;            // the settings used, for the subtitle
+    std::string settings;            // the settings used, for the subtitle; empty: none
     bool yUp = false;                // map y grows upward instead of downward
     std::string unit = "map units";  // of the coordinates
     std::vector<Point> patches;

@@ -50,7 +50,7 @@ struct TRangeSettings {
   TUnit unit = TUnit::kKilometre;
   double occupiedAbove = 0;
   bool yUp = false;
-  TPatchOrder order = TPatchOrder::kName;
+  TPatchOrder order = TPatchOrder::kIndex;
   // Refuse a pipe or device at once rather than wait on it: many files, the packages.
   bool regularFilesOnly = false;
   // The thresholds of the risk curves, in their order; empty: 101 from 0 to the largest

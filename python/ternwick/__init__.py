@@ -305,7 +305,7 @@ def _number(name, value, allowed):
 
 
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
-              occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="name",
+              occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="index",
               thresholds=None, aoo_cell=None, quantiles=(0.05, 0.5, 0.95), along=None,
               generation_time=0, mature_share=1, years_per_step=None):
     start_year = _whole("start_year", start_year, _LONG_MIN, _LONG_MAX,
@@ -486,7 +486,7 @@ def _record(frame, table):
     (NaT where the file's text does not read as one)."""
     frame = frame.copy()
     for name, (kind, _, _, _) in _declared(table).items():
-        if kind == "text":
+        if kind == "text" and name != "file":  # file is categorical in every table
             text = frame[name].astype(object)
             frame[name] = text.where(text.notna(), None)
         elif kind == "date-time":

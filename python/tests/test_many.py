@@ -29,6 +29,11 @@ def test_about_keeps_its_own_file_column(heathland, fenland):
     about = ternwick.mp_about([heathland, fenland])
     assert list(about["file"]) == [heathland, fenland]
     assert list(about.columns[:2]) == ["file", "version"]
+    # One dtype for file in every table: tables merge on it as they come.
+    patches = ternwick.mp_patches([heathland, fenland])
+    assert about["file"].dtype == "category" and patches["file"].dtype == "category"
+    merged = patches.merge(about[["file", "patches"]], on="file")
+    assert len(merged) == len(patches) and merged["patches"].notna().all()
 
 
 def test_a_failing_file_raises_or_is_left_out(heathland, fenland, tmp_path):

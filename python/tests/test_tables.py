@@ -25,7 +25,7 @@ def test_metrics_and_patches_equal_the_tools_csv(heathland):
     assert list(patches.columns) == ["patch", "index", "x", "y", "year", "population", "sd",
                                      "min", "max"]
     assert patches["year"].dtype == np.int64 and patches["index"].dtype == "Int64"
-    by_year = texts(patches).sort_values(["year", "patch"], kind="stable")[
+    by_year = texts(patches).sort_values(["year", "index"], kind="stable")[
         ["year", "patch", "index", "x", "y", "population", "sd", "min", "max"]]
     expected = pd.read_csv(os.path.join(GOLDEN, "heathland-patches.csv"),
                            float_precision="round_trip", dtype={"index": "Int64"})

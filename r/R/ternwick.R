@@ -47,7 +47,7 @@
 
 .settings <- function(start_year = 1, proportion = 0.1, axis = "Y", smooth = "none",
                       clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
-                      y_up = FALSE, order = "name", thresholds = NULL, aoo_cell = NULL,
+                      y_up = FALSE, order = "index", thresholds = NULL, aoo_cell = NULL,
                       quantiles = c(0.05, 0.5, 0.95), along = NULL, generation_time = 0,
                       mature_share = 1, years_per_step = NULL) {
   list(start_year = start_year, proportion = proportion, axis = axis, smooth = smooth,
@@ -87,13 +87,17 @@
   if (!is.numeric(threads) || length(threads) != 1L || is.na(threads)) {
     stop(.condition("threads must be a number from 1 to 4096", "argument"))
   }
-  result <- .Call(ternwick_read, path, table, settings, as.numeric(threads),
+  # Each file is named by the place of its path's first mention, mapped back below to
+  # the path as given, so that `file` holds the caller's own strings unchanged.
+  labels <- as.character(match(path, path) - 1L)
+  shown <- function(label) path[as.integer(label) + 1L]
+  result <- .Call(ternwick_read, path, labels, table, settings, as.numeric(threads),
                   on_error == "stop", isTRUE(across))
   if (!is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }
   for (note in result$notes) message(sub("\n$", "", note))
-  failures <- data.frame(file = as.character(result$failed), kind = as.character(result$kinds),
+  failures <- data.frame(file = shown(result$failed), kind = as.character(result$kinds),
                          line = as.integer(result$lines),
                          message = as.character(result$messages), stringsAsFactors = FALSE)
   if (nrow(failures) > 0L) {
@@ -108,6 +112,13 @@
   }
   declared <- mp_columns(if (isTRUE(across)) "across-files" else table)
   table <- result$table
+  if ("file" %in% names(table)) {
+    if (is.factor(table$file)) {
+      levels(table$file) <- shown(levels(table$file))
+    } else {
+      table$file <- shown(table$file)
+    }
+  }
   for (name in declared$column[declared$type == "category"]) {
     table[[name]] <- factor(as.character(table[[name]]), levels = .category_levels,
                             ordered = TRUE)

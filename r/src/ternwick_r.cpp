@@ -465,12 +465,21 @@ bool OneLogical(SEXP value, const char* what) {
 }
 
 SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP stopAtFailure,
-          SEXP acrossFiles, bool& interrupted) {
+          SEXP acrossFiles, SEXP fileLabels, bool& interrupted) {
   if (!Rf_isString(paths)) throw TArgumentError("path must be a character vector");
   std::vector<std::string> files;
   for (R_xlen_t i = 0; i < Rf_xlength(paths); ++i) {
     if (STRING_ELT(paths, i) == NA_STRING) throw TArgumentError("path holds NA");
     files.emplace_back(R_ExpandFileName(NativePath(STRING_ELT(paths, i)).c_str()));
+  }
+  // Each file is named by its label (the place of its path's first mention), which the R
+  // side maps back to the path as the caller gave it, whatever its encoding.
+  std::vector<std::string> labels;
+  if (!Rf_isString(fileLabels) || Rf_xlength(fileLabels) != Rf_xlength(paths)) {
+    throw TArgumentError("labels must be one text a path");
+  }
+  for (R_xlen_t i = 0; i < Rf_xlength(fileLabels); ++i) {
+    labels.emplace_back(CHAR(STRING_ELT(fileLabels, i)));
   }
   if (!Rf_isString(tableName) || Rf_xlength(tableName) != 1 ||
       STRING_ELT(tableName, 0) == NA_STRING) {
@@ -486,9 +495,9 @@ SEXP Read(SEXP paths, SEXP tableName, SEXP settingsList, SEXP threadCount, SEXP 
   TTableReader::Result result =
       OneLogical(acrossFiles, "across")
           ? TTableReader::ReadAcrossFiles(files, table, settings, static_cast<size_t>(threads),
-                                          stop, Interrupted)
+                                          stop, Interrupted, labels)
           : TTableReader::Read(files, table, settings, static_cast<size_t>(threads), stop,
-                               Interrupted);
+                               Interrupted, labels);
   if (result.interrupted) {
     interrupted = true;
     return R_NilValue;
@@ -581,10 +590,10 @@ SEXP Guarded(const Work& work) {
 // file, line), which the R side raises as a typed condition. Other failures become R
 // errors with the library's message; an interrupt during the reading stops the reading
 // and then reaches R as an interrupt.
-extern "C" SEXP ternwick_read(SEXP paths, SEXP table, SEXP settings, SEXP threads,
+extern "C" SEXP ternwick_read(SEXP paths, SEXP labels, SEXP table, SEXP settings, SEXP threads,
                               SEXP stopAtFailure, SEXP across) {
   return Guarded([&](bool& interrupted) {
-    return Read(paths, table, settings, threads, stopAtFailure, across, interrupted);
+    return Read(paths, table, settings, threads, stopAtFailure, across, labels, interrupted);
   });
 }
 
@@ -800,7 +809,7 @@ extern "C" SEXP ternwick_write_design(SEXP names, SEXP columns, SEXP model, SEXP
 
 extern "C" void R_init_ternwick(DllInfo* dll) {
   static const R_CallMethodDef methods[] = {
-      {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 6},
+      {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 7},
       {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
       {"ternwick_tables", reinterpret_cast<DL_FUNC>(&ternwick_tables), 0},
       {"ternwick_edit", reinterpret_cast<DL_FUNC>(&ternwick_edit), 4},

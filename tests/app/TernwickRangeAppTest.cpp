@@ -224,12 +224,13 @@ TEST(TernwickRangeAppTest, PatchRowsFollowThePatchListWithOrderIndex) {
     for (std::string line; std::getline(lines, line);) names += line.substr(5, 6) + ";";
     return names;
   };
-  const std::string byName = patchColumn(Range({"--patches", path, "2000"}).out);
+  const std::string byName =
+      patchColumn(Range({"--patches", "--order", "NAME", path, "2000"}).out);
   EXPECT_EQ(byName.substr(7), "Pop 1,;Pop 10;Pop 9,;");
-  const std::string byIndex =
-      patchColumn(Range({"--patches", "--order", "INDEX", path, "2000"}).out);
+  // The file's order is the default, as in the packages.
+  const std::string byIndex = patchColumn(Range({"--patches", path, "2000"}).out);
   EXPECT_EQ(byIndex.substr(7), "Pop 9,;Pop 10;Pop 1,;");
-  EXPECT_EQ(Range({"--patches", "--order=name", path, "2000"}).out,
+  EXPECT_EQ(Range({"--patches", "--order=index", path, "2000"}).out,
             Range({"--patches", path, "2000"}).out);
 }
 

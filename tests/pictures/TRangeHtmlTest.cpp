@@ -46,6 +46,7 @@ TEST(TRangeHtmlTest, RiskDataOnlyForRunsWithResults) {
   view.risk.thresholds = {0, 10};
   view.risk.shares = {0, 0.5};
   view.risk.quasiExtinctionThreshold = 5;
+  view.risk.crossingsShown = true;
   view.risk.crossingYears = {2001};
   view.risk.crossingShares = {0.25};
   const std::string page = TRangeHtml::Write(view);

@@ -110,15 +110,16 @@ namespace {
 TEST(TRangeSvgTest, RiskPanelsOnlyForRunsWithResults) {
   TRangeSvg::Picture picture = SmallPicture();
   EXPECT_THAT(TRangeSvg::Draw(picture),
-              AllOf(HasSubstr("width=\"1160.00\""), Not(HasSubstr("risk-panel"))));
+              AllOf(HasSubstr("viewBox=\"0 0 1160.00 760.00\""), Not(HasSubstr("risk-panel"))));
   picture.risk.thresholds = {0, 50, 100};
   picture.risk.shares = {0, 0.5, 1};
   picture.risk.crossingYears = {2001, 2002};
   picture.risk.crossingShares = {0.25, 0.5};
   const std::string svg = TRangeSvg::Draw(picture);
-  EXPECT_THAT(svg, AllOf(HasSubstr("width=\"1500.00\""), HasSubstr("id=\"risk-panel\""),
+  EXPECT_THAT(svg, AllOf(HasSubstr("viewBox=\"0 0 1500.00 760.00\""), HasSubstr("id=\"risk-panel\""),
                          Not(HasSubstr("quasi-extinction-panel"))));
   picture.risk.quasiExtinctionThreshold = 20;
+  picture.risk.crossingsShown = true;
   EXPECT_THAT(TRangeSvg::Draw(picture),
               AllOf(HasSubstr("id=\"quasi-extinction-panel\""), HasSubstr("(below 20)")));
 }
@@ -142,6 +143,25 @@ TEST(TRangeSvgTest, TheThreatBandRunsOfOneCategoryWithALegend) {
   EXPECT_THAT(svg, HasSubstr("class=\"threat-0\""));
   EXPECT_THAT(svg, Not(HasSubstr("class=\"threat--1\"")));
   EXPECT_THAT(svg, Not(HasSubstr("class=\"threat-2\"")));
+}
+
+TEST(TRangeSvgTest, NoResultsDrawTheMapAndSaySoAndSettingsStayInTheirColumn) {
+  TRangeSvg::Picture picture = SmallPicture();
+  picture.years.clear();
+  picture.total.clear();
+  picture.area.clear();
+  const std::string bare = TRangeSvg::Draw(picture);
+  EXPECT_THAT(bare, AllOf(HasSubstr("No simulation results: the patches of the model"),
+                          HasSubstr("id=\"map-panel\""), Not(HasSubstr("total-panel")),
+                          Not(HasSubstr("id=\"settings\""))));
+  // Long settings break between settings onto a second line; none crosses the map column.
+  picture = SmallPicture();
+  picture.settings = "Edges: 10% of the population at each end of y \u00b7 smoothing: median:3 "
+                     "\u00b7 occupied: population above 0 \u00b7 cleaned: runs of 2 years \u00b7 "
+                     "units: km (a map unit is 0.25 km) \u00b7 y down";
+  const std::string svg = TRangeSvg::Draw(picture);
+  EXPECT_THAT(svg, AllOf(HasSubstr("id=\"settings\" font-size=\"11\" fill=\"#555\">Edges: 10%"),
+                         HasSubstr("y=\"92.00\" font-size=\"11\" fill=\"#555\">cleaned: runs")));
 }
 
 }  // namespace

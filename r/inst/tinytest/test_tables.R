@@ -11,7 +11,7 @@ expect_identical(metrics, read.csv(extdata("heathland-metrics.csv"),
 patches <- read_mp(heathland, start_year = 2000)
 expect_identical(names(patches),
                  c("patch", "index", "x", "y", "year", "population", "sd", "min", "max"))
-by_year <- patches[order(patches$year, patches$patch), c(5, 1:4, 6:9)]
+by_year <- patches[order(patches$year, patches$index), c(5, 1:4, 6:9)]
 rownames(by_year) <- NULL
 expect_identical(by_year, read.csv(extdata("heathland-patches.csv")))
 expect_true(is.integer(patches$year) && is.integer(patches$index))
