@@ -257,6 +257,16 @@ void AnswerListing(const TRangeOptions& options, const CommandLine& line, std::o
 
 }  // namespace
 
+TPictureRequest TRangeOptions::Pictures() const {
+  TPictureRequest request;
+  request.file = files.empty() ? file : files.front();
+  request.svgFile = svgFile;
+  request.htmlFile = htmlFile;
+  request.title = title;
+  request.noSubtitle = noSubtitle;
+  return request;
+}
+
 TTableDeclaration TRangeOptions::Shown() const {
   TTableDeclaration shown = TTableCatalog::Of(table);
   shown.columns = TRangeTables::ColumnsOf(table, settings);

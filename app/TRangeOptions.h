@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/TError.h"
+#include "pictures/TRangePictures.h"
 #include "tables/TRangeTables.h"
 
 namespace ternwick {
@@ -36,6 +37,9 @@ struct TRangeOptions {
   bool listColumns = false;  // --columns: the tables' columns, not a table of a file
   bool listTables = false;   // --tables: the tables and how the faces give them
   std::string file;          // the single file of the single-file form
+
+  // The pictures asked for (--svg, --html, --title, --no-subtitle) of the single file.
+  TPictureRequest Pictures() const;
 
   // The declaration of the table asked for, its columns as the settings make them (one
   // x_qNN column a quantile).

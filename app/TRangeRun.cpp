@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/TConsole.h"
-#include "app/TRangePictureFiles.h"
+#include "pictures/TRangePictures.h"
 #include "app/TTableFormat.h"
 #include "model/TMutex.h"
 #include "model/TNumberTools.h"
@@ -100,10 +100,11 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
     if (options.table == TRangeTable::kMetrics || pictures) {
       const TRangeMetrics metrics =
           TRangeTables::Measure(patches.get(), settings, file, notes, &results);
+      const TPictureRequest request = options.Pictures();
       if (!options.svgFile.empty())
-        TRangePictureFiles::WritePicture(patches.get(), results, metrics, options);
+        TRangePictures::WritePicture(patches.get(), results, metrics, settings, request);
       if (!options.htmlFile.empty())
-        TRangePictureFiles::WriteView(patches.get(), results, metrics, options);
+        TRangePictures::WriteView(patches.get(), results, metrics, settings, request);
       if (options.table == TRangeTable::kMetrics) {
         std::array<double, 3> speeds;
         TRangeTables::MetricRows(patches.get(), metrics, settings, sink, &speeds);

@@ -1,42 +1,14 @@
 #include "app/TernwickRangeApp.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <ostream>
 #include <stdexcept>
-#include <system_error>
 
 #include "app/TConsole.h"
 #include "app/TRangeOptions.h"
-#include "app/TRangePictureFiles.h"
 #include "app/TRangeRun.h"
-#include "writer/TAtomicFile.h"
+#include "pictures/TRangePictures.h"
 
 namespace ternwick {
-
-namespace {
-
-// The same file, whatever path spelling names it.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first;
-  struct stat second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// The same file, or for files that do not exist yet the same path once made absolute,
-// with "." and ".." and symbolic links resolved as far as the path exists.
-bool SamePath(const std::string& a, const std::string& b) {
-  if (a == b || SameFile(a, b)) return true;
-  std::error_code failed;
-  const std::filesystem::path first = std::filesystem::weakly_canonical(a, failed);
-  if (failed) return false;
-  const std::filesystem::path second = std::filesystem::weakly_canonical(b, failed);
-  return !failed && first == second;
-}
-
-}  // namespace
 
 std::string TernwickRangeUsage() {
   return "Usage: TernwickRange [options] file start_year\n"
@@ -110,22 +82,9 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
   try {
     TRangeOptions options;
     if (!TRangeOptions::Parse(args, options, out)) return 0;
-    if (!options.svgFile.empty() && SameFile(options.svgFile, options.files.front())) {
-      throw TUsageError("--svg " + options.svgFile + " is the model file " + options.files.front() +
-                        ": the picture would overwrite it");
-    }
-    if (!options.htmlFile.empty() && SameFile(options.htmlFile, options.files.front())) {
-      throw TUsageError("--html " + options.htmlFile + " is the model file " +
-                        options.files.front() + ": the view would overwrite it");
-    }
-    if (!options.svgFile.empty() && !options.htmlFile.empty() &&
-        SamePath(options.svgFile, options.htmlFile)) {
-      throw TUsageError("--svg and --html name the same file " + options.htmlFile +
-                        ": one would overwrite the other");
-    }
     // Refused before the model is read, so nothing is written.
-    for (const std::string* picture : {&options.svgFile, &options.htmlFile}) {
-      if (!picture->empty()) TAtomicFile::Target(*picture, "picture " + *picture);
+    if (!options.svgFile.empty() || !options.htmlFile.empty()) {
+      TRangePictures::Check(options.Pictures());
     }
     return TRangeRun::Run(options, out, err);
   } catch (const TArgumentError& failure) {

@@ -342,6 +342,21 @@ std::vector<TTableColumn> TRangeTables::ColumnsOf(TRangeTable table,
   return columns;
 }
 
+bool TRangeTables::NeedsResults(TRangeTable table) {
+  switch (table) {
+    case TRangeTable::kPatchList:
+    case TRangeTable::kSettings:
+    case TRangeTable::kMatrices:
+    case TRangeTable::kStages:
+    case TRangeTable::kPatchStages:
+    case TRangeTable::kMatrixSummary:
+    case TRangeTable::kStatus:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTable table,
                                              const TRangeSettings& settings, std::ostream& notes,
                                              TModelResults* results,
@@ -366,8 +381,18 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
       return std::make_unique<TPatches>();
     }
   }
+  // A table that does not need results never notes their absence; its other notes pass.
+  std::ostringstream own;
+  const bool results_needed = NeedsResults(table) || withResults;
   std::unique_ptr<TPatches> patches =
-      TModelLoader::Load(file, settings.startYear, notes, results, cancel, threads, columns, kinds);
+      TModelLoader::Load(file, settings.startYear, results_needed ? notes : own, results, cancel,
+                         threads, columns, kinds);
+  if (!results_needed) {
+    std::istringstream lines(own.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" holds no simulation results ") == std::string::npos) notes << line << '\n';
+    }
+  }
   if (settings.scaled) {
     for (TPatch* patch : patches->GetPatchList()) {
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);
@@ -971,13 +996,18 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       AboutRow(file, patches, results, settings, sink);
       break;
     case TRangeTable::kRisk:
-      RiskRows(results, settings, sink);
+      // A file saved before it was run gives no rows, at thresholds given too.
+      if (results.timeSteps > 0 || !TCentroidTools::MakeYearList(patches).empty()) {
+        RiskRows(results, settings, sink);
+      }
       break;
     case TRangeTable::kQuasiExtinction:
       CrossingRows(results, settings, sink);
       break;
     case TRangeTable::kPatchSummary:
-      PatchSummaryRows(patches, results, sink);
+      if (results.timeSteps > 0 || !TCentroidTools::MakeYearList(patches).empty()) {
+        PatchSummaryRows(patches, results, sink);
+      }
       break;
     case TRangeTable::kPatchList:
       PatchListRows(patches, results, settings.order, sink);

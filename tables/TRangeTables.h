@@ -151,6 +151,12 @@ class TRangeTables {
   // The patches of `patches` (borrowed) in `order`.
   static std::vector<const TPatch*> InOrder(const TPatches* patches, TPatchOrder order);
 
+  // Whether `table` is made from a run's results. A file saved before it was run gives
+  // such a table no rows (the about and status records: their row, with NA), and a note;
+  // the tables of the inputs (patch list, settings, the stage block, status) need no
+  // results and never note their absence.
+  static bool NeedsResults(TRangeTable table);
+
   // Reads `file` for `table`: its results and inputs into `results` (not null; each
   // patch's sd, minimum and maximum only for the patch tables), coordinates scaled and
   // patches cleaned as the settings ask. Notes (no results, nothing left after cleaning) go to

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "model/TError.h"
+#include "pictures/TRangePictures.h"
 #include "tables/TTableReader.h"
 #include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
@@ -244,6 +246,30 @@ PYBIND11_MODULE(_ternwick, module) {
       },
       py::arg("path"), py::arg("out"), py::arg("edits"), py::arg("strip_results"),
       "Writes the model at path with the edits made to out (TModelEditor::Edit).");
+  module.def(
+      "picture",
+      [](const std::string& path, const py::dict& settings, const std::string& svg,
+         const std::string& html, const std::string& title, bool noSubtitle) {
+        TPictureRequest request;
+        request.file = path;
+        request.svgFile = svg;
+        request.htmlFile = html;
+        request.title = title;
+        request.noSubtitle = noSubtitle;
+        request.svgLabel = "svg";
+        request.htmlLabel = "html";
+        const TRangeSettings read = MakeSettings(settings);
+        std::ostringstream notes;
+        {
+          py::gil_scoped_release release;
+          TRangePictures::Write(read, request, notes);
+        }
+        return notes.str();
+      },
+      py::arg("path"), py::arg("settings"), py::arg("svg"), py::arg("html"), py::arg("title"),
+      py::arg("no_subtitle"),
+      "Writes the picture and the view of the model at path (TRangePictures::Write); "
+      "returns the notes.");
   module.def(
       "vary",
       [](const std::string& low, const std::string& high, size_t samples, uint64_t seed,

@@ -40,7 +40,7 @@ from . import _ternwick
 __all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
            "mp_quasi_extinction", "mp_patch_summary", "mp_settings",
            "table", "across_files", "columns", "tables", "mp_edit", "mp_vary",
-           "mp_write_design",
+           "mp_write_design", "picture",
            "Error", "FileError", "FormatError", "ArgumentError", "TernwickNote",
            "TernwickWarning"]
 __version__ = _ternwick.version
@@ -162,6 +162,57 @@ def mp_edit(path, out, edits=(), strip_results=False):
     path, out = os.fspath(path), os.fspath(out)
     _ternwick.edit(path, out, list(edits), strip_results)
     return out
+
+
+def picture(path, start_year=1, svg=None, html=None, title=None, subtitle=True, **settings):
+    """Draw the range of a model file as a picture (SVG) and an interactive view (HTML).
+
+    Writes what ``TernwickRange --svg/--html`` writes, byte for byte: the map of the
+    patches with the centroids' and edges' paths, the total population with the red-list
+    band, the area of the minimum convex polygon and, for a run with results, the risk of
+    decline. Each file is written whole through a temporary file beside it; a picture
+    never replaces the model file, the other picture, or anything but a regular file.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        One model file.
+    start_year : int
+        The year of the first population.
+    svg, html : str or os.PathLike, optional
+        The files to write; give one or both.
+    title : str, optional
+        The title; None (default): "Range dynamics of" and the file's name.
+    subtitle : bool
+        False leaves out the line of settings under the title.
+    **settings
+        The settings of :func:`range_metrics` (``proportion``, ``axis``, ``smooth``,
+        ``clean``, ``occupied_above``, ``cell_size``, ``unit``, ``y_up``) and of
+        :func:`mp_threat` (``generation_time``, ``mature_share``, ``years_per_step``).
+
+    Returns
+    -------
+    list
+        The paths written, as given.
+    """
+    if svg is None and html is None:
+        raise ArgumentError("give svg, html or both: the files to write")
+    if title is not None and not isinstance(title, str):
+        raise ArgumentError(f"title must be None or a string, not {_shown(title)}")
+    if not isinstance(subtitle, (bool, np.bool_)):
+        raise ArgumentError(f"subtitle must be True or False, not {_shown(subtitle)}")
+    allowed = {"proportion", "axis", "smooth", "clean", "occupied_above", "cell_size", "unit",
+               "y_up", "generation_time", "mature_share", "years_per_step"}
+    unknown = sorted(set(settings) - allowed)
+    if unknown:
+        raise ArgumentError("picture takes no argument " + ", ".join(unknown))
+    # Paths go to the library as the bytes the system opens, whatever their encoding.
+    files = [b"" if f is None else _path(f) for f in (svg, html)]
+    notes = _ternwick.picture(_path(path), _settings(start_year=start_year, **settings),
+                              files[0], files[1], title or "", bool(not subtitle))
+    for note in notes.splitlines():
+        warnings.warn(note, TernwickNote, stacklevel=2)
+    return [f for f in (svg, html) if f is not None]
 
 
 def _design_rows(design, what):

@@ -169,3 +169,26 @@ def test_every_function_of_the_catalog_is_here():
     assert ours["keys"].tolist() == listed["keys"].tolist()
     assert ours["summarised"].tolist() == listed["summarised"].tolist()
     assert "thresholds" in str(__import__("inspect").signature(ternwick.mp_risk))
+
+
+def test_pictures_are_the_tools_bytes_with_the_same_refusals(tmp_path):
+    from conftest import EXAMPLES
+    model = os.path.join(EXAMPLES, "marsh-run.mp")
+    ours = [tmp_path / "ours.svg", tmp_path / "ours.html"]
+    theirs = [tmp_path / "theirs.svg", tmp_path / "theirs.html"]
+    written = ternwick.picture(model, 2000, svg=ours[0], html=ours[1], smooth="median:3",
+                               title="Marsh", subtitle=False, generation_time="auto")
+    assert written == [ours[0], ours[1]]
+    subprocess.run([TOOL, "--svg", theirs[0], "--html", theirs[1], "--smooth", "median:3",
+                    "--title", "Marsh", "--no-subtitle", "--generation-time", "auto", model,
+                    "2000"], check=True, capture_output=True)
+    for mine, tool in zip(ours, theirs):
+        assert mine.read_bytes() == tool.read_bytes(), mine
+    with pytest.raises(ternwick.FileError, match="/dev/null: it exists and is not a regular file"):
+        ternwick.picture(model, svg="/dev/null")
+    with pytest.raises(ternwick.ArgumentError, match="svg .* is the model file"):
+        ternwick.picture(model, svg=model)
+    with pytest.raises(ternwick.ArgumentError, match="svg and html name the same file"):
+        ternwick.picture(model, svg=ours[0], html=ours[0])
+    with pytest.raises(ternwick.ArgumentError, match="give svg, html or both"):
+        ternwick.picture(model)

@@ -10,10 +10,12 @@ distributed = pytest.importorskip("distributed")
 ternwick_dask = pytest.importorskip("ternwick.dask")
 
 
-def test_a_local_cluster_gives_the_same_table(heathland, fenland, generated):
+def test_a_local_cluster_gives_the_same_table(heathland, fenland, generated, tmp_path):
     files = [heathland, fenland, *generated]
+    # The workers' scratch space in the test's own folder, which pytest removes.
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster, \
+                                  dashboard_address=None,
+                                  local_directory=str(tmp_path)) as cluster, \
             distributed.Client(cluster) as client:
         frame = ternwick_dask.range_metrics(files, start_year=2000, smooth="median:3")
         assert frame.npartitions == len(files)

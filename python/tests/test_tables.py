@@ -78,7 +78,7 @@ def test_the_about_record_holds_plain_texts_and_a_date_time(heathland):
     about = ternwick.mp_about(heathland)
     assert about.loc[0, "title"] is None and about.loc[0, "version"] is None
     assert pd.isna(about.loc[0, "simulated_at_time"])
-    assert about.dtypes.equals(ternwick._empty("about").dtypes)
+    assert list(map(str, about.dtypes)) == list(map(str, ternwick._empty("about").dtypes))
 
 
 def test_a_model_saved_before_it_was_run_gives_no_rows_and_a_note():

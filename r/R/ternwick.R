@@ -423,6 +423,46 @@ mp_columns <- function(table = NULL) {
   columns
 }
 
+#' Draw the range of a model file as a picture and an interactive view
+#'
+#' Writes the picture (SVG) and the interactive view (one self-contained HTML page) of
+#' the model `path`, as `TernwickRange --svg/--html` writes them, byte for byte: the map
+#' of the patches with the centroids' and edges' paths, the total population with the
+#' red-list band, the area of the minimum convex polygon and, for a run with results,
+#' the risk of decline. Each file is written whole through a temporary file beside it; a
+#' picture never replaces the model file, the other picture, or anything but a regular
+#' file.
+#'
+#' @inheritParams range_metrics
+#' @inheritParams mp_threat
+#' @param path One model file.
+#' @param svg,html The files to write, each `NULL` or one path; give one or both.
+#' @param title The title; `NULL` (default): "Range dynamics of" and the file's name.
+#' @param subtitle `FALSE` leaves out the line of settings under the title.
+#' @return The paths written, invisibly.
+#' @examples
+#' out <- tempfile(fileext = ".svg")
+#' mp_picture(system.file("extdata", "heathland.mp", package = "ternwick"), 2000, svg = out)
+#' @export
+mp_picture <- function(path, start_year = 1, svg = NULL, html = NULL, title = NULL,
+                       subtitle = TRUE, proportion = 0.1, axis = "Y", smooth = "none",
+                       clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
+                       y_up = FALSE, generation_time = 0, mature_share = 1,
+                       years_per_step = NULL) {
+  if (!isTRUE(subtitle) && !isFALSE(subtitle)) {
+    stop(.condition("subtitle must be TRUE or FALSE", "argument"))
+  }
+  settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
+                        cell_size, unit, y_up, generation_time = generation_time,
+                        mature_share = mature_share, years_per_step = years_per_step)
+  result <- .Call(ternwick_picture, path, settings, svg, html, title, !subtitle)
+  if (is.list(result) && !is.null(result$error)) {
+    stop(.condition(result$error, result$kind, result$file, result$line))
+  }
+  for (note in result) if (nzchar(note)) message(sub("\n$", "", note))
+  invisible(c(svg, html))
+}
+
 #' Write an edited model file
 #'
 #' Writes the model `path` (a file in the program's layout) to `out` with the values

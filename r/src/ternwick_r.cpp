@@ -21,12 +21,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
+#include "pictures/TRangePictures.h"
 #include "tables/TTableReader.h"
 #include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
@@ -597,16 +599,23 @@ extern "C" SEXP ternwick_read(SEXP paths, SEXP labels, SEXP table, SEXP settings
   });
 }
 
+namespace {
+
+// One file path given as a character vector of one, as the system opens it. Throws
+// TArgumentError naming `what` for anything else.
+std::string OnePath(SEXP value, const char* what) {
+  if (!Rf_isString(value) || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING) {
+    throw TArgumentError(std::string(what) + " must be one file path");
+  }
+  return std::string(R_ExpandFileName(NativePath(STRING_ELT(value, 0)).c_str()));
+}
+
+}  // namespace
+
 // .Call entry: writes the model `path` with `edits` (a character vector) made to `out`
 // (TModelEditor::Edit); NULL, or for a failure list(error, kind, file, line).
 extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults) {
   return Guarded([&](bool&) -> SEXP {
-    auto onePath = [](SEXP value, const char* what) {
-      if (!Rf_isString(value) || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING) {
-        throw TArgumentError(std::string(what) + " must be one file path");
-      }
-      return std::string(R_ExpandFileName(NativePath(STRING_ELT(value, 0)).c_str()));
-    };
     if (!Rf_isString(edits)) throw TArgumentError("edits must be a character vector");
     std::vector<std::string> texts;
     for (R_xlen_t i = 0; i < Rf_xlength(edits); ++i) {
@@ -615,7 +624,7 @@ extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults
     }
     TModelEditor::Options options;
     options.stripResults = OneLogical(stripResults, "strip_results");
-    TModelEditor::Edit(onePath(path, "path"), onePath(out, "out"), texts, options);
+    TModelEditor::Edit(OnePath(path, "path"), OnePath(out, "out"), texts, options);
     return R_NilValue;
   });
 }
@@ -807,12 +816,43 @@ extern "C" SEXP ternwick_write_design(SEXP names, SEXP columns, SEXP model, SEXP
   });
 }
 
+// .Call entry: writes the picture (`svg`) and the view (`html`) of the model `path`, each
+// NULL or one path, with `title` (NULL: from the file's name) and the subtitle unless
+// `noSubtitle` (TRangePictures::Write, as TernwickRange --svg/--html writes them); the
+// notes as a character vector, or for a failure list(error, kind, file, line).
+extern "C" SEXP ternwick_picture(SEXP path, SEXP settings, SEXP svg, SEXP html, SEXP title,
+                                 SEXP noSubtitle) {
+  return Guarded([&](bool&) -> SEXP {
+    TPictureRequest request;
+    request.file = OnePath(path, "path");
+    if (svg != R_NilValue) request.svgFile = OnePath(svg, "svg");
+    if (html != R_NilValue) request.htmlFile = OnePath(html, "html");
+    if (request.svgFile.empty() && request.htmlFile.empty()) {
+      throw TArgumentError("give svg, html or both: the files to write");
+    }
+    if (title != R_NilValue) {
+      if (!Rf_isString(title) || Rf_xlength(title) != 1 || STRING_ELT(title, 0) == NA_STRING) {
+        throw TArgumentError("title must be NULL or one text");
+      }
+      request.title = cpp11::safe[Rf_translateCharUTF8](STRING_ELT(title, 0));
+    }
+    request.noSubtitle = OneLogical(noSubtitle, "subtitle");
+    request.svgLabel = "svg";
+    request.htmlLabel = "html";
+    const TRangeSettings read = MakeSettings(settings);
+    std::ostringstream notes;
+    TRangePictures::Write(read, request, notes);
+    return cpp11::as_sexp(TTextTools::ToUtf8(notes.str()));
+  });
+}
+
 extern "C" void R_init_ternwick(DllInfo* dll) {
   static const R_CallMethodDef methods[] = {
       {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 7},
       {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
       {"ternwick_tables", reinterpret_cast<DL_FUNC>(&ternwick_tables), 0},
       {"ternwick_edit", reinterpret_cast<DL_FUNC>(&ternwick_edit), 4},
+      {"ternwick_picture", reinterpret_cast<DL_FUNC>(&ternwick_picture), 6},
       {"ternwick_vary", reinterpret_cast<DL_FUNC>(&ternwick_vary), 6},
       {"ternwick_write_design", reinterpret_cast<DL_FUNC>(&ternwick_write_design), 6},
       {nullptr, nullptr, 0}};

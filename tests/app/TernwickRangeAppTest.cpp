@@ -245,6 +245,42 @@ TEST(TernwickRangeAppTest, ModelWithoutResultsWritesTheHeaderAndANote) {
   EXPECT_EQ(Range({path, "2000"}).status, 1);
 }
 
+// The one rule for a file saved before it was run: a table of the inputs gives its rows
+// and no note; a record (about, status) its row; every other table of the results no
+// rows and one note.
+TEST(TernwickRangeAppTest, AFileWithoutResultsFollowsOneRule) {
+  const std::string path = testmodels::TempPath("_unrun.mp");
+  std::ofstream(path, std::ios::binary) << "A,1,2,a.KCH\nB,3,4,b.KCH\nMigration\n";
+  struct Case {
+    std::vector<std::string> options;
+    size_t lines;  // of the output, the header included
+    bool note;
+  };
+  const Case cases[] = {
+      {{"--patch-list"}, 3, false},
+      {{"--status"}, 2, false},
+      {{"--about"}, 2, true},
+      {{}, 1, true},
+      {{"--totals"}, 1, true},
+      {{"--threat"}, 1, true},
+      {{"--risk"}, 1, true},
+      {{"--risk", "--thresholds", "5,10"}, 1, true},
+      {{"--patch-summary"}, 1, true},
+      {{"--quasi-extinction"}, 1, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back(path);
+    args.push_back("2000");
+    SCOPED_TRACE(args.front());
+    const Outcome run = Range(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n')), c.lines);
+    const size_t notes = run.err.find("holds no simulation results") == std::string::npos ? 0 : 1;
+    EXPECT_EQ(notes, c.note ? 1u : 0u) << run.err;
+  }
+}
+
 TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
   const std::string fixture =
       std::string(TERNWICK_SOURCE_DIR) + "/tests/reader/layout/frog-a-crlf.mp";

@@ -47,5 +47,5 @@ if [ "$part" = r ]; then
   R_LIBS=$library Rscript "$here/slurm_r.R" "$work/files"
 else
   PYTHONPATH=$library:$source_dir/python/tests TERNWICK_CLUSTER_FILES=$work/files "$python" -m pytest -q -s \
-    -p no:cacheprovider "$here/test_slurm_dask.py"
+    -p no:cacheprovider --basetemp "$work/pytest" "$here/test_slurm_dask.py"
 fi

@@ -13,5 +13,7 @@ cd "$source_dir/python"
   >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 cp ternwick/*.py "$work/lib/ternwick/"
 cd "$work"
+# pytest's temporary folders in WORK_DIR, not /tmp.
+rm -rf "$work/pytest"
 PYTHONPATH="$work/lib" TERNWICK_RANGE=$4 "$python" -m pytest -q -p no:cacheprovider \
-  "$source_dir/python/tests"
+  --basetemp "$work/pytest" "$source_dir/python/tests"

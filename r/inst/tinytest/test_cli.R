@@ -58,7 +58,7 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
     expect_identical(ours, theirs, info = paste(options[[k]], collapse = " "))
   }
   ours <- read_mp(files, start_year = 3)
-  ours <- ours[order(match(ours$file, files), ours$year, ours$patch, method = "radix"),
+  ours <- ours[order(match(ours$file, files), ours$year, ours$index),
                c("file", "year", "patch", "index", "x", "y", "population", "sd", "min", "max")]
   rownames(ours) <- NULL
   expect_identical(ours, cli(ours, "--patches", "--start-year", "3", files))
@@ -137,5 +137,21 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   expect_identical(mp_table(risky, "risk"), mp_risk(risky))
   expect_error(mp_across_files(risky, "patch-list"), "not summarised across files")
   expect_error(mp_table(risky, "nothing"), class = "ternwick_argument_error")
+  # Pictures: the tool's bytes, and its refusals.
+  model <- system.file("extdata", "marsh-run.mp", package = "ternwick")
+  ours <- file.path(dir, c("ours.svg", "ours.html"))
+  theirs <- file.path(dir, c("theirs.svg", "theirs.html"))
+  mp_picture(model, 2000, svg = ours[1], html = ours[2], smooth = "median:3", title = "Marsh",
+             subtitle = FALSE)
+  system2(tool, c("--svg", theirs[1], "--html", theirs[2], "--smooth", "median:3", "--title",
+                  "Marsh", "--no-subtitle", model, "2000"), stdout = FALSE)
+  for (k in 1:2) {
+    expect_identical(readBin(ours[k], "raw", 1e7), readBin(theirs[k], "raw", 1e7), info = ours[k])
+  }
+  expect_error(mp_picture(model, svg = "/dev/null"), "not a regular file",
+               class = "ternwick_file_error")
+  expect_error(mp_picture(model, svg = model), "is the model file",
+               class = "ternwick_argument_error")
+  expect_error(mp_picture(model), "give svg, html or both")
   unlink(dir, recursive = TRUE)
 }
