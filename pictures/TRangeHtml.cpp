@@ -148,6 +148,15 @@ canvas { border: 1px solid #444; background: #fbfbf8; }
 #legend { font-size: 12px; margin-top: 8px; max-width: 1080px; }
 #legend span { display: inline-block; margin-right: 16px; }
 #legend i { display: inline-block; width: 22px; height: 3px; vertical-align: middle; margin-right: 5px; }
+/* On a laptop's screen (1366 x 768) and wider, the panels stand in one row, drawn smaller
+   than their pixels where the window is narrower or lower than they need, so that the
+   legend stays above the fold. */
+@media (min-width: 1200px) {
+  #panels { flex-wrap: nowrap; }
+  #map { width: min(640px, calc((100vw - 100px) * 640 / 1410), calc((100vh - 210px) * 640 / 560)); height: auto; }
+  #time { width: min(440px, calc((100vw - 100px) * 440 / 1410), calc((100vh - 210px) * 440 / 560)); height: auto; }
+  #risk { width: min(330px, calc((100vw - 100px) * 330 / 1410), calc((100vh - 210px) * 330 / 560)); height: auto; }
+}
 #tip { position: fixed; pointer-events: none; background: #fff; border: 1px solid #888;
        padding: 4px 6px; font-size: 12px; display: none; white-space: pre; }
 </style>

@@ -141,7 +141,8 @@ constexpr char kViewScript[] = R"JS((function () {
   }
 
   // Two time panels on one year axis, with a cursor at the shown year.
-  var TL = 64, TW = time.width - TL - 14, panels = [
+  // The right margin holds half of the last year's label.
+  var TL = 64, TW = time.width - TL - 24, panels = [
     { title: "Total population (individuals)", values: D.total, colour: ORANGE, top: 24, height: 220 },
     { title: "Area of the minimum convex polygon (" + D.unit + "\u00b2)", values: D.area, colour: BLUE,
       top: 300, height: 210 }];
@@ -221,7 +222,7 @@ constexpr char kViewScript[] = R"JS((function () {
   function drawRisk() {
     if (!riskPanels.length) return;
     rc.fillStyle = "#fff"; rc.fillRect(0, 0, risk.width, risk.height);
-    var RL = 44, RW = risk.width - RL - 16, RH = 210;
+    var RL = 44, RW = risk.width - RL - 24, RH = 210;
     riskPanels.forEach(function (p) {
       var low = Infinity, high = -Infinity;
       p.xs.forEach(function (x) { if (x !== null) { low = Math.min(low, x); high = Math.max(high, x); } });
@@ -289,7 +290,9 @@ constexpr char kViewScript[] = R"JS((function () {
 
   // The patch under the pointer: its name, place and population in the shown year.
   map.addEventListener("mousemove", function (e) {
-    var r = map.getBoundingClientRect(), mx = e.clientX - r.left, my = e.clientY - r.top;
+    // In the canvas's own pixels, which the page may draw smaller.
+    var r = map.getBoundingClientRect(), mx = (e.clientX - r.left) * map.width / r.width,
+      my = (e.clientY - r.top) * map.height / r.height;
     var best = -1, bestDistance = 100;
     for (var j = 0; j < n; j++) {
       if (D.patches[2 * j] === null || D.patches[2 * j + 1] === null) continue;

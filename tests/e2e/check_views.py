@@ -31,9 +31,11 @@ def browser(*args):
     return subprocess.run(command, capture_output=True, text=True, timeout=120).stdout
 
 
-def dump(page):
-    """The page's DOM after its scripts ran: the result the test script left."""
-    dom = browser("--virtual-time-budget=5000", "--dump-dom", "file://" + page)
+def dump(page, size=None):
+    """The page's DOM after its scripts ran (in a window of `size`, "W,H", when given):
+    the result the test script left."""
+    window = ["--window-size=" + size] if size else []
+    dom = browser("--virtual-time-budget=5000", *window, "--dump-dom", "file://" + page)
     found = re.search(r'data-result="([^"]*)"', dom)
     if not found:
         fail("no result from " + page + ":\n" + dom[:2000])
@@ -76,10 +78,24 @@ HTML_TEST = """<script>
     s.value = String(Number(s.max) - 1); s.dispatchEvent(new Event("input"));
     out.slider = [v.year(), v.drawnPatches()];
     var map = document.getElementById("map"), r = map.getBoundingClientRect();
-    var at = v.screenPoint(D.patches[0], D.patches[1]);
-    map.dispatchEvent(new MouseEvent("mousemove", {clientX: r.left + at[0], clientY: r.top + at[1], bubbles: true}));
+    // The patch that stands farthest from any other on the map, so that a pointer a
+    // pixel off still finds it.
+    var n = D.names.length, far = 0, farthest = -1;
+    for (var j = 0; j < n; j++) {
+      var p = v.screenPoint(D.patches[2 * j], D.patches[2 * j + 1]), nearest = Infinity;
+      for (var k = 0; k < n; k++) {
+        if (k === j) continue;
+        var q = v.screenPoint(D.patches[2 * k], D.patches[2 * k + 1]);
+        nearest = Math.min(nearest, Math.hypot(p[0] - q[0], p[1] - q[1]));
+      }
+      if (nearest > farthest) { farthest = nearest; far = j; }
+    }
+    var at = v.screenPoint(D.patches[2 * far], D.patches[2 * far + 1]);
+    // The canvas may be drawn smaller than its pixels: the pointer goes where the patch is seen.
+    var sx = r.width / map.width, sy = r.height / map.height;
+    map.dispatchEvent(new MouseEvent("mousemove", {clientX: r.left + at[0] * sx, clientY: r.top + at[1] * sy, bubbles: true}));
     out.hover = document.getElementById("tip").textContent;
-    out.name = D.names[0];
+    out.name = D.names[far];
     var low = v.screenPoint(0, 0)[1], high = v.screenPoint(0, 100)[1];
     out.upward = high < low;
     out.yUp = D.yUp;
@@ -147,7 +163,7 @@ def main(tool, source, artefacts):
         if result["slider"] != [years[-2], occupied[years[-2]]]:
             fail("the slider shows %s, want %s" % (result["slider"], [years[-2], occupied[years[-2]]]))
         if result["name"] not in result["hover"] or "population" not in result["hover"]:
-            fail("hovering the first patch shows %r" % result["hover"])
+            fail("hovering patch %s shows %r" % (result["name"], result["hover"]))
         if not result["sizeKey"]:
             fail("the page has no key of circle sizes")
         if result["yUp"] != y_up or result["upward"] != y_up:
@@ -188,6 +204,35 @@ def main(tool, source, artefacts):
     result = dump(page)
     if result["errors"] or not result.get("shown"):
         fail("the page of a run: %s" % result)
+    # Laptop screens: the three panels stand in one row, and the legend above the fold.
+    layout_test = """<script>
+(function () {
+  var out = {errors: window.__errors};
+  try {
+    var boxes = ["map", "time", "risk"].map(function (id) {
+      var r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom]; });
+    var legend = document.getElementById("legend").getBoundingClientRect();
+    out.row = boxes.every(function (b) { return Math.abs(b[1] - boxes[0][1]) < 1; });
+    out.right = boxes[2][2];
+    out.legendBottom = legend.bottom;
+    out.width = window.innerWidth;
+    out.height = window.innerHeight;
+  } catch (e) { out.errors.push(String(e)); }
+  document.body.setAttribute("data-result", JSON.stringify(out));
+})();
+</script>"""
+    test = open(html, encoding="utf-8").read().replace("<head>", "<head>" + ERRORS, 1).replace(
+        "</body>", layout_test + "</body>", 1)
+    page = os.path.join(work, "html-layout.html")
+    open(page, "w", encoding="utf-8").write(test)
+    for size in ("1366,768", "1440,900"):
+        result = dump(page, size)
+        if (result["errors"] or not result["row"] or result["right"] > result["width"]
+                or result["legendBottom"] > result["height"]):
+            fail("the page at %s: %s" % (size, result))
+    browser("--window-size=1366,768", "--screenshot=" + os.path.join(artefacts, "risk-html-1366.png"),
+            "file://" + page)
     browser("--window-size=1500,760", "--screenshot=" + os.path.join(artefacts, "risk-svg.png"),
             "file://" + svg)
     browser("--window-size=1500,800", "--screenshot=" + os.path.join(artefacts, "risk-html.png"),
