@@ -8,10 +8,15 @@ The files are read where the Dask workers run, so a cluster whose workers see th
     frame = ternwick.dask.range_metrics(paths, start_year=2000, smooth="median:3")
     table = frame.compute()                      # a pandas DataFrame
 
-The result holds what ``ternwick.range_metrics(paths, ...)`` holds: the same columns,
-led by ``file``, the same rows in the order of the paths, the same index (0 to the
-number of rows less one) and the same numbers; the text columns are categoricals whose
-categories Dask unites across the files.
+Every table with a function in the package has its Dask form here, by the same name
+(``ternwick.dask.mp_about``, ``ternwick.dask.mp_threat``, ...). The result holds what the
+in-process call (``ternwick.range_metrics(paths, ...)``) holds: the same columns, led by
+``file``, the same rows in the order of the paths, the same index (0 to the number of
+rows less one), the same numbers and the same dtypes and categories (Dask unites the
+categories of the text columns across the files; ``file`` has every path, a file
+without rows too). The notes of the workers (a file saved before it was run) reach the
+client once each, as warnings of class ``ternwick.TernwickNote``, as the in-process
+call's do.
 """
 
 import asyncio
@@ -43,9 +48,41 @@ except ImportError:  # only slurm_client needs distributed
 import ternwick
 
 
-def _one(function, path, kwargs):
-    frame = function(path, threads=1, **kwargs)
-    frame.insert(0, "file", pd.Categorical([path] * len(frame)))
+_NOTES = "ternwick-note"
+
+
+def _forward(notes):
+    """Notes of a task, as the in-process call gives them: on a distributed worker, as
+    events of the topic ``ternwick-note``, which the client turns back into warnings
+    (once each); elsewhere (Dask's local schedulers), as warnings right away."""
+    if not notes:
+        return
+    try:
+        from distributed import get_worker
+        worker = get_worker()
+    except (ImportError, ValueError):
+        worker = None
+    for note in notes:
+        if worker is not None:
+            worker.log_event(_NOTES, note)
+        else:
+            warnings.warn(note, ternwick.TernwickNote, stacklevel=2)
+
+
+def _one(function, path, record, every, kwargs):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", ternwick.TernwickNote)
+        frame = function(path, threads=1, **kwargs)
+    _forward([str(w.message) for w in caught if issubclass(w.category, ternwick.TernwickNote)])
+    for w in caught:
+        if not issubclass(w.category, ternwick.TernwickNote):
+            warnings.warn_explicit(w.message, w.category, w.filename, w.lineno)
+    # Every file is a category, one without rows too, as in the in-process table.
+    file = pd.Categorical([path] * len(frame), categories=every)
+    if record:
+        frame["file"] = file
+    else:
+        frame.insert(0, "file", file)
     return frame
 
 
@@ -54,20 +91,44 @@ def _at(frame, start):
     return frame
 
 
+def _listen():
+    """Turns the workers' notes back into warnings on this side, once each, when a
+    distributed client is in use."""
+    try:
+        from distributed import get_client
+        client = get_client()
+    except (ImportError, ValueError):
+        return
+    if getattr(client, "_ternwick_notes", False):
+        return
+    client._ternwick_notes = True
+    client.subscribe_topic(
+        _NOTES, lambda event: warnings.warn(event[1], ternwick.TernwickNote, stacklevel=2))
+
+
 def _frame(function, table, paths, kwargs):
     paths = [str(p) for p in paths]
     if not paths:
         raise ValueError("paths must hold one or more model files")
-    read = [dask.delayed(_one)(function, p, kwargs) for p in paths]
+    _listen()
+    record = ternwick._CATALOG[table]["record"]
+    every = list(dict.fromkeys(paths))
+    read = [dask.delayed(_one)(function, p, record, every, kwargs) for p in paths]
     # Each file's rows are numbered on from the rows of the files before it: a chain of
     # small sums, so that only row counts travel between the workers.
     starts = [0]
     for part in read[:-1]:
         starts.append(dask.delayed(operator.add)(starts[-1], dask.delayed(len)(part)))
     parts = [dask.delayed(_at)(part, start) for part, start in zip(read, starts)]
-    # The texts of each file differ, so the meta's categories are left unknown.
+    # The texts of each file differ, so the meta's categories are left unknown; the
+    # categories of a fixed set (the red-list categories) stay known.
     settings = {k: v for k, v in kwargs.items() if k not in ("on_error", "inputs")}
-    meta = clear_known_categories(ternwick._empty(table, with_file=True, **settings))
+    meta = ternwick._empty(table, with_file=True, **settings)
+    meta["file"] = pd.Series(pd.Categorical([], categories=every))
+    fixed = ["file"] + [name for name, (kind, *_rest) in ternwick._declared(table).items()
+                        if kind == "category"]
+    meta = clear_known_categories(meta, cols=[c for c in meta.columns
+                                              if c not in fixed and meta[c].dtype == "category"])
     return dd.from_delayed(parts, meta=meta, verify_meta=True)
 
 
@@ -83,6 +144,24 @@ def read_mp(paths, **kwargs):
     """:func:`ternwick.read_mp` of each path as one task; a Dask DataFrame."""
     return _frame(ternwick.read_mp, "long-inputs" if kwargs.get("inputs") else "long", paths,
                   kwargs)
+
+
+def _made(table, name):
+    """The Dask form of a table's function: one task per path."""
+    def function(paths, **kwargs):
+        return _frame(getattr(ternwick, name), table, paths, kwargs)
+    function.__name__ = function.__qualname__ = name
+    function.__doc__ = (":func:`ternwick.%s` of each path as one task; a Dask DataFrame. "
+                        "Takes its keyword arguments (but ``threads``)." % name)
+    function.__module__ = __name__
+    return function
+
+
+# Every other table of the catalog with a function has its Dask form here.
+for _table, _entry in ternwick._CATALOG.items():
+    _name = _entry["function"]
+    if _name and _name not in globals():
+        globals()[_name] = _made(_table, _name)
 
 
 # --- Workers as Slurm jobs ------------------------------------------------------------
