@@ -59,6 +59,18 @@ std::vector<std::string> ReadFileList(const std::string& source) {
   return paths;
 }
 
+// `arg` as a shell reads it back: bare when it holds only safe characters, else in single
+// quotes.
+std::string ShellQuoted(const std::string& arg) {
+  const bool bare = !arg.empty() && arg.find_first_not_of(
+                                        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "0123456789_-+=.,/:@%") == std::string::npos;
+  if (bare) return arg;
+  std::string quoted = "'";
+  for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // What the command line said so far, beside the options themselves.
 struct CommandLine {
   std::vector<std::string> positional;
@@ -75,6 +87,9 @@ void TakeRunOption(const std::string& name, Value value, Flag flag, TRangeOption
     std::string& file = name == "--svg" ? options.svgFile : options.htmlFile;
     file = value();
     if (file.empty()) throw TUsageError(name + " needs a file name");
+  } else if (name == "--netcdf") {
+    options.netcdfFile = value();
+    if (options.netcdfFile.empty()) throw TUsageError(name + " needs a file name");
   } else if (name == "--title") {
     options.title = value();
   } else if (name == "--y-up") {
@@ -172,13 +187,17 @@ bool TakeOption(const std::string& name, Value value, Flag flag, TRangeOptions& 
 // The files and the start year: one file and its start year, or many after --start-year.
 void TakeFiles(TRangeOptions& options, const CommandLine& line) {
   const bool fromList = !options.files.empty();
-  if (line.startYearGiven || fromList) {
-    if (!line.startYearGiven) throw TUsageError("--files-from needs --start-year");
+  const bool study = !options.netcdfFile.empty();
+  if (line.startYearGiven || fromList || study) {
+    if (!line.startYearGiven && !study) throw TUsageError("--files-from needs --start-year");
     options.batch = true;
     options.files.insert(options.files.begin(), line.positional.begin(), line.positional.end());
     // One of many files that is a pipe would stop the whole run waiting for a writer.
     options.settings.regularFilesOnly = true;
-    if (options.files.empty()) throw TUsageError("--start-year needs one or more model files");
+    if (options.files.empty()) {
+      throw TUsageError(std::string(study ? "--netcdf" : "--start-year") +
+                        " needs one or more model files");
+    }
     return;
   }
   if (line.positional.size() != 2) {
@@ -194,6 +213,7 @@ void TakeFiles(TRangeOptions& options, const CommandLine& line) {
 // Each option given applies to the table and the run asked for.
 void CheckWhatApplies(const TRangeOptions& options, const CommandLine& line) {
   const bool metrics = options.table == TRangeTable::kMetrics;
+  const bool study = !options.netcdfFile.empty();
   const bool picture = !options.svgFile.empty() || !options.htmlFile.empty();
   for (const std::string& name : line.given) {
     // TRangeOptions that shape the metrics mean nothing for the other tables.
@@ -203,15 +223,15 @@ void CheckWhatApplies(const TRangeOptions& options, const CommandLine& line) {
     if (shapesMetrics && !metrics) {
       throw TUsageError(name + " does not apply to " + line.tableOption);
     }
-    if (name == "--thresholds" && options.table != TRangeTable::kRisk) {
-      throw TUsageError("--thresholds applies to --risk only");
+    if (name == "--thresholds" && options.table != TRangeTable::kRisk && !study) {
+      throw TUsageError("--thresholds applies to --risk and --netcdf only");
     }
     const bool threat = options.table == TRangeTable::kThreat ||
-                        options.table == TRangeTable::kAbout || picture;
+                        options.table == TRangeTable::kAbout || picture || study;
     if ((name == "--generation-time" || name == "--mature-share" ||
          name == "--years-per-step") &&
         !threat) {
-      throw TUsageError(name + " applies to --threat, --about and the pictures only");
+      throw TUsageError(name + " applies to --threat, --about, --netcdf and the pictures only");
     }
     if (name == "--unit" && !options.settings.scaled) throw TUsageError("--unit needs --cell-size");
     if (name == "--title" && !picture) {
@@ -221,8 +241,14 @@ void CheckWhatApplies(const TRangeOptions& options, const CommandLine& line) {
       throw TUsageError("--no-subtitle applies to the picture of --svg or --html");
     }
     if (name == "--order" && options.table != TRangeTable::kPatches &&
-        options.table != TRangeTable::kPatchList) {
-      throw TUsageError("--order applies to --patches and --patch-list only");
+        options.table != TRangeTable::kPatchList && !study) {
+      throw TUsageError("--order applies to --patches, --patch-list and --netcdf only");
+    }
+    const bool notStudy = name == "--format" || name == "--across-files" || name == "--svg" ||
+                          name == "--html" ||
+                          (line.tableOption != nullptr && name == line.tableOption);
+    if (study && notStudy) {
+      throw TUsageError("--netcdf writes the study's own variables; it does not take " + name);
     }
     if (name == "--y-up" && !picture && !metrics) {
       throw TUsageError("--y-up applies to the metrics and the picture only");
@@ -307,6 +333,8 @@ bool TRangeOptions::Parse(const std::vector<std::string>& args, TRangeOptions& o
     };
     if (!TakeOption(name, value, flag, options, line, out)) return false;
   }
+  options.commandLine = "TernwickRange";
+  for (const std::string& arg : args) options.commandLine += " " + ShellQuoted(arg);
   if (options.listColumns || options.listTables) {
     AnswerListing(options, line, out);
     return false;

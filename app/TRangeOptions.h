@@ -25,6 +25,8 @@ struct TRangeOptions {
   TRangeTable table = TRangeTable::kMetrics;
   std::string svgFile;
   std::string htmlFile;
+  std::string netcdfFile;  // --netcdf: the study of the files as one NetCDF file
+  std::string commandLine;  // the arguments as given, for the study's history
   std::string title;  // of the picture and the view; empty: from the file's name
   bool noSubtitle = false;  // --no-subtitle: no line of settings under the title
   // Many files: --start-year given, every other argument a file.

@@ -7,6 +7,7 @@
 #include "app/TRangeOptions.h"
 #include "app/TRangeRun.h"
 #include "pictures/TRangePictures.h"
+#include "studies/TNetcdfStudy.h"
 
 namespace ternwick {
 
@@ -54,6 +55,10 @@ std::string TernwickRangeUsage() {
          "                  dynamics of\" and the file's name)\n"
          "  --no-subtitle   leave out the line of settings under the title of the picture\n"
          "                  and the view\n"
+         "  --netcdf FILE   write the files as one NetCDF study in FILE instead of a\n"
+         "                  table: populations, coordinates, metrics, the about records\n"
+         "                  and, with --thresholds, the risk curves, over file, year and\n"
+         "                  patch (the files must share their patches and years)\n"
          "  --y-up          y grows upward on the map (default: downward, as the rows of\n"
          "                  the habitat map run); bearings and pictures follow it\n"
          "\n"
@@ -85,6 +90,16 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
     // Refused before the model is read, so nothing is written.
     if (!options.svgFile.empty() || !options.htmlFile.empty()) {
       TRangePictures::Check(options.Pictures());
+    }
+    if (!options.netcdfFile.empty()) {
+      TNetcdfRequest request;
+      request.files = options.files;
+      request.out = options.netcdfFile;
+      request.jobs = static_cast<size_t>(options.jobs);
+      request.source = "Ternwick " TERNWICK_VERSION " (TernwickRange)";
+      request.history = options.commandLine;
+      TNetcdfStudy::Write(options.settings, request, err);
+      return 0;
     }
     return TRangeRun::Run(options, out, err);
   } catch (const TArgumentError& failure) {

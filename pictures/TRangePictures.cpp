@@ -90,17 +90,10 @@ std::vector<int> ThreatLevels(const TModelResults& results, const std::vector<lo
   return levels;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // The same file, or for files that do not exist yet the same path once made absolute,
 // with "." and ".." and symbolic links resolved as far as the path exists.
 bool SamePath(const std::string& a, const std::string& b) {
-  if (a == b || SameFile(a, b)) return true;
+  if (a == b || TAtomicFile::SameFile(a, b)) return true;
   std::error_code failed;
   const std::filesystem::path first = std::filesystem::weakly_canonical(a, failed);
   if (failed) return false;
@@ -111,11 +104,11 @@ bool SamePath(const std::string& a, const std::string& b) {
 }  // namespace
 
 void TRangePictures::Check(const TPictureRequest& request) {
-  if (!request.svgFile.empty() && SameFile(request.svgFile, request.file)) {
+  if (!request.svgFile.empty() && TAtomicFile::SameFile(request.svgFile, request.file)) {
     throw TArgumentError(request.svgLabel + " " + request.svgFile + " is the model file " +
                          request.file + ": the picture would overwrite it");
   }
-  if (!request.htmlFile.empty() && SameFile(request.htmlFile, request.file)) {
+  if (!request.htmlFile.empty() && TAtomicFile::SameFile(request.htmlFile, request.file)) {
     throw TArgumentError(request.htmlLabel + " " + request.htmlFile + " is the model file " +
                          request.file + ": the view would overwrite it");
   }

@@ -28,14 +28,30 @@ with open(os.path.join(root, "CMakeLists.txt")) as f:
 for layer in layers:
     sources += sorted(glob.glob(os.path.join(root, layer, "*.cpp")))
 
+# NetCDF studies (to_netcdf) when the NetCDF library is installed (Debian: libnetcdf-dev),
+# found by its nc-config; without it the package builds and to_netcdf says so.
+macros = [("TERNWICK_VERSION", '"%s"' % version)]
+compile_args, link_args = [], []
+try:
+    import subprocess
+    cflags = subprocess.run(["nc-config", "--cflags"], capture_output=True, text=True,
+                            check=True).stdout.split()
+    libs = subprocess.run(["nc-config", "--libs"], capture_output=True, text=True,
+                          check=True).stdout.split()
+    macros.append(("TERNWICK_HAVE_NETCDF", "1"))
+    compile_args, link_args = cflags, libs
+except (OSError, subprocess.CalledProcessError):
+    print("ternwick: nc-config not found: the package is built without NetCDF support")
+
 setup(
     name="ternwick",
     version=version,
     description="Metapopulation model files and range metrics as pandas DataFrames",
     packages=["ternwick"],
     ext_modules=[Pybind11Extension("ternwick._ternwick", sources, include_dirs=[root],
-                                   cxx_std=17,
-                                   define_macros=[("TERNWICK_VERSION", '"%s"' % version)])],
+                                   cxx_std=17, define_macros=macros,
+                                   extra_compile_args=compile_args,
+                                   extra_link_args=link_args)],
     cmdclass={"build_ext": build_ext},
     install_requires=["numpy", "pandas"],
     extras_require={"dask": ["dask", "distributed"]},

@@ -25,6 +25,16 @@ class TAtomicFile {
   // Throws TFileError "Cannot write <what>: <reason>".
   static void Write(const std::string& path, std::string_view bytes, const std::string& what,
                     const std::function<void(const std::string& temporary)>& check = {});
+
+  // Makes the file at `path` as Write does, its bytes written by `fill`: it is given the
+  // temporary path (an empty file it may replace) and writes the file whole there. What
+  // `fill` or `check` throws is passed on after the temporary file is removed.
+  static void Make(const std::string& path, const std::string& what,
+                   const std::function<void(const std::string& temporary)>& fill,
+                   const std::function<void(const std::string& temporary)>& check = {});
+
+  // Whether `a` and `b` both exist and are the same file (the same device and inode).
+  static bool SameFile(const std::string& a, const std::string& b);
 };
 
 }  // namespace ternwick

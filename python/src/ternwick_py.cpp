@@ -20,6 +20,7 @@
 
 #include "model/TError.h"
 #include "pictures/TRangePictures.h"
+#include "studies/TNetcdfStudy.h"
 #include "tables/TTableReader.h"
 #include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
@@ -270,6 +271,49 @@ PYBIND11_MODULE(_ternwick, module) {
       py::arg("no_subtitle"),
       "Writes the picture and the view of the model at path (TRangePictures::Write); "
       "returns the notes.");
+  module.def(
+      "netcdf",
+      [](const std::vector<std::string>& paths, const std::vector<std::string>& labels,
+         const std::string& out, const py::dict& settings, size_t jobs,
+         const std::string& history) {
+        TNetcdfRequest request;
+        request.files = paths;
+        request.labels = labels;
+        request.out = out;
+        request.outLabel = "out";
+        request.jobs = jobs;
+        request.source = "Ternwick " TERNWICK_VERSION " (Python package)";
+        request.history = history;
+        const TRangeSettings read = MakeSettings(settings);
+        std::ostringstream notes;
+        PyObject* type = nullptr;
+        PyObject* value = nullptr;
+        PyObject* traceback = nullptr;
+        bool done = false;
+        {
+          py::gil_scoped_release release;
+          // Asked on this thread about every 50 ms: Python runs its signal handlers here.
+          auto poll = [&]() -> bool {
+            py::gil_scoped_acquire acquire;
+            if (PyErr_CheckSignals() == 0) return false;
+            PyErr_Fetch(&type, &value, &traceback);
+            return true;
+          };
+          done = TNetcdfStudy::Write(read, request, notes, poll);
+        }
+        if (!done) {
+          if (type == nullptr)
+            PyErr_SetNone(PyExc_KeyboardInterrupt);
+          else
+            PyErr_Restore(type, value, traceback);
+          throw py::error_already_set();
+        }
+        return notes.str();
+      },
+      py::arg("paths"), py::arg("labels"), py::arg("out"), py::arg("settings"), py::arg("jobs"),
+      py::arg("history"),
+      "Writes the study of paths as one NetCDF file (TNetcdfStudy::Write); returns the notes.");
+  module.attr("has_netcdf") = TNetcdfStudy::Available();
   module.def(
       "vary",
       [](const std::string& low, const std::string& high, size_t samples, uint64_t seed,

@@ -37,7 +37,7 @@ import pandas as pd
 
 from . import _ternwick
 
-__all__ = ["read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
+__all__ = ["to_netcdf", "read_mp", "mp_totals", "mp_about", "mp_patches", "range_metrics", "mp_risk",
            "mp_quasi_extinction", "mp_patch_summary", "mp_settings",
            "table", "across_files", "columns", "tables", "mp_edit", "mp_vary",
            "mp_write_design", "picture",
@@ -213,6 +213,65 @@ def picture(path, start_year=1, svg=None, html=None, title=None, subtitle=True, 
     for note in notes.splitlines():
         warnings.warn(note, TernwickNote, stacklevel=2)
     return [f for f in (svg, html) if f is not None]
+
+
+def to_netcdf(path, out, start_year=1, thresholds=None, threads=None, **settings):
+    """Write model files as one NetCDF study: arrays over file, year and patch.
+
+    Writes what ``TernwickRange --netcdf`` writes: the populations of the patch blocks
+    (``population``, ``population_sd``, ``population_min``, ``population_max``: file, year,
+    patch), the coordinates ``x`` and ``y`` (file, patch), every number column of
+    :func:`range_metrics` (file, year), the columns of :func:`mp_about` (file) and, with
+    ``thresholds``, the risk curves of :func:`mp_risk` (file, threshold). The file follows
+    CF-1.8 (``units``, ``long_name``, ``_FillValue`` for missing values), is chunked by file
+    and compressed, and opens with ``xarray.open_dataset``. Every file must have the first
+    file's patches, by name in order, and the same years; a file without results has
+    missing values. The study is written to a temporary file beside ``out`` and renamed
+    at the end: any failure leaves no ``out``.
+
+    Parameters
+    ----------
+    path : str, os.PathLike or list of them
+        The model files, in the order of the ``file`` dimension.
+    out : str or os.PathLike
+        The NetCDF file to write; never a model file or anything but a regular file.
+    start_year : int
+        The year of the first population of every file.
+    thresholds : list of float, optional
+        The thresholds of the risk curves; None (default): no risk variables.
+    threads : int, optional
+        Files read at once; None: the number of cores.
+    **settings
+        The settings of :func:`range_metrics`, ``order`` ("index" or "name": the order of
+        the ``patch`` dimension) and those of :func:`mp_threat` (``generation_time``,
+        ``mature_share``, ``years_per_step``), which shape the about columns.
+
+    Returns
+    -------
+    str or os.PathLike
+        ``out``, as given.
+    """
+    allowed = {"proportion", "axis", "smooth", "clean", "occupied_above", "cell_size", "unit",
+               "y_up", "aoo_cell", "quantiles", "along", "order", "generation_time",
+               "mature_share", "years_per_step"}
+    unknown = sorted(set(settings) - allowed)
+    if unknown:
+        raise ArgumentError("to_netcdf takes no argument " + ", ".join(unknown))
+    if not _ternwick.has_netcdf:
+        raise ArgumentError("this build of the ternwick package has no NetCDF support: "
+                            "build it where the NetCDF library is installed (Debian: "
+                            "libnetcdf-dev)")
+    paths, shown, _ = _paths(path)
+    if threads is None:
+        threads = os.cpu_count() or 1
+    threads = _whole("threads", threads, 1, 4096, "a whole number from 1 to 4096")
+    notes = _ternwick.netcdf(paths, paths, _path(out),
+                             _settings(start_year=start_year, thresholds=thresholds, **settings),
+                             threads, "ternwick.to_netcdf(%d files, %r)" % (len(shown),
+                                                                          os.fsdecode(_path(out))))
+    for note in notes.splitlines():
+        warnings.warn(note, TernwickNote, stacklevel=2)
+    return out
 
 
 def _design_rows(design, what):

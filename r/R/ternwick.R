@@ -463,6 +463,72 @@ mp_picture <- function(path, start_year = 1, svg = NULL, html = NULL, title = NU
   invisible(c(svg, html))
 }
 
+#' Write model files as one NetCDF study
+#'
+#' Writes what `TernwickRange --netcdf` writes: one NetCDF-4 file (CF-1.8) with the
+#' dimensions `file`, `year` and `patch` and their coordinates. Its variables are the
+#' populations of the patch blocks (`population`, `population_sd`, `population_min`,
+#' `population_max`: file, year, patch), the coordinates `x` and `y` (file, patch), every
+#' number column of [range_metrics()] (file, year), the columns of [mp_about()] (file)
+#' and, with `thresholds`, the risk curves of [mp_risk()] (file, threshold). Each has
+#' `units`, `long_name` and `_FillValue` for missing values. The variables are chunked by
+#' file and compressed. Every file must have the first file's patches, by name in order,
+#' and the same years; a file without results has missing values. The study is written
+#' to a temporary file beside `out` and renamed at the end: a failure leaves no `out`.
+#' Open it with `ncdf4::nc_open()` (or `terra`, or xarray in Python).
+#' @param path The model files, in the order of the `file` dimension.
+#' @param out The NetCDF file to write; never a model file, never anything but a
+#'   regular file.
+#' @param start_year The year of the first population of every file.
+#' @param thresholds The thresholds of the risk curves; `NULL` (default): none.
+#' @param threads Files read at once; `NULL`: the option `ternwick.threads`, else the
+#'   number of cores.
+#' @inheritParams range_metrics
+#' @param order `"index"` (default) or `"name"`: the order of the `patch` dimension.
+#' @inheritParams mp_threat
+#' @return `out`, invisibly.
+#' @examples
+#' if (ternwick::mp_has_netcdf()) {
+#'   out <- tempfile(fileext = ".nc")
+#'   mp_netcdf(system.file("extdata", "heathland.mp", package = "ternwick"), out, 2000)
+#' }
+#' @export
+mp_netcdf <- function(path, out, start_year = 1, thresholds = NULL, threads = NULL,
+                      proportion = 0.1, axis = "Y", smooth = "none", clean = NULL,
+                      occupied_above = 0, cell_size = NULL, unit = "km", y_up = FALSE,
+                      aoo_cell = NULL, quantiles = c(0.05, 0.5, 0.95), along = NULL,
+                      order = "index", generation_time = 0, mature_share = 1,
+                      years_per_step = NULL) {
+  if (!mp_has_netcdf()) {
+    stop(.condition(paste("this build of the ternwick package has no NetCDF support:",
+                          "install it where the NetCDF library is (Debian: libnetcdf-dev)"),
+                    "argument"))
+  }
+  settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
+                        cell_size, unit, y_up, order = order, thresholds = thresholds,
+                        aoo_cell = aoo_cell, quantiles = quantiles, along = along,
+                        generation_time = generation_time, mature_share = mature_share,
+                        years_per_step = years_per_step)
+  source <- paste0("Ternwick ", utils::packageVersion("ternwick"), " (R package)")
+  history <- sprintf("ternwick::mp_netcdf(%d files, \"%s\")", length(path),
+                     if (is.character(out) && length(out) == 1) out else "?")
+  result <- .Call(ternwick_netcdf, path, out, settings, .threads(threads), source, history)
+  if (is.list(result) && !is.null(result$error)) {
+    stop(.condition(result$error, result$kind, result$file, result$line))
+  }
+  for (note in result) if (nzchar(note)) message(sub("\n$", "", note))
+  invisible(out)
+}
+
+#' Whether this build writes NetCDF studies
+#'
+#' [mp_netcdf()] needs the NetCDF library when the package is built.
+#' @return `TRUE` or `FALSE`.
+#' @examples
+#' mp_has_netcdf()
+#' @export
+mp_has_netcdf <- function() .Call(ternwick_has_netcdf)
+
 #' Write an edited model file
 #'
 #' Writes the model `path` (a file in the program's layout) to `out` with the values

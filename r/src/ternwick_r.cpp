@@ -29,6 +29,7 @@
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
 #include "pictures/TRangePictures.h"
+#include "studies/TNetcdfStudy.h"
 #include "tables/TTableReader.h"
 #include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
@@ -846,6 +847,49 @@ extern "C" SEXP ternwick_picture(SEXP path, SEXP settings, SEXP svg, SEXP html, 
   });
 }
 
+// .Call entry: writes the study of `paths` as one NetCDF file `out` (TNetcdfStudy::Write,
+// as TernwickRange --netcdf writes it), the `file` coordinate holding the paths as given
+// (in UTF-8); the notes as a character vector, or for a failure list(error, kind, file,
+// line). An interrupt stops the reading, leaves no file and reaches R as an interrupt.
+extern "C" SEXP ternwick_netcdf(SEXP paths, SEXP out, SEXP settings, SEXP jobs, SEXP source,
+                                SEXP history) {
+  return Guarded([&](bool& interrupted) -> SEXP {
+    if (!Rf_isString(paths) || Rf_xlength(paths) == 0) {
+      throw TArgumentError("path must be a character vector of one or more paths");
+    }
+    TNetcdfRequest request;
+    for (R_xlen_t i = 0; i < Rf_xlength(paths); ++i) {
+      if (STRING_ELT(paths, i) == NA_STRING) throw TArgumentError("path holds NA");
+      request.files.emplace_back(R_ExpandFileName(NativePath(STRING_ELT(paths, i)).c_str()));
+      request.labels.emplace_back(cpp11::safe[Rf_translateCharUTF8](STRING_ELT(paths, i)));
+    }
+    request.out = OnePath(out, "out");
+    request.outLabel = "out";
+    const double threads = OneNumber(jobs, "threads");
+    if (threads < 1 || threads > 4096 || threads != std::floor(threads)) {
+      throw TArgumentError("threads must be a whole number from 1 to 4096");
+    }
+    request.jobs = static_cast<size_t>(threads);
+    for (SEXP text : {source, history}) {
+      if (!Rf_isString(text) || Rf_xlength(text) != 1 || STRING_ELT(text, 0) == NA_STRING) {
+        throw TArgumentError("source and history must be one text each");
+      }
+    }
+    request.source = cpp11::safe[Rf_translateCharUTF8](STRING_ELT(source, 0));
+    request.history = cpp11::safe[Rf_translateCharUTF8](STRING_ELT(history, 0));
+    const TRangeSettings read = MakeSettings(settings);
+    std::ostringstream notes;
+    if (!TNetcdfStudy::Write(read, request, notes, Interrupted)) {
+      interrupted = true;
+      return R_NilValue;
+    }
+    return cpp11::as_sexp(TTextTools::ToUtf8(notes.str()));
+  });
+}
+
+// .Call entry: whether this build writes NetCDF studies.
+extern "C" SEXP ternwick_has_netcdf() { return Rf_ScalarLogical(TNetcdfStudy::Available()); }
+
 extern "C" void R_init_ternwick(DllInfo* dll) {
   static const R_CallMethodDef methods[] = {
       {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 7},
@@ -855,6 +899,8 @@ extern "C" void R_init_ternwick(DllInfo* dll) {
       {"ternwick_picture", reinterpret_cast<DL_FUNC>(&ternwick_picture), 6},
       {"ternwick_vary", reinterpret_cast<DL_FUNC>(&ternwick_vary), 6},
       {"ternwick_write_design", reinterpret_cast<DL_FUNC>(&ternwick_write_design), 6},
+      {"ternwick_netcdf", reinterpret_cast<DL_FUNC>(&ternwick_netcdf), 6},
+      {"ternwick_has_netcdf", reinterpret_cast<DL_FUNC>(&ternwick_has_netcdf), 0},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
