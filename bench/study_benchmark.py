@@ -6,7 +6,8 @@
 BUILD_DIR holds release builds of Ternwick and TernwickRange. The study is --files model
 files shaped like a real run (260 patches x 100 years in the program's layout, from 20
 seeds of bench/generate_mp.py, each hard-linked to make up the count); the large files are
-1,000 patches x 500 years (9.4 MB) and 2,000 x 1,000 (37 MB). Every case runs --runs times, the cases interleaved, so that
+1,000 patches x 500 years (9.4 MB) and 2,000 x 1,000 (37 MB); the study is also written
+as one NetCDF file (--netcdf). Every case runs --runs times, the cases interleaved, so that
 a noisy machine slows all of them alike; the table gives medians, MB/s and peak memory.
 """
 import argparse
@@ -43,6 +44,7 @@ def main():
     parser.add_argument("--files", type=int, default=500)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--work")
+    parser.add_argument("--only", help="run only the cases whose name holds this text")
     args = parser.parse_args()
     ternwick = os.path.join(args.build, "Ternwick")
     tool = os.path.join(args.build, "TernwickRange")
@@ -83,7 +85,15 @@ def main():
          [tool, "--quiet", "--jobs", "1", "--across-files", "--start-year", "1", *files], study_mb),
         ("study, --across-files --jobs 2",
          [tool, "--quiet", "--jobs", "2", "--across-files", "--start-year", "1", *files], study_mb),
+        ("study, --netcdf --jobs 1", [tool, "--quiet", "--jobs", "1", "--netcdf",
+                                      os.path.join(work, "study.nc"), "--start-year", "1", *files],
+         study_mb),
+        ("study, --netcdf --jobs 2", [tool, "--quiet", "--jobs", "2", "--netcdf",
+                                      os.path.join(work, "study.nc"), "--start-year", "1", *files],
+         study_mb),
     ]
+    if args.only:
+        cases = [case for case in cases if args.only in case[0]]
     results = {name: [] for name, _, _ in cases}
     for _ in range(args.runs):
         for name, command, _ in cases:
@@ -95,7 +105,11 @@ def main():
         seconds = statistics.median(t for t, _ in results[name])
         peak = max(m for _, m in results[name]) / 1024
         print("| %s | %.2f s | %.0f | %.0f MB |" % (name, seconds, mb / seconds, peak))
+    if os.path.exists(os.path.join(work, "study.nc")):
+        print("The NetCDF study: %.0f MB" % (os.path.getsize(os.path.join(work, "study.nc")) / 1e6))
     for _, mb in larges:
+        if "TernwickRange, %.0f MB file" % mb not in results:
+            continue
         ratios = [r / t for (r, _), (t, _) in zip(results["TernwickRange, %.0f MB file" % mb],
                                                   results["Ternwick, %.0f MB file" % mb])]
         print("TernwickRange / Ternwick on the %.0f MB file, run by run: median %.2f (%s)" % (

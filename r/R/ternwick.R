@@ -512,7 +512,11 @@ mp_netcdf <- function(path, out, start_year = 1, thresholds = NULL, threads = NU
   source <- paste0("Ternwick ", utils::packageVersion("ternwick"), " (R package)")
   history <- sprintf("ternwick::mp_netcdf(%d files, \"%s\")", length(path),
                      if (is.character(out) && length(out) == 1) out else "?")
-  result <- .Call(ternwick_netcdf, path, out, settings, .threads(threads), source, history)
+  threads <- .threads(threads)
+  if (!is.numeric(threads)) {
+    stop(.condition("threads must be a whole number from 1 to 4096", "argument"))
+  }
+  result <- .Call(ternwick_netcdf, path, out, settings, as.numeric(threads), source, history)
   if (is.list(result) && !is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }
