@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -23,6 +24,10 @@
 
 #ifdef TERNWICK_HAVE_NETCDF
 #include <netcdf.h>
+#endif
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+#include <hdf5.h>
+#include <zlib.h>
 #endif
 
 namespace ternwick {
@@ -67,10 +72,9 @@ bool TNetcdfStudy::Write(const TRangeSettings&, const TNetcdfRequest& request, s
 
 namespace {
 
-// The patch blocks' four numbers of a patch and year, as the patches table names them,
-// and the variables they become.
+// The patch blocks' four numbers of a patch and year (the patches table's population, sd,
+// min and max), and the variables they become.
 constexpr size_t kBlockNumbers = 4;
-const char* const kBlockColumns[kBlockNumbers] = {"population", "sd", "min", "max"};
 const char* const kBlockVariables[kBlockNumbers] = {"population", "population_sd",
                                                     "population_min", "population_max"};
 const char* const kBlockNames[kBlockNumbers] = {
@@ -92,6 +96,9 @@ struct StudyFile {
   long firstYear = 0;
   size_t years = 0;
   std::vector<double> block[kBlockNumbers];      // [year * patches + patch]
+  // The same as the chunks of the variables, shuffled and compressed on the reading
+  // thread (then `block` is empty); empty when not made.
+  std::vector<unsigned char> chunk[kBlockNumbers];
   std::vector<std::vector<double>> metrics;      // [metric column][year]
   std::vector<double> aboutNumbers;              // per about column (NaN for text)
   std::vector<std::string> aboutTexts;           // per about column (empty for numbers)
@@ -121,26 +128,94 @@ class Collect : public TRowSink {
   std::function<void(const std::vector<TCell>&)> take_;
 };
 
-// Where a column of a table sits among its columns. Throws std::logic_error when the
-// catalog has no such column.
-size_t ColumnIndex(const std::vector<TTableColumn>& columns, const std::string& name) {
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].name == name) return i;
-  }
-  throw std::logic_error("TNetcdfStudy: no column " + name);
-}
-
 // The columns of the tables that become variables, as the settings make them.
 struct StudyColumns {
   explicit StudyColumns(const TRangeSettings& settings)
-      : patches(TRangeTables::ColumnsOf(TRangeTable::kPatches, settings)),
-        metrics(TRangeTables::ColumnsOf(TRangeTable::kMetrics, settings)),
+      : metrics(TRangeTables::ColumnsOf(TRangeTable::kMetrics, settings)),
         about(TRangeTables::ColumnsOf(TRangeTable::kAbout, settings)),
         risk(TRangeTables::ColumnsOf(TRangeTable::kRisk, settings)),
         withRisk(!settings.thresholds.empty()) {}
-  std::vector<TTableColumn> patches, metrics, about, risk;
+  std::vector<TTableColumn> metrics, about, risk;
   bool withRisk;
 };
+
+// The fill value of the number variables, which NaN becomes.
+constexpr double kFill = NC_FILL_DOUBLE;
+
+// Numbers with NaN as the variable's fill value.
+std::vector<double> Filled(const double* values, size_t count) {
+  std::vector<double> filled(values, values + count);
+  for (double& value : filled) {
+    if (std::isnan(value)) value = kFill;
+  }
+  return filled;
+}
+
+// The zlib level of every compressed variable: the fastest.
+constexpr int kDeflateLevel = 1;
+
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+// Encodes each population block of `study` as its variable's chunk is stored: NaN as the
+// fill value, the bytes shuffled (byte k of every number together), then zlib. Done on the
+// reading threads, so that the compression runs on all of them; the writer stores the
+// chunks as they are. Leaves `block` as it is when zlib fails.
+void EncodeChunks(StudyFile& study) {
+  // Each reading thread keeps its buffers from file to file.
+  thread_local std::vector<unsigned char> shuffled, deflated;
+  for (size_t k = 0; k < kBlockNumbers; ++k) {
+    const std::vector<double>& block = study.block[k];
+    const size_t count = block.size();
+    shuffled.resize(count * sizeof(double));
+    for (size_t i = 0; i < count; ++i) {
+      const double value = std::isnan(block[i]) ? kFill : block[i];
+      unsigned char bytes[sizeof(double)];
+      std::memcpy(bytes, &value, sizeof(double));
+      for (size_t b = 0; b < sizeof(double); ++b) shuffled[b * count + i] = bytes[b];
+    }
+    // Runs of equal bytes are what the shuffled planes of numbers hold: zlib's run-length
+    // strategy finds them at twice the speed of its default, and any zlib reader inflates
+    // the stream the same.
+    z_stream stream{};
+    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return;
+    deflated.resize(deflateBound(&stream, static_cast<uLong>(shuffled.size())));
+    stream.next_in = shuffled.data();
+    stream.avail_in = static_cast<uInt>(shuffled.size());
+    stream.next_out = deflated.data();
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    const int done = deflate(&stream, Z_FINISH);
+    const size_t size = stream.total_out;
+    deflateEnd(&stream);
+    if (done != Z_STREAM_END) {
+      for (std::vector<unsigned char>& chunk : study.chunk) chunk.clear();
+      return;
+    }
+    study.chunk[k].assign(deflated.begin(), deflated.begin() + static_cast<long>(size));
+  }
+  for (std::vector<double>& block : study.block) block.clear();
+}
+
+// Undoes EncodeChunks for one block (the writer's way back when chunks cannot be stored
+// as they are). Throws TError when the chunk does not inflate to `count` numbers.
+std::vector<double> DecodeChunk(const std::vector<unsigned char>& chunk, size_t count) {
+  std::vector<unsigned char> shuffled(count * sizeof(double));
+  uLongf size = static_cast<uLongf>(shuffled.size());
+  if (uncompress(shuffled.data(), &size, chunk.data(), static_cast<uLong>(chunk.size())) != Z_OK ||
+      size != shuffled.size()) {
+    throw TError("A population chunk of the study does not inflate");
+  }
+  std::vector<double> values(count);
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(values.data());
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t b = 0; b < sizeof(double); ++b) {
+      bytes[i * sizeof(double) + b] = shuffled[b * count + i];
+    }
+  }
+  return values;
+}
+#else
+void EncodeChunks(StudyFile&) {}
+std::vector<double> DecodeChunk(const std::vector<unsigned char>&, size_t) { return {}; }
+#endif
 
 // Reads `file` for the study. Failures become the outcome's error.
 StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
@@ -151,54 +226,47 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
     TModelResults results;
     const std::unique_ptr<TPatches> patches = TRangeTables::Load(
         file, TRangeTable::kPatches, settings, notes, &results, &cancel, 1, nullptr, true);
-    std::unordered_map<std::string_view, size_t> place;
-    for (const TPatch* patch : TRangeTables::InOrder(patches.get(), settings.order)) {
+    const std::vector<const TPatch*> list = TRangeTables::InOrder(patches.get(), settings.order);
+    for (const TPatch* patch : list) {
       study.patches.push_back(patch->GetName());
       study.x.push_back(patch->GetX());
       study.y.push_back(patch->GetY());
     }
-    for (size_t p = 0; p < study.patches.size(); ++p) place.emplace(study.patches[p], p);
 
-    // The patch blocks, year by year.
-    const size_t yearAt = ColumnIndex(columns.patches, "year");
-    const size_t patchAt = ColumnIndex(columns.patches, "patch");
-    size_t numberAt[kBlockNumbers];
-    for (size_t k = 0; k < kBlockNumbers; ++k) {
-      numberAt[k] = ColumnIndex(columns.patches, kBlockColumns[k]);
-    }
-    struct Cell {
-      long year;
-      size_t patch;
-      double numbers[kBlockNumbers];
-    };
-    std::vector<Cell> cells;
-    Collect blockRows([&](const std::vector<TCell>& row) {
-      Cell cell{row[yearAt].whole, place.at(row[patchAt].text), {}};
-      for (size_t k = 0; k < kBlockNumbers; ++k) cell.numbers[k] = NumberOf(row[numberAt[k]]);
-      cells.push_back(cell);
-    });
-    TRangeTables::Rows(file, TRangeTable::kPatches, patches.get(), results, settings, blockRows,
-                       notes);
-    if (!cells.empty()) {
-      long first = cells.front().year;
-      long last = first;
-      for (const Cell& cell : cells) {
-        first = std::min(first, cell.year);
-        last = std::max(last, cell.year);
-      }
+    // The patch blocks, year by year, as the patches table gives them. The reading
+    // thread's own arrays, kept from file to file, hold them until they are encoded; a
+    // block that is not encoded goes with the file.
+    thread_local std::vector<double> kept[kBlockNumbers];
+    const std::vector<long> years = TCentroidTools::MakeYearList(patches.get());
+    if (!years.empty() && !list.empty()) {
+      const auto [first, last] = std::minmax_element(years.begin(), years.end());
       study.hasYears = true;
-      study.firstYear = first;
-      study.years = static_cast<size_t>(last - first + 1);
-      const size_t size = study.years * study.patches.size();
-      for (std::vector<double>& numbers : study.block) {
-        numbers.assign(size, std::numeric_limits<double>::quiet_NaN());
+      study.firstYear = *first;
+      study.years = static_cast<size_t>(*last - *first + 1);
+      const size_t size = study.years * list.size();
+      for (size_t k = 0; k < kBlockNumbers; ++k) {
+        kept[k].assign(size, std::numeric_limits<double>::quiet_NaN());
+        study.block[k].swap(kept[k]);
       }
-      for (const Cell& cell : cells) {
-        const size_t at = static_cast<size_t>(cell.year - first) * study.patches.size() + cell.patch;
-        for (size_t k = 0; k < kBlockNumbers; ++k) study.block[k][at] = cell.numbers[k];
+      for (const long year : years) {
+        const size_t row = static_cast<size_t>(year - study.firstYear) * list.size();
+        for (size_t p = 0; p < list.size(); ++p) {
+          const double* population = list[p]->FindYear(year);
+          if (population == nullptr) continue;
+          const TYearStatistics statistics = list[p]->GetStatistics(year);
+          study.block[0][row + p] = *population;
+          study.block[1][row + p] = statistics.sd;
+          study.block[2][row + p] = statistics.min;
+          study.block[3][row + p] = statistics.max;
+        }
       }
     }
-    std::vector<Cell>().swap(cells);
+    if (study.hasYears) {
+      EncodeChunks(study);
+      if (study.block[0].empty()) {
+        for (size_t k = 0; k < kBlockNumbers; ++k) study.block[k].swap(kept[k]);
+      }
+    }
 
     // The metrics, a row a year.
     const TRangeMetrics metrics =
@@ -300,7 +368,15 @@ TMutex& NetcdfLock() {
 class Output {
  public:
   Output(const std::string& path, std::string what) : what_(std::move(what)) {
-    Check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "creating it");
+    // No variable of the study keeps a chunk cache of the library's default size: each is
+    // written a whole chunk at a time, and sets its own.
+    size_t size = 0, elements = 0;
+    float preemption = 0;
+    nc_get_chunk_cache(&size, &elements, &preemption);
+    nc_set_chunk_cache(0, elements, preemption);
+    const int created = nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_);
+    nc_set_chunk_cache(size, elements, preemption);
+    Check(created, "creating it");
     open_ = true;
   }
   Output(const Output&) = delete;
@@ -335,7 +411,7 @@ class Output {
           doing);
     if (!chunks.empty()) {
       Check(nc_def_var_chunking(id_, variable, NC_CHUNKED, chunks.data()), doing);
-      if (type != NC_STRING) Check(nc_def_var_deflate(id_, variable, 1, 1, 1), doing);
+      if (type != NC_STRING) Check(nc_def_var_deflate(id_, variable, 1, 1, kDeflateLevel), doing);
       Check(nc_set_var_chunk_cache(id_, variable, cache, 31, 0.75f), doing);
     }
     switch (withFill ? type : NC_NAT) {
@@ -406,22 +482,93 @@ class Output {
   bool open_ = false;
 };
 
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+// The population variables' datasets, opened through HDF5 beside the NetCDF library's own
+// handle of the same file, to store the chunks the reading threads encoded. Closes them
+// when destroyed, which must come before the NetCDF file is closed.
+class RawChunks {
+ public:
+  // Opens the datasets `names` of the file at `path`, each chunked as `chunk`. Ready() is
+  // false when the file or a dataset does not open or is not stored as EncodeChunks
+  // encodes: little-endian doubles, shuffled, then zlib at kDeflateLevel.
+  RawChunks(const std::string& path, const char* const names[], size_t count,
+            const std::vector<hsize_t>& chunk) {
+    H5Eget_auto2(H5E_DEFAULT, &handler_, &data_);
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // failures are answered, not printed
+    file_ = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ready_ = file_ >= 0 && H5Tequal(H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE) > 0;
+    for (size_t k = 0; k < count && ready_; ++k) {
+      const hid_t dataset = H5Dopen2(file_, names[k], H5P_DEFAULT);
+      if (dataset < 0) {
+        ready_ = false;
+        break;
+      }
+      datasets_.push_back(dataset);
+      ready_ = Stored(dataset, chunk);
+    }
+  }
+  RawChunks(const RawChunks&) = delete;
+  RawChunks& operator=(const RawChunks&) = delete;
+  ~RawChunks() {
+    for (const hid_t dataset : datasets_) H5Dclose(dataset);
+    if (file_ >= 0) H5Fclose(file_);
+    H5Eset_auto2(H5E_DEFAULT, handler_, data_);
+  }
+
+  bool Ready() const { return ready_; }
+
+  // Stores `chunk` as the chunk of file `file` in dataset `k`; false when HDF5 refuses.
+  bool Write(size_t k, size_t file, const std::vector<unsigned char>& chunk) {
+    const hsize_t offset[3] = {file, 0, 0};
+    return H5Dwrite_chunk(datasets_[k], H5P_DEFAULT, 0, offset, chunk.size(), chunk.data()) >= 0;
+  }
+
+ private:
+  // Whether `dataset` holds little-endian doubles in chunks of `chunk`, shuffled and then
+  // compressed by zlib at kDeflateLevel, and nothing else.
+  static bool Stored(hid_t dataset, const std::vector<hsize_t>& chunk) {
+    const hid_t type = H5Dget_type(dataset);
+    const bool doubles = type >= 0 && H5Tequal(type, H5T_IEEE_F64LE) > 0;
+    if (type >= 0) H5Tclose(type);
+    const hid_t plist = H5Dget_create_plist(dataset);
+    if (plist < 0) return false;
+    bool stored = doubles && H5Pget_nfilters(plist) == 2;
+    hsize_t sizes[3] = {};
+    stored = stored && H5Pget_chunk(plist, 3, sizes) == 3 &&
+             std::vector<hsize_t>(sizes, sizes + 3) == chunk;
+    for (unsigned k = 0; k < 2 && stored; ++k) {
+      unsigned flags = 0;
+      size_t count = 4;
+      unsigned values[4] = {};
+      char name[64] = {};
+      unsigned config = 0;
+      const H5Z_filter_t filter =
+          H5Pget_filter2(plist, k, &flags, &count, values, sizeof name, name, &config);
+      stored = k == 0 ? filter == H5Z_FILTER_SHUFFLE
+                      : filter == H5Z_FILTER_DEFLATE && count >= 1 &&
+                            values[0] == static_cast<unsigned>(kDeflateLevel);
+    }
+    H5Pclose(plist);
+    return stored;
+  }
+
+  hid_t file_ = -1;
+  std::vector<hid_t> datasets_;
+  bool ready_ = false;
+  H5E_auto2_t handler_ = nullptr;
+  void* data_ = nullptr;
+};
+#endif
+
 // A variable of the study made from a table's column.
 struct Variable {
   std::string name;
   int id = 0;
   nc_type type = NC_DOUBLE;
   size_t column = 0;  // in its table's columns
+  size_t along = 1;   // its values a file: years, thresholds, or 1
 };
 
-// Numbers with NaN as the variable's fill value.
-std::vector<double> Filled(const double* values, size_t count) {
-  std::vector<double> filled(values, values + count);
-  for (double& value : filled) {
-    if (std::isnan(value)) value = NC_FILL_DOUBLE;
-  }
-  return filled;
-}
 
 // The study being written: its dimensions are those of the first file with yearly
 // results (the files before it are held until it comes), and every file is written as it
@@ -475,6 +622,10 @@ class StudyWriter {
       for (std::pair<size_t, StudyFile>& held : held_) Put(held.first, held.second);
       held_.clear();
     }
+    Flush();
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+    raw_.reset();
+#endif
     output_->Close();
   }
 
@@ -513,8 +664,6 @@ class StudyWriter {
                                 const std::vector<int>& dimensions, size_t along,
                                 const char* prefix) {
     std::vector<Variable> variables;
-    const size_t perChunk = dimensions.size() == 1 ? std::min<size_t>(files_, 65536)
-                                                   : FilesPerChunk(along, 256 * 1024);
     for (size_t c = skip; c < columns.size(); ++c) {
       const TTableColumn& column = columns[c];
       if (column.name == "file") continue;
@@ -526,11 +675,11 @@ class StudyWriter {
                       : column.kind == TCell::kWhole      ? NC_INT
                       : column.kind == TCell::kLogical    ? NC_BYTE
                                                           : NC_DOUBLE;
-      std::vector<size_t> chunks = {perChunk};
+      variable.along = dimensions.size() == 2 ? along : 1;
+      std::vector<size_t> chunks = {group_};
       if (dimensions.size() == 2) chunks.push_back(std::max<size_t>(along, 1));
-      size_t bytes = 8;
-      for (const size_t chunk : chunks) bytes *= chunk;
-      variable.id = output_->Variable(variable.name, variable.type, dimensions, chunks, 2 * bytes);
+      // Written a whole chunk at a time (Gather), so no chunk cache is needed.
+      variable.id = output_->Variable(variable.name, variable.type, dimensions, chunks, 0);
       output_->Text(variable.id, "long_name", column.meaning);
       const std::string units = UnitsOf(column.unit, settings_);
       if (!units.empty() && !text) output_->Text(variable.id, "units", units);
@@ -585,9 +734,10 @@ class StudyWriter {
       out.Text(block_[k], "units", "individuals");
       names_.insert({kBlockVariables[k], 0});
     }
-    const std::vector<size_t> xyChunks = {FilesPerChunk(patches_.size(), 256 * 1024),
-                                          std::max<size_t>(patches_.size(), 1)};
-    const size_t xyCache = 2 * 8 * xyChunks[0] * xyChunks[1];
+    // The other variables are written a group of files at a time, a group a chunk.
+    group_ = FilesPerChunk(std::max({years_, patches_.size(), thresholds}), 256 * 1024);
+    const std::vector<size_t> xyChunks = {group_, std::max<size_t>(patches_.size(), 1)};
+    const size_t xyCache = 0;
     const std::string length = UnitsOf(TColumnUnit::kLength, settings_);
     x_ = out.Variable("x", NC_DOUBLE, {file, patch}, xyChunks, xyCache);
     out.Text(x_, "long_name", "the patch's x coordinate");
@@ -636,6 +786,14 @@ class StudyWriter {
     if (columns_.withRisk) {
       out.Doubles(thresholdVariable_, {0}, {thresholds}, settings_.thresholds.data(), "threshold");
     }
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+    // The library's buffers reach the file before HDF5 is asked about it beside them.
+    out.Check(nc_sync(out.Id()), "flushing its definitions");
+    if (years_ > 0 && !patches_.empty()) {
+      raw_ = std::make_unique<RawChunks>(temporary_, kBlockVariables, kBlockNumbers,
+                                         std::vector<hsize_t>{1, years_, patches_.size()});
+    }
+#endif
   }
 
   static int IntOf(double value, const std::string& name) {
@@ -667,42 +825,115 @@ class StudyWriter {
     }
   }
 
+  // The small variables of a group of files (a chunk along `file`), gathered so that
+  // each is written once a group.
+  struct Gathered {
+    size_t first = 0;  // the group's first file
+    size_t count = 0;  // its files so far
+    std::vector<double> x, y;                        // [file * patches + patch]
+    std::vector<std::vector<double>> metrics, risk;  // [variable][file * along + k]
+    std::vector<std::vector<double>> aboutNumbers;   // [variable][file]
+    std::vector<std::vector<std::string>> aboutTexts;
+  };
+
+  // Writes file `i`: its populations at once, the rest into the group, written when full.
   void Put(size_t i, const StudyFile& file) {
     Output& out = *output_;
     const size_t patches = patches_.size();
-    if (patches > 0) {
-      out.Doubles(x_, {i, 0}, {1, patches}, Filled(file.x.data(), patches).data(), "x");
-      out.Doubles(y_, {i, 0}, {1, patches}, Filled(file.y.data(), patches).data(), "y");
-    }
     if (file.hasYears && patches > 0) {
       for (size_t k = 0; k < kBlockNumbers; ++k) {
-        out.Doubles(block_[k], {i, 0, 0}, {1, years_, patches},
-                    Filled(file.block[k].data(), file.block[k].size()).data(),
-                    kBlockVariables[k]);
+        if (!file.chunk[k].empty()) {
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+          if (raw_ && raw_->Ready() && raw_->Write(k, i, file.chunk[k])) continue;
+#endif
+          out.Doubles(block_[k], {i, 0, 0}, {1, years_, patches},
+                      DecodeChunk(file.chunk[k], years_ * patches).data(), kBlockVariables[k]);
+        } else {
+          out.Doubles(block_[k], {i, 0, 0}, {1, years_, patches},
+                      Filled(file.block[k].data(), file.block[k].size()).data(),
+                      kBlockVariables[k]);
+        }
       }
     }
+    Gathered& g = gathered_;
+    if (g.count == 0) {
+      const double missing = std::numeric_limits<double>::quiet_NaN();
+      g.first = i;
+      g.x.assign(group_ * patches, missing);
+      g.y.assign(group_ * patches, missing);
+      auto fresh = [&](const std::vector<Variable>& variables,
+                       std::vector<std::vector<double>>& values) {
+        values.resize(variables.size());
+        for (size_t v = 0; v < variables.size(); ++v) {
+          values[v].assign(group_ * variables[v].along, missing);
+        }
+      };
+      fresh(metrics_, g.metrics);
+      fresh(risk_, g.risk);
+      fresh(about_, g.aboutNumbers);
+      g.aboutTexts.assign(about_.size(), std::vector<std::string>(group_));
+    }
+    const size_t at = i - g.first;
+    std::copy(file.x.begin(), file.x.end(), g.x.begin() + static_cast<long>(at * patches));
+    std::copy(file.y.begin(), file.y.end(), g.y.begin() + static_cast<long>(at * patches));
     if (file.hasYears) {
-      for (const Variable& variable : metrics_) {
-        WriteNumbers(variable, {i, 0}, {1, years_}, file.metrics[variable.column].data(),
-                     years_);
+      for (size_t v = 0; v < metrics_.size(); ++v) {
+        const std::vector<double>& values = file.metrics[metrics_[v].column];
+        std::copy(values.begin(), values.end(),
+                  g.metrics[v].begin() + static_cast<long>(at * years_));
       }
     }
-    for (const Variable& variable : about_) {
-      if (variable.column >= file.aboutNumbers.size()) continue;
-      if (variable.type == NC_STRING) {
-        out.Strings(variable.id, i, {file.aboutTexts[variable.column]}, variable.name);
-      } else {
-        WriteNumbers(variable, {i}, {1}, &file.aboutNumbers[variable.column], 1);
-      }
+    for (size_t v = 0; v < about_.size(); ++v) {
+      const size_t column = about_[v].column;
+      if (column >= file.aboutNumbers.size()) continue;
+      g.aboutNumbers[v][at] = file.aboutNumbers[column];
+      g.aboutTexts[v][at] = file.aboutTexts[column];
     }
-    if (columns_.withRisk) {
-      const size_t thresholds = settings_.thresholds.size();
-      for (const Variable& variable : risk_) {
-        if (variable.column >= file.risk.size()) continue;
-        WriteNumbers(variable, {i, 0}, {1, thresholds}, file.risk[variable.column].data(),
-                     thresholds);
-      }
+    for (size_t v = 0; v < risk_.size(); ++v) {
+      const size_t column = risk_[v].column;
+      if (column >= file.risk.size()) continue;
+      const std::vector<double>& values = file.risk[column];
+      std::copy(values.begin(), values.end(),
+                g.risk[v].begin() + static_cast<long>(at * risk_[v].along));
     }
+    if (++g.count == group_) Flush();
+  }
+
+  // Writes the group gathered so far.
+  void Flush() {
+    Gathered& g = gathered_;
+    if (g.count == 0) return;
+    Output& out = *output_;
+    const size_t patches = patches_.size();
+    if (patches > 0) {
+      out.Doubles(x_, {g.first, 0}, {g.count, patches}, Filled(g.x.data(), g.count * patches).data(),
+                  "x");
+      out.Doubles(y_, {g.first, 0}, {g.count, patches}, Filled(g.y.data(), g.count * patches).data(),
+                  "y");
+    }
+    auto write = [&](const std::vector<Variable>& variables,
+                     const std::vector<std::vector<double>>& values, bool oneDimension) {
+      for (size_t v = 0; v < variables.size(); ++v) {
+        const Variable& variable = variables[v];
+        if (variable.type == NC_STRING || variable.along == 0) continue;
+        std::vector<size_t> first = {g.first};
+        std::vector<size_t> size = {g.count};
+        if (!oneDimension) {
+          first.push_back(0);
+          size.push_back(variable.along);
+        }
+        WriteNumbers(variable, first, size, values[v].data(), g.count * variable.along);
+      }
+    };
+    if (years_ > 0) write(metrics_, g.metrics, false);
+    write(risk_, g.risk, false);
+    write(about_, g.aboutNumbers, true);
+    for (size_t v = 0; v < about_.size(); ++v) {
+      if (about_[v].type != NC_STRING) continue;
+      g.aboutTexts[v].resize(g.count);
+      out.Strings(about_[v].id, g.first, g.aboutTexts[v], about_[v].name);
+    }
+    g = Gathered();
   }
 
   const TRangeSettings& settings_;
@@ -722,6 +953,11 @@ class StudyWriter {
   int block_[kBlockNumbers] = {};
   int x_ = 0, y_ = 0;
   std::vector<Variable> metrics_, about_, risk_;
+  size_t group_ = 1;  // files a chunk of the variables other than the populations
+  Gathered gathered_;
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+  std::unique_ptr<RawChunks> raw_;  // closed before output_ (declared after it)
+#endif
 };
 
 // Reads the study back: its dimensions must be those written.

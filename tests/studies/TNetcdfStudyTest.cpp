@@ -25,6 +25,8 @@ namespace {
 
 const std::string kExamples = std::string(TERNWICK_SOURCE_DIR) + "/examples/";
 
+#ifdef TERNWICK_HAVE_NETCDF
+
 // A fresh folder for one test's study, so that what a refused study leaves is seen.
 std::string StudyFolder() {
   const std::string folder = testmodels::TempPath("_study/");
@@ -45,8 +47,6 @@ std::vector<std::string> Listing(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-#ifdef TERNWICK_HAVE_NETCDF
 
 // The study's NetCDF file, open for reading.
 class Study {
