@@ -6,12 +6,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,9 +19,8 @@
 #include "app/TConsole.h"
 #include "pictures/TRangePictures.h"
 #include "app/TTableFormat.h"
-#include "model/TMutex.h"
+#include "model/TInOrder.h"
 #include "model/TNumberTools.h"
-#include "model/TWorkers.h"
 #include "tables/TRangeTables.h"
 
 namespace ternwick {
@@ -201,75 +198,6 @@ class Progress {
   std::chrono::steady_clock::time_point start_;
 };
 
-// Reads the files of a run ahead on worker threads, a window of them at a time, and
-// hands their outcomes over in the order of the files. Destroying it stops and joins the
-// workers.
-class FilesAhead {
- public:
-  FilesAhead(const TRangeOptions& options, const TTableFormat& format, size_t threads)
-      : options_(options), format_(format), window_(2 * threads), slots_(options.files.size()) {
-    workers_.Start(
-        threads, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow, [this] { Stop(); });
-  }
-  FilesAhead(const FilesAhead&) = delete;
-  FilesAhead& operator=(const FilesAhead&) = delete;
-  ~FilesAhead() { Stop(); }
-
-  // The outcome of file `i`, once read; files are taken in order.
-  FileOutcome Take(size_t i) {
-    TLock lock(mutex_);
-    while (!slots_[i].has_value()) lock.Wait(changed_);
-    FileOutcome outcome = std::move(*slots_[i]);
-    slots_[i].reset();
-    written_ = i + 1;
-    lock.Unlock();
-    changed_.notify_all();
-    return outcome;
-  }
-
-  // Stops the workers (a file being read is finished) and joins them.
-  void Stop() {
-    {
-      TLock lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    workers_.Join();
-  }
-
- private:
-  void Work() {
-    for (;;) {
-      size_t i;
-      {
-        TLock lock(mutex_);
-        while (!stop_ && next_ < slots_.size() && next_ >= written_ + window_) {
-          lock.Wait(changed_);
-        }
-        if (stop_ || next_ >= slots_.size()) return;
-        i = next_++;
-      }
-      FileOutcome outcome = ProcessFile(options_.files[i], options_, format_);
-      {
-        TLock lock(mutex_);
-        slots_[i] = std::move(outcome);
-      }
-      changed_.notify_all();
-    }
-  }
-
-  const TRangeOptions& options_;
-  const TTableFormat& format_;
-  const size_t window_;  // files read ahead of the one written, at most
-  TMutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::optional<FileOutcome>> slots_ TERNWICK_GUARDED_BY(mutex_);
-  size_t next_ TERNWICK_GUARDED_BY(mutex_) = 0;     // the next file to read
-  size_t written_ TERNWICK_GUARDED_BY(mutex_) = 0;  // files handed over
-  bool stop_ TERNWICK_GUARDED_BY(mutex_) = false;
-  TWorkers workers_;  // joined by Stop() before the members above go
-};
-
 // Writes a run's table: the header before the first rows, each file's rows as they come,
 // the end after the last.
 class RunOutput {
@@ -311,8 +239,13 @@ int TRangeRun::Run(const TRangeOptions& options, std::ostream& out, std::ostream
   const TTableFormat format = TTableFormat::For(options);
   const size_t count = options.files.size();
   const size_t threads = std::min(count, static_cast<size_t>(options.jobs));
-  std::unique_ptr<FilesAhead> ahead;
-  if (threads > 1) ahead = std::make_unique<FilesAhead>(options, format, threads);
+  // The files read ahead on worker threads, a window of two a thread, handed over in order.
+  std::unique_ptr<TInOrder<FileOutcome>> ahead;
+  if (threads > 1) {
+    ahead = std::make_unique<TInOrder<FileOutcome>>(
+        count, threads, 2 * threads,
+        [&](size_t i) { return ProcessFile(options.files[i], options, format); });
+  }
   RunOutput output(out, options, format);
   Progress progress(err, options);
   bool failed = false;

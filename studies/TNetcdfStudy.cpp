@@ -46,7 +46,8 @@ void TNetcdfStudy::Check(const TNetcdfRequest& request) {
                          ": this build of Ternwick has no NetCDF support (build it with the "
                          "NetCDF library, Debian's libnetcdf-dev, to write studies)");
   }
-  if (request.files.empty()) throw TArgumentError(request.outLabel + " needs one or more model files");
+  if (request.files.empty())
+    throw TArgumentError(request.outLabel + " needs one or more model files");
   if (!request.labels.empty() && request.labels.size() != request.files.size()) {
     throw TArgumentError("TNetcdfStudy: one label a file is needed");
   }
@@ -75,8 +76,8 @@ namespace {
 // The patch blocks' four numbers of a patch and year (the patches table's population, sd,
 // min and max), and the variables they become.
 constexpr size_t kBlockNumbers = 4;
-const char* const kBlockVariables[kBlockNumbers] = {"population", "population_sd",
-                                                    "population_min", "population_max"};
+const char* const kBlockVariables[kBlockNumbers] = {"population", "population_sd", "population_min",
+                                                    "population_max"};
 const char* const kBlockNames[kBlockNumbers] = {
     "mean population of the patch over the replications",
     "standard deviation of the patch's population across the replications",
@@ -95,15 +96,14 @@ struct StudyFile {
   bool hasYears = false;  // the file holds yearly results
   long firstYear = 0;
   size_t years = 0;
-  std::vector<double> block[kBlockNumbers];      // [year * patches + patch]
+  std::vector<double> block[kBlockNumbers];  // [year * patches + patch]
   // The same as the chunks of the variables, shuffled and compressed on the reading
   // thread (then `block` is empty); empty when not made.
   std::vector<unsigned char> chunk[kBlockNumbers];
-  std::vector<std::vector<double>> metrics;      // [metric column][year]
-  std::vector<double> aboutNumbers;              // per about column (NaN for text)
-  std::vector<std::string> aboutTexts;           // per about column (empty for numbers)
-  std::vector<bool> aboutTextMissing;            // per about column
-  std::vector<std::vector<double>> risk;         // [risk column][threshold]
+  std::vector<std::vector<double> > metrics;  // [metric column][year]
+  std::vector<double> aboutNumbers;           // per about column (NaN for text)
+  std::vector<std::string> aboutTexts;        // per about column (empty for numbers)
+  std::vector<std::vector<double> > risk;     // [risk column][threshold]
 };
 
 double NumberOf(const TCell& cell) {
@@ -271,9 +271,9 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
     // The metrics, a row a year.
     const TRangeMetrics metrics =
         TRangeTables::Measure(patches.get(), settings, file, notes, &results);
-    study.metrics.assign(columns.metrics.size(), std::vector<double>(
-                                                     study.years,
-                                                     std::numeric_limits<double>::quiet_NaN()));
+    study.metrics.assign(
+        columns.metrics.size(),
+        std::vector<double>(study.years, std::numeric_limits<double>::quiet_NaN()));
     Collect metricRows([&](const std::vector<TCell>& row) {
       const long year = row[0].whole;
       if (!study.hasYears || year < study.firstYear ||
@@ -290,7 +290,6 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
       for (const TCell& cell : row) {
         study.aboutNumbers.push_back(NumberOf(cell));
         study.aboutTexts.emplace_back(cell.kind == TCell::kText ? cell.text : std::string_view());
-        study.aboutTextMissing.push_back(cell.kind != TCell::kText);
       }
     });
     TRangeTables::AboutRow(file, patches.get(), results, settings, aboutRow);
@@ -453,8 +452,7 @@ class Output {
 
   void Bytes(int variable, const std::vector<size_t>& start, const std::vector<size_t>& count,
              const signed char* values, const std::string& name) {
-    Check(nc_put_vara_schar(id_, variable, start.data(), count.data(), values),
-          "writing " + name);
+    Check(nc_put_vara_schar(id_, variable, start.data(), count.data(), values), "writing " + name);
   }
 
   void Strings(int variable, size_t start, const std::vector<std::string>& values,
@@ -569,7 +567,6 @@ struct Variable {
   size_t along = 1;   // its values a file: years, thresholds, or 1
 };
 
-
 // The study being written: its dimensions are those of the first file with yearly
 // results (the files before it are held until it comes), and every file is written as it
 // is taken.
@@ -601,8 +598,7 @@ class StudyWriter {
         held_.clear();
       } else if (file.firstYear != firstYear_ || file.years != years_) {
         throw TError(labels_[i] + " covers the years " + Span(file.firstYear, file.years) +
-                         ", but " + labels_[*reference_] + " covers " +
-                         Span(firstYear_, years_) +
+                         ", but " + labels_[*reference_] + " covers " + Span(firstYear_, years_) +
                          ": the files of a study must share their years",
                      TError::Kind::kOther, request_.files[i]);
       }
@@ -644,8 +640,8 @@ class StudyWriter {
     }
     for (size_t p = 0; p < patches_.size(); ++p) {
       if (file.patches[p] != patches_[p]) {
-        throw TError(differs + ": its patch " + std::to_string(p + 1) + " is '" +
-                         file.patches[p] + "', not '" + patches_[p] +
+        throw TError(differs + ": its patch " + std::to_string(p + 1) + " is '" + file.patches[p] +
+                         "', not '" + patches_[p] +
                          "' (the files of a study must share their patches, by name in order)",
                      TError::Kind::kOther, request_.files[i]);
       }
@@ -671,10 +667,10 @@ class StudyWriter {
       variable.name = names_.count(column.name) > 0 ? prefix + column.name : column.name;
       variable.column = c;
       const bool text = column.kind == TCell::kText;
-      variable.type = text                                ? NC_STRING
-                      : column.kind == TCell::kWhole      ? NC_INT
-                      : column.kind == TCell::kLogical    ? NC_BYTE
-                                                          : NC_DOUBLE;
+      variable.type = text ? NC_STRING
+                      : column.kind == TCell::kWhole ? NC_INT
+                      : column.kind == TCell::kLogical ? NC_BYTE
+                                                       : NC_DOUBLE;
       variable.along = dimensions.size() == 2 ? along : 1;
       std::vector<size_t> chunks = {group_};
       if (dimensions.size() == 2) chunks.push_back(std::max<size_t>(along, 1));
@@ -685,9 +681,9 @@ class StudyWriter {
       if (!units.empty() && !text) output_->Text(variable.id, "units", units);
       if (column.kind == TCell::kLogical) {
         const signed char flags[2] = {0, 1};
-        output_->Check(nc_put_att_schar(output_->Id(), variable.id, "flag_values", NC_BYTE, 2,
-                                        flags),
-                       "attribute flag_values");
+        output_->Check(
+            nc_put_att_schar(output_->Id(), variable.id, "flag_values", NC_BYTE, 2, flags),
+            "attribute flag_values");
         output_->Text(variable.id, "flag_meanings", "false true");
       }
       names_.insert({variable.name, 0});
@@ -711,8 +707,8 @@ class StudyWriter {
     }
 
     // The coordinates.
-    fileVariable_ = out.Variable("file", NC_STRING, {file}, {std::min<size_t>(files_, 65536)},
-                                 1 << 20);
+    fileVariable_ =
+        out.Variable("file", NC_STRING, {file}, {std::min<size_t>(files_, 65536)}, 1 << 20);
     out.Text(fileVariable_, "long_name", "the model file, as given");
     yearVariable_ = out.Variable("year", NC_INT, {year}, {}, 0, false);
     out.Text(yearVariable_, "long_name", "the year (the start year for the first time step)");
@@ -748,7 +744,8 @@ class StudyWriter {
 
     metrics_ = Declare(columns_.metrics, 1, {file, year}, years_, "metrics_");
     about_ = Declare(columns_.about, 0, {file}, 1, "about_");
-    if (columns_.withRisk) risk_ = Declare(columns_.risk, 1, {file, threshold}, thresholds, "risk_");
+    if (columns_.withRisk)
+      risk_ = Declare(columns_.risk, 1, {file, threshold}, thresholds, "risk_");
 
     // The global attributes.
     out.Text(NC_GLOBAL, "Conventions", "CF-1.8");
@@ -779,7 +776,8 @@ class StudyWriter {
     }
     if (years_ > 0) {
       std::vector<int> years(years_);
-      for (size_t k = 0; k < years_; ++k) years[k] = IntOf(static_cast<double>(firstYear_ + static_cast<long>(k)), "year");
+      for (size_t k = 0; k < years_; ++k)
+        years[k] = IntOf(static_cast<double>(firstYear_ + static_cast<long>(k)), "year");
       out.Ints(yearVariable_, {0}, {years_}, years.data(), "year");
     }
     out.Strings(patchVariable_, 0, patches_, "patch");
@@ -828,12 +826,12 @@ class StudyWriter {
   // The small variables of a group of files (a chunk along `file`), gathered so that
   // each is written once a group.
   struct Gathered {
-    size_t first = 0;  // the group's first file
-    size_t count = 0;  // its files so far
-    std::vector<double> x, y;                        // [file * patches + patch]
-    std::vector<std::vector<double>> metrics, risk;  // [variable][file * along + k]
-    std::vector<std::vector<double>> aboutNumbers;   // [variable][file]
-    std::vector<std::vector<std::string>> aboutTexts;
+    size_t first = 0;                                 // the group's first file
+    size_t count = 0;                                 // its files so far
+    std::vector<double> x, y;                         // [file * patches + patch]
+    std::vector<std::vector<double> > metrics, risk;  // [variable][file * along + k]
+    std::vector<std::vector<double> > aboutNumbers;   // [variable][file]
+    std::vector<std::vector<std::string> > aboutTexts;
   };
 
   // Writes file `i`: its populations at once, the rest into the group, written when full.
@@ -862,7 +860,7 @@ class StudyWriter {
       g.x.assign(group_ * patches, missing);
       g.y.assign(group_ * patches, missing);
       auto fresh = [&](const std::vector<Variable>& variables,
-                       std::vector<std::vector<double>>& values) {
+                       std::vector<std::vector<double> >& values) {
         values.resize(variables.size());
         for (size_t v = 0; v < variables.size(); ++v) {
           values[v].assign(group_ * variables[v].along, missing);
@@ -906,13 +904,13 @@ class StudyWriter {
     Output& out = *output_;
     const size_t patches = patches_.size();
     if (patches > 0) {
-      out.Doubles(x_, {g.first, 0}, {g.count, patches}, Filled(g.x.data(), g.count * patches).data(),
-                  "x");
-      out.Doubles(y_, {g.first, 0}, {g.count, patches}, Filled(g.y.data(), g.count * patches).data(),
-                  "y");
+      out.Doubles(x_, {g.first, 0}, {g.count, patches},
+                  Filled(g.x.data(), g.count * patches).data(), "x");
+      out.Doubles(y_, {g.first, 0}, {g.count, patches},
+                  Filled(g.y.data(), g.count * patches).data(), "y");
     }
     auto write = [&](const std::vector<Variable>& variables,
-                     const std::vector<std::vector<double>>& values, bool oneDimension) {
+                     const std::vector<std::vector<double> >& values, bool oneDimension) {
       for (size_t v = 0; v < variables.size(); ++v) {
         const Variable& variable = variables[v];
         if (variable.type == NC_STRING || variable.along == 0) continue;
@@ -947,7 +945,7 @@ class StudyWriter {
   std::optional<size_t> reference_;  // the first file with yearly results
   long firstYear_ = 0;
   size_t years_ = 0;
-  std::vector<std::pair<size_t, StudyFile>> held_;
+  std::vector<std::pair<size_t, StudyFile> > held_;
   std::unordered_map<std::string, int> names_;  // the variables' names so far
   int fileVariable_ = 0, yearVariable_ = 0, patchVariable_ = 0, thresholdVariable_ = 0;
   int block_[kBlockNumbers] = {};
@@ -966,9 +964,8 @@ void CheckWritten(const std::string& temporary, const std::string& what, size_t 
   int id = 0;
   int status = nc_open(temporary.c_str(), NC_NOWRITE, &id);
   if (status != NC_NOERR) {
-    throw TFileError("Cannot write " + what + ": it does not read back (" +
-                         nc_strerror(status) + ")",
-                     out);
+    throw TFileError(
+        "Cannot write " + what + ": it does not read back (" + nc_strerror(status) + ")", out);
   }
   int dimension = 0;
   size_t length = 0;
@@ -989,47 +986,46 @@ bool TNetcdfStudy::Write(const TRangeSettings& settings, const TNetcdfRequest& r
   Check(request);
   const StudyColumns columns(settings);
   const size_t count = request.files.size();
-  const size_t threads =
-      std::min(count, request.jobs == 0 ? TWorkers::Default() : request.jobs);
+  const size_t threads = std::min(count, request.jobs == 0 ? TWorkers::Default() : request.jobs);
   std::atomic<bool> cancel{false};
   bool stopped = false;
   const std::string what = "study " + request.out;
   TLock lock(NetcdfLock());
   try {
-  TAtomicFile::Make(
-      request.out, what,
-      [&](const std::string& temporary) {
-        StudyWriter writer(settings, request, columns, temporary);
-        TInOrder<StudyFile> files(count, threads, 2 * threads, [&](size_t i) {
-          return ReadFile(request.files[i], settings, columns, cancel);
-        });
-        try {
-          for (size_t i = 0; i < count; ++i) {
-            std::optional<StudyFile> file;
-            while (!(file = files.TryTake(i, std::chrono::milliseconds(50)))) {
+    TAtomicFile::Make(
+        request.out, what,
+        [&](const std::string& temporary) {
+          StudyWriter writer(settings, request, columns, temporary);
+          TInOrder<StudyFile> files(count, threads, 2 * threads, [&](size_t i) {
+            return ReadFile(request.files[i], settings, columns, cancel);
+          });
+          try {
+            for (size_t i = 0; i < count; ++i) {
+              std::optional<StudyFile> file;
+              while (!(file = files.TryTake(i, std::chrono::milliseconds(50)))) {
+                if (poll && poll()) {
+                  stopped = true;
+                  throw TCancelledError("The study was interrupted");
+                }
+              }
+              notes << file->notes;
+              if (file->failed) {
+                throw TError(file->error, file->kind, request.files[i], file->line);
+              }
+              writer.Take(i, std::move(*file));
               if (poll && poll()) {
                 stopped = true;
                 throw TCancelledError("The study was interrupted");
               }
             }
-            notes << file->notes;
-            if (file->failed) {
-              throw TError(file->error, file->kind, request.files[i], file->line);
-            }
-            writer.Take(i, std::move(*file));
-            if (poll && poll()) {
-              stopped = true;
-              throw TCancelledError("The study was interrupted");
-            }
+            writer.Finish();
+          } catch (...) {
+            cancel = true;
+            files.Stop();
+            throw;
           }
-          writer.Finish();
-        } catch (...) {
-          cancel = true;
-          files.Stop();
-          throw;
-        }
-      },
-      [&](const std::string& temporary) { CheckWritten(temporary, what, count, request.out); });
+        },
+        [&](const std::string& temporary) { CheckWritten(temporary, what, count, request.out); });
   } catch (const TCancelledError&) {
     if (stopped) return false;
     throw;

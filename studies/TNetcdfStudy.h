@@ -13,13 +13,13 @@ namespace ternwick {
 // What a NetCDF study is made of: the model files, the names they have in the file
 // (the paths as the caller gave them), the file to write and what made it.
 struct TNetcdfRequest {
-  std::vector<std::string> files;   // the paths opened, in the study's order
-  std::vector<std::string> labels;  // one a file for the `file` coordinate; empty: `files`
-  std::string out;                  // the NetCDF file to write
+  std::vector<std::string> files;     // the paths opened, in the study's order
+  std::vector<std::string> labels;    // one a file for the `file` coordinate; empty: `files`
+  std::string out;                    // the NetCDF file to write
   std::string outLabel = "--netcdf";  // names `out` in messages (the packages' argument)
-  size_t jobs = 1;                  // files read at once (0: the number of cores)
-  std::string source;   // the tool and its version, for the global attributes
-  std::string history;  // the command that made the study, for the global attributes
+  size_t jobs = 1;                    // files read at once (0: the number of cores)
+  std::string source;                 // the tool and its version, for the global attributes
+  std::string history;                // the command that made the study, for the global attributes
 };
 
 // A study of many model files as one NetCDF-4 file (CF-1.8): dimensions `file`, `year`

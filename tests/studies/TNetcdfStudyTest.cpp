@@ -1,5 +1,3 @@
-#include "studies/TNetcdfStudy.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +11,7 @@
 #include "TestModels.h"
 #include "app/TernwickRangeApp.h"
 #include "model/TError.h"
+#include "studies/TNetcdfStudy.h"
 #include "tables/TTable.h"
 #include "writer/TModelEditor.h"
 
@@ -51,7 +50,9 @@ std::vector<std::string> Listing(const std::string& folder) {
 // The study's NetCDF file, open for reading.
 class Study {
  public:
-  explicit Study(const std::string& path) { EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &id_), NC_NOERR); }
+  explicit Study(const std::string& path) {
+    EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &id_), NC_NOERR);
+  }
   ~Study() { nc_close(id_); }
   size_t Dimension(const char* name) const {
     int dimension = 0;
@@ -243,8 +244,8 @@ TEST(TNetcdfStudyTest, TheCommandLineTakesOnlyWhatAStudyUses) {
     EXPECT_FALSE(std::filesystem::exists(out));
   }
   std::ostringstream stdout_, stderr_;
-  const int status = RunTernwickRange({"--netcdf", out, "--start-year", "1990", marsh, marsh},
-                                      stdout_, stderr_);
+  const int status =
+      RunTernwickRange({"--netcdf", out, "--start-year", "1990", marsh, marsh}, stdout_, stderr_);
   if (!TNetcdfStudy::Available()) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(stderr_.str().find("no NetCDF support"), std::string::npos) << stderr_.str();
