@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,7 +24,7 @@ class TInOrder {
   // Starts `threads` workers (at least 1) that keep at most `window` outcomes made and not
   // yet taken. Throws TError when the system refuses the threads.
   TInOrder(size_t count, size_t threads, size_t window, std::function<Outcome(size_t)> make)
-      : make_(std::move(make)), window_(window < 1 ? 1 : window), slots_(count) {
+      : make_(std::move(make)), window_(window < 1 ? 1 : window), count_(count) {
     workers_.Start(
         threads < 1 ? 1 : threads, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow,
         [this] { Stop(); });
@@ -36,10 +37,11 @@ class TInOrder {
   // order, each once.
   std::optional<Outcome> TryTake(size_t i, std::chrono::milliseconds wait) {
     TLock lock(mutex_);
-    if (!slots_[i].has_value()) lock.WaitFor(changed_, wait);
-    if (!slots_[i].has_value()) return std::nullopt;
-    std::optional<Outcome> outcome = std::move(slots_[i]);
-    slots_[i].reset();
+    if (made_.count(i) == 0) lock.WaitFor(changed_, wait);
+    const auto found = made_.find(i);
+    if (found == made_.end()) return std::nullopt;
+    std::optional<Outcome> outcome(std::move(found->second));
+    made_.erase(found);
     taken_ = i + 1;
     lock.Unlock();
     changed_.notify_all();
@@ -70,14 +72,14 @@ class TInOrder {
       size_t i;
       {
         TLock lock(mutex_);
-        while (!stop_ && next_ < slots_.size() && next_ >= taken_ + window_) lock.Wait(changed_);
-        if (stop_ || next_ >= slots_.size()) return;
+        while (!stop_ && next_ < count_ && next_ >= taken_ + window_) lock.Wait(changed_);
+        if (stop_ || next_ >= count_) return;
         i = next_++;
       }
       Outcome outcome = make_(i);
       {
         TLock lock(mutex_);
-        slots_[i] = std::move(outcome);
+        made_.emplace(i, std::move(outcome));
       }
       changed_.notify_all();
     }
@@ -85,9 +87,11 @@ class TInOrder {
 
   const std::function<Outcome(size_t)> make_;
   const size_t window_;  // outcomes made ahead of the one taken, at most
+  const size_t count_;
   TMutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::optional<Outcome>> slots_ TERNWICK_GUARDED_BY(mutex_);
+  // The outcomes made and not yet taken: the window's, whatever the count.
+  std::map<size_t, Outcome> made_ TERNWICK_GUARDED_BY(mutex_);
   size_t next_ TERNWICK_GUARDED_BY(mutex_) = 0;   // the next outcome to make
   size_t taken_ TERNWICK_GUARDED_BY(mutex_) = 0;  // outcomes handed over
   bool stop_ TERNWICK_GUARDED_BY(mutex_) = false;

@@ -495,6 +495,19 @@ class RawChunks {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // failures are answered, not printed
     file_ = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
     ready_ = file_ >= 0 && H5Tequal(H5T_NATIVE_DOUBLE, H5T_IEEE_F64LE) > 0;
+    if (ready_) {
+      // The file's metadata (the index of every chunk) is cached within a few megabytes,
+      // however many files the study holds.
+      H5AC_cache_config_t config{};
+      config.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+      if (H5Fget_mdc_config(file_, &config) >= 0) {
+        config.set_initial_size = true;
+        config.initial_size = size_t{1} << 20;
+        config.min_size = size_t{1} << 20;
+        config.max_size = size_t{4} << 20;
+        H5Fset_mdc_config(file_, &config);
+      }
+    }
     for (size_t k = 0; k < count && ready_; ++k) {
       const hid_t dataset = H5Dopen2(file_, names[k], H5P_DEFAULT);
       if (dataset < 0) {
