@@ -40,6 +40,15 @@ try:
                           check=True).stdout.split()
     macros.append(("TERNWICK_HAVE_NETCDF", "1"))
     compile_args, link_args = cflags, libs
+    # With HDF5 and zlib, the reading threads compress the populations' chunks.
+    try:
+        hdf5 = subprocess.run(["pkg-config", "--cflags", "--libs", "hdf5", "zlib"],
+                              capture_output=True, text=True, check=True).stdout.split()
+        macros.append(("TERNWICK_HAVE_HDF5_CHUNKS", "1"))
+        compile_args += [a for a in hdf5 if a.startswith("-I")]
+        link_args += [a for a in hdf5 if not a.startswith("-I")]
+    except (OSError, subprocess.CalledProcessError):
+        pass
 except (OSError, subprocess.CalledProcessError):
     print("ternwick: nc-config not found: the package is built without NetCDF support")
 
