@@ -200,9 +200,20 @@ void TakeFiles(TRangeOptions& options, const CommandLine& line) {
     }
     return;
   }
+  // A table without years, and the about record of a file without results, need no start
+  // year.
+  const bool yearless = TRangeTables::StartYearOptional(options.table) &&
+                        options.svgFile.empty() && options.htmlFile.empty();
+  if (line.positional.size() == 1 && yearless) {
+    options.file = line.positional[0];
+    options.files = {line.positional[0]};
+    options.settings.startYearGiven = false;
+    return;
+  }
   if (line.positional.size() != 2) {
-    throw TUsageError("expected a model file and a start year, got " +
-                      std::to_string(line.positional.size()) + " argument" +
+    throw TUsageError(std::string(yearless ? "expected a model file (and a start year)"
+                                           : "expected a model file and a start year") +
+                      ", got " + std::to_string(line.positional.size()) + " argument" +
                       (line.positional.size() == 1 ? "" : "s"));
   }
   options.file = line.positional[0];

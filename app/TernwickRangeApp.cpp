@@ -13,6 +13,7 @@ namespace ternwick {
 
 std::string TernwickRangeUsage() {
   return "Usage: TernwickRange [options] file start_year\n"
+         "       TernwickRange [table] file      (a table without years: --matrices, ...)\n"
          "       TernwickRange [options] --start-year Y file...\n"
          "       TernwickRange [options] --netcdf OUT [--start-year Y] file...\n"
          "Yearly range metrics of metapopulation model files as a table on standard output.\n"

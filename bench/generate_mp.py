@@ -15,8 +15,14 @@ text (holding "Pop", "km" and commas), 38 setting lines, the patch list from lin
 results: "Simulation results", the replication count, "Pop. ALL" and "Pop. 1" to
 "Pop. N" in order (mean, sd, min and max a line), Occupancy, Local Occupancy, the
 per-replication "Min.  Max.  Ter." lines, "Time to cross" (one line of two counts a
---step time steps), "LocExtDur" (one line a population) and the closing sections, ending
-with "-End of file-". Before the results stands the "(pop mgmnt)" block: the count of
+--step time steps), "Final stage abundances" (a line a patch and stage), "LocExtDur" (one
+line a population), "Harvest" (the run's total, "N t" and N yearly lines), "RiskOfLowHarvest"
+(a line a replication) and "Average stage abundances" (a count line, then a block a patch of
+at most 100, a line a time step of a run up to 50, else of every second step), ending
+with "-End of file-". The inputs take the shapes of real files: dispersal and correlation
+parameter lines, matrix rows of " 0.0012," fields, action lines of spaced numbers,
+thresholds in exponent notation, patch lines with an empty rmax, whole-number matrix names
+and an exponent field, and stage rows of whole numbers or with a leading space. Before the results stands the "(pop mgmnt)" block: the count of
 management actions, the action lines, the quasi-extinction and explosion thresholds and
 the step, and before it the stage block (--stages, --stage-matrices: the stage and sd
 matrices, constraints, catastrophes, initial abundance by stage and the stages' lines;
@@ -53,6 +59,18 @@ def fmt1(value):
 def number(value):
     """A number of the stage block as the program writes it: six decimals."""
     return "%.6f" % value
+
+
+def exponent(value):
+    """A number in the program's exponent notation: ' 4.0E-0003', a space before it."""
+    mantissa, power = ("%.1E" % value).split("E")
+    return " %sE%s%04d" % (mantissa, power[0], abs(int(power)))
+
+
+def long_exponent(value):
+    """A threshold as some files write it: ' 1.05000000000000E+0001'."""
+    mantissa, power = ("%.14E" % value).split("E")
+    return " %sE%s%04d" % (mantissa, power[0], abs(int(power)))
 
 
 def row(values):
@@ -93,11 +111,13 @@ def stage_block(stages, matrices, patches, rng):
                for _ in range(2)]
     abundance = [[round(rng.uniform(0.5, 1), 4) for _ in range(s)] for _ in range(2)]
     lines.append("Constraints Matrix")
-    lines += [row(r) for r in constraints] + [row(dispersal)]
+    # Some rows of real files lead with a space.
+    lines += [row(r) for r in constraints] + [" " + row(dispersal)]
     for c in range(2):
         lines += [row(r) for r in effects[c]] + [row(abundance[c])]
     initial = [[float(rng.randint(0, 50)) for _ in range(s)] for _ in range(patches)]
-    lines += [row(r) for r in initial]
+    # The initial abundances are whole numbers, written as such ("72 141 72 121 ").
+    lines += ["".join("%d " % v for v in r) for r in initial]
     stage_list = []
     for k in range(1, s + 1):
         stage = {"name": "Stage %d" % k if k % 2 else "adults %d" % k,
@@ -330,6 +350,55 @@ def endpoints(truth, rows, years, reps, step, start=1):
             "patch_summary": summary}
 
 
+def closing_sections(rng, rows, years, reps, stages, lines, durations):
+    """Appends "Final stage abundances", "LocExtDur", "Harvest", "RiskOfLowHarvest" and
+    "Average stage abundances" as the program writes them, and returns what the first,
+    third and last hold, every number as the text written."""
+    n = len(rows)
+
+    def shares(total):
+        # Stage means that sum to the patch's mean, as they do in real files.
+        weights = [rng.uniform(0.1, 1) for _ in range(stages)]
+        parts = ["%.1f" % (total * w / sum(weights)) for w in weights]
+        parts[-1] = "%.1f" % max(0.0, total - sum(float(p) for p in parts[:-1]))
+        return parts
+
+    # P x S lines of mean, sd, minimum and maximum: patch by patch, stage by stage.
+    final_stages = []
+    for i in range(n):
+        for mean in shares(float(rows[i][-1][0])):
+            final_stages.append([mean, "%.2f" % (float(mean) * 0.1), "0",
+                                 "%d" % (float(mean) * 2)])
+    lines.append("Final stage abundances")
+    lines += [" ".join(r) for r in final_stages]
+    # "LocExtDur" lines are mean, sd, maximum, minimum, between runs of spaces.
+    lines.append("LocExtDur")
+    lines += ["%s %s   %s   %s" % tuple(r) for r in durations]
+    # The run's total (with a trailing space), "N t", then N yearly lines: the time step,
+    # then the step's mean, sd, minimum and maximum. Every third seed harvests.
+    steps = list(range(1, years + 1)) if rng.random() < 0.34 else []
+    yearly = [[str(t), "%.1f" % rng.uniform(0, 20), "%.2f" % rng.uniform(0, 5), "0",
+               "%d" % rng.randint(20, 40)] for t in steps]
+    total = ["%.1f" % sum(float(r[1]) for r in yearly), "%.2f" % rng.uniform(0, 9), "0",
+             "%d" % (40 * len(yearly))] if yearly else ["0", "0", "0", "0"]
+    lines += ["Harvest", " ".join(total) + " ", "%d t" % len(yearly)]
+    lines += [" ".join(r) for r in yearly]
+    # One whole number a replication.
+    lines.append("RiskOfLowHarvest")
+    lines += ["0"] * reps
+    # At most 100 patches; every time step of a run of up to 50, else steps 2, 4, 6, ...
+    patches = min(n, 100)
+    wanted = list(range(1, years + 1)) if years <= 50 else list(range(2, years + 1, 2))
+    averages = []
+    lines += ["Average stage abundances", "%d %d" % (patches, len(wanted))]
+    for i in range(patches):
+        for t in wanted:
+            parts = shares(float(rows[i][t - 1][0]))
+            averages.append({"patch": i + 1, "step": t, "means": parts})
+            lines.append("".join(p + " " for p in parts))
+    return final_stages, {"total": total, "steps": yearly}, averages
+
+
 def write_layout(args):
     rng = random.Random(args.seed)
     n, years, reps = args.patches, args.years, args.replications
@@ -377,23 +446,45 @@ def write_layout(args):
                 fields[field] = series_rng.choice(["noplague%d.%s", "RUBRA%d.%s",
                                                    "5percent_%04d.%s"]) % (i, kind.upper()
                                                                             if i % 2 else kind)
+        # The shapes of real files: an empty rmax, whole numbers as the matrices' names,
+        # decimals where whole numbers could stand, and the dispersal effect in exponent
+        # notation after a space (" 4.0E-0003").
+        if i % 6 == 5:
+            fields[5] = ""
+        if i % 2 == 0:
+            fields[14] = fields[14].rsplit(" ", 1)[1]
+            fields[20] = "1"
+            fields[8] = "0.0" if fields[8] else ""
+            fields[15], fields[18], fields[19] = "1.000", "1.000", "0.0000"
+            fields[21], fields[24] = "0.0", "1.0"
+        if i % 3 == 0:
+            fields[10] = exponent(0.004)
         assert len(fields) == 28
         lines.append(",".join(fields))
         truth["patches"].append({"name": name, "x": x, "y": y, "initial": k // 2,
                                  "included": included == "TRUE", "fields": fields})
     assert lines[44].startswith(names[0] + ",")
-    lines += ["Migration", "FALSE"]
+    # The dispersal function's four parameters, then the matrix rows as the program
+    # writes them: a space before each number and a comma after it.
+    lines += ["Migration", "FALSE", "0.700,100.00000,1.00000,1250.00000"]
     for i in range(n):
-        lines.append(",".join("0" if j == i else "%.4f" % rng.uniform(0, 0.01) for j in range(n)))
-    lines += ["Correlation", "FALSE", "1.0,0.5,1"]
+        lines.append("".join(" 0," if j == i else " %.4f," % rng.uniform(0, 0.01)
+                             for j in range(n)))
+    # The correlation function's three parameters, and in some files a fourth line.
+    lines += ["Correlation", "FALSE", "0.990,1446.61096,1.00000"]
+    if args.seed % 2:
+        lines.append(" 1,")
     # The stage block draws on its own stream, so every other number stays that of
     # earlier versions for the same seed.
     block, truth["demography"] = stage_block(args.stages, args.stage_matrices, n,
                                              random.Random(args.seed * 15485863 + 7))
     lines += block
     lines.append("%d (pop mgmnt)" % args.actions)
-    lines += ["Harvest,Pop %d,1,%d,0.1" % (a % n + 1, years) for a in range(args.actions)]
-    lines += [args.threshold, args.explosion, str(args.step)]
+    # Action lines as the program writes them: numbers between runs of spaces.
+    lines += ["0 1   1   1   %d   %d   1 0 0 %d 0.0000  1  1 0 0 0 0 0.0000 0 0 0 0"
+              % (a % n + 1, a % n + 1, years) for a in range(args.actions)]
+    lines += [long_exponent(float(args.threshold)), long_exponent(float(args.explosion)),
+              str(args.step)]
     truth.update(quasi_extinction_threshold=args.threshold, explosion_threshold=args.explosion,
                  crossing_step=args.step)
 
@@ -457,12 +548,15 @@ def write_layout(args):
         # "LocExtDur" lines are mean, sd, maximum, minimum.
         durations = [["%.1f" % d, "%.2f" % (d * 0.3), "%d" % (d * 2), "0"]
                      for d in (risk_rng.uniform(0, years) for _ in range(n))]
-        lines.append("LocExtDur")
-        lines += [" ".join(r) for r in durations]
-        lines += ["Harvest", "0 0 0 0", "RiskOfLowHarvest", "0.000"]
+        # The last sections draw on their own stream, so the numbers above stay those of
+        # earlier versions for the same seed.
+        closing_rng = random.Random(args.seed * 6151 + 9)
+        final_stages, harvest, averages = closing_sections(closing_rng, rows, years, reps,
+                                                           args.stages, lines, durations)
         truth.update(all=total, occupancy=occupancy, local_occupancy=local,
                      min_max_ter=replication_rows, time_to_cross=crossing,
-                     loc_ext_dur=durations)
+                     loc_ext_dur=durations, final_stages=final_stages, harvest=harvest,
+                     stage_abundances=averages)
         truth["endpoints"] = endpoints(truth, rows, years, reps, args.step)
     lines.append("-End of file-")
 

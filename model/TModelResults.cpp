@@ -22,6 +22,14 @@ long TModelResults::ReplicationCount() const {
   return TNumberTools::StartsWithNumber(replications) ? TNumberTools::ParseLong(replications) : 0;
 }
 
+long TModelResults::StageAverageStep(long line) const {
+  const long lines = stageAverages.steps;
+  if (line < 0 || line >= lines) return 0;
+  if (lines == timeSteps) return line + 1;
+  if (timeSteps > 50 && lines == timeSteps / 2) return 2 * (line + 1);
+  return 0;
+}
+
 namespace {
 
 // Reads 1 to `most` digits at `at`; false when there is none.

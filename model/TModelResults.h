@@ -61,9 +61,27 @@ class TModelResults {
   std::vector<double> explosionCrossings;
   // "LocExtDur": the duration of local extinction, per population in patch-list order.
   Series localExtinctionDuration;
-  // "Harvest": the one line of the total harvest's mean, sd, minimum and maximum; empty
-  // when the file has none.
+  // "Final stage abundances": each stage's abundance in each patch at the last time step,
+  // patch by patch in patch-list order and stage by stage within a patch (entry
+  // p * stages + s); empty when the file has no such section.
+  Series finalStages;
+  // "Harvest": its first line, the run's total harvest (mean, sd, minimum and maximum);
+  // empty when the file has none. Then the yearly lines that the count after it ("N t")
+  // announces: each one's time step, as written, and that step's harvest.
   Series harvest;
+  std::vector<double> harvestSteps;
+  Series harvestByStep;
+  // "RiskOfLowHarvest": one whole number a replication, as written.
+  std::vector<double> lowHarvest;
+  // "Average stage abundances": `patches` blocks (patch 1 first; the program writes at
+  // most 100) of `steps` lines of one mean abundance a stage. `mean` holds them in the
+  // order of the file: entry (q * steps + m) * stages + s. Which time steps the lines stand
+  // for is TModelResults::StageAverageStep's rule; the numbers are kept as written.
+  struct StageAverages {
+    long patches = 0;
+    long steps = 0;
+    std::vector<double> mean;
+  } stageAverages;
   // The sum of the initial abundance (the 4th field of a patch line) over the patches
   // included in the total (14th field TRUE); NaN outside the program's layout, or when
   // an included patch's field is not a number.
@@ -92,6 +110,13 @@ class TModelResults {
   // Setting line `line` (7 to 44) without the spaces around it; empty when the file has
   // none. A view into settingLines.
   std::string_view Setting(size_t line) const;
+
+  // The time step (from 1, as the lines of "Pop. ALL" count them) of line `line` (from 0)
+  // of each block of "Average stage abundances": every step when the blocks have a line
+  // for each of the `timeSteps`, and steps 2, 4, 6, ... when a run of more than 50 steps
+  // has half as many lines (rounded down), as the program writes them. 0 for any other
+  // count of lines, whose steps are not known.
+  long StageAverageStep(long line) const;
 
   // The replication count of the results header as a number; 0 when there is none.
   long ReplicationCount() const;

@@ -204,7 +204,10 @@ class ModelReading {
     kExtremes,
     kCrossing,
     kLocalExtinction,
-    kHarvest
+    kFinalStages,
+    kHarvest,
+    kLowHarvest,
+    kStageAverages
   };
 
   // Line 1: line ends of a carriage return alone, and the program's own layout.
@@ -345,6 +348,7 @@ class ModelReading {
       }
       managementLine_ = in_.LineNumber();
       results_->demography = stageBlock_.End(managementLine_);
+      stages_ = results_->demography.stages;
       const std::string_view count = TReadTools::NthToken(line, " ", 0);
       const long actions = TNumberTools::ParseLong(count);
       if (count.find_first_not_of("0123456789") != std::string_view::npos || count.empty() ||
@@ -617,11 +621,27 @@ class ModelReading {
     } else if (line.rfind("LocExtDur", 0) == 0) {
       EndSection(in_.LineNumber());
       section_ = Section::kLocalExtinction;
+    } else if (line.rfind("Final stage abundances", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kFinalStages;
     } else if (line.rfind("Harvest", 0) == 0) {
       EndSection(in_.LineNumber());
       section_ = Section::kHarvest;
+    } else if (line.rfind("RiskOfLowHarvest", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kLowHarvest;
+    } else if (line.rfind("Average stage abundances", 0) == 0) {
+      EndSection(in_.LineNumber());
+      section_ = Section::kStageAverages;
     } else if (!TNumberTools::StartsWithNumber(TReadTools::NthToken(line, " ", 0))) {
       EndSection(in_.LineNumber());
+    } else if (section_ == Section::kHarvest) {
+      TakeHarvestLine(line);
+      ++sectionLines_;
+    } else if (section_ == Section::kFinalStages || section_ == Section::kLowHarvest ||
+               section_ == Section::kStageAverages) {
+      TakeStageLine(line);
+      ++sectionLines_;
     } else if (section_ != Section::kNone) {
       CheckNumbers(line, SectionName());
       ++sectionLines_;
@@ -636,10 +656,6 @@ class ModelReading {
         TModelResults::Series& durations = results_->localExtinctionDuration;
         TBlockConverter::AddStatisticsLine(line, durations);
         std::swap(durations.min.back(), durations.max.back());
-      } else if (section_ == Section::kHarvest) {
-        // The line after "Harvest" is the run's; any after it are kept out.
-        if (results_->harvest.Size() == 0)
-          TBlockConverter::AddStatisticsLine(line, results_->harvest);
       } else if (section_ == Section::kCrossing) {
         CheckCounts(line, 2, true);
         TModelResults::Series counts;
@@ -692,10 +708,30 @@ class ModelReading {
       default:
         break;
     }
-    // "Harvest" has the run's line at least; a line lost there is damage.
-    if (section_ == Section::kHarvest) {
-      want = std::max(sectionLines_, 1L);
-      unit = " line of the run's harvest";
+    std::string lines;
+    switch (section_) {
+      case Section::kFinalStages:
+        // Without a stage block the count of stages is not known.
+        want = stages_ > 0 ? static_cast<long>(byIndex_.size() * stages_) : sectionLines_;
+        lines = " lines of the " + std::to_string(byIndex_.size()) + " patches' " +
+                std::to_string(stages_) + " stages";
+        unit = lines.c_str();
+        break;
+      case Section::kHarvest:
+        // The run's total, the count of yearly lines ("N t"), then those N lines.
+        want = 2 + harvestLines_;
+        lines = " lines of the run's total, the count line and its " +
+                std::to_string(harvestLines_) + " yearly lines";
+        unit = lines.c_str();
+        break;
+      case Section::kStageAverages:
+        want = sectionLines_ == 0 ? 1 : 1 + averageLines_;
+        lines = " lines of its count line and " + std::to_string(results_->stageAverages.patches) +
+                " blocks of " + std::to_string(results_->stageAverages.steps) + " time steps";
+        unit = lines.c_str();
+        break;
+      default:
+        break;
     }
     if (section_ != Section::kNone) seen_.push_back(section_);
     if (section_ != Section::kNone && sectionLines_ != want) {
@@ -728,6 +764,99 @@ class ModelReading {
     }
   }
 
+  // A line of "Harvest": the run's total (four numbers), the count of yearly lines and
+  // the letter t ("0 t"), then the yearly lines (the time step and four numbers).
+  void TakeHarvestLine(std::string_view line) {
+    if (sectionLines_ == 0) {
+      CheckCounts(line, 4, false);
+      TBlockConverter::AddStatisticsLine(line, results_->harvest);
+      return;
+    }
+    if (sectionLines_ == 1) {
+      const std::string_view count = TReadTools::NthToken(line, " \t", 0);
+      const std::string_view letter = TReadTools::NthToken(line, " \t", 1);
+      if (count.empty() || count.size() > 9 ||
+          count.find_first_not_of("0123456789") != std::string_view::npos || letter != "t" ||
+          !TReadTools::NthToken(line, " \t", 2).empty()) {
+        throw std::runtime_error(LineWhere() + ", in \"Harvest\", holds " +
+                                 TReadTools::Quote(line) +
+                                 " where the count of its yearly lines and the letter t belong "
+                                 "(\"0 t\")");
+      }
+      harvestLines_ = TNumberTools::ParseLong(count);
+      return;
+    }
+    if (sectionLines_ >= 2 + harvestLines_) {
+      throw std::runtime_error(LineWhere() + ", in \"Harvest\", follows the " +
+                               std::to_string(harvestLines_) + " yearly lines that its count (" +
+                               std::to_string(harvestLines_) + " t) announces");
+    }
+    CheckCounts(line, 5, false);
+    const std::string_view step = TReadTools::NthToken(line, " \t", 0);
+    if (step.find_first_not_of("0123456789") != std::string_view::npos) {
+      throw std::runtime_error(LineWhere() + ", in \"Harvest\", holds " +
+                               TReadTools::QuoteWord(step) +
+                               " where a time step, a whole number, belongs");
+    }
+    results_->harvestSteps.push_back(TNumberTools::ParseDouble(step));
+    const size_t rest = static_cast<size_t>(step.data() - line.data()) + step.size();
+    TBlockConverter::AddStatisticsLine(line.substr(rest), results_->harvestByStep);
+  }
+
+  // A line of "Final stage abundances" (four numbers), of "RiskOfLowHarvest" (one whole
+  // number) or of "Average stage abundances" (its count line of two whole numbers, then
+  // one number a stage).
+  void TakeStageLine(std::string_view line) {
+    if (section_ == Section::kFinalStages) {
+      CheckCounts(line, 4, false);
+      TBlockConverter::AddStatisticsLine(line, results_->finalStages);
+      return;
+    }
+    if (section_ == Section::kLowHarvest) {
+      CheckCounts(line, 1, true);
+      results_->lowHarvest.push_back(TNumberTools::ParseDouble(TReadTools::FirstWord(line)));
+      return;
+    }
+    TModelResults::StageAverages& averages = results_->stageAverages;
+    if (sectionLines_ == 0) {
+      CheckCounts(line, 2, true);
+      const double patches = TNumberTools::ParseDouble(TReadTools::NthToken(line, " \t", 0));
+      const double steps = TNumberTools::ParseDouble(TReadTools::NthToken(line, " \t", 1));
+      // The program writes at most 100 patches, and at most a line a time step.
+      if (patches > static_cast<double>(byIndex_.size()) ||
+          steps > static_cast<double>(results_->timeSteps)) {
+        throw std::runtime_error(
+            LineWhere() + ", in \"Average stage abundances\", counts " +
+            TReadTools::Quote(TReadTools::Trimmed(line)) + " patches and time steps, more than the " +
+            std::to_string(byIndex_.size()) + " patches and " +
+            std::to_string(results_->timeSteps) + " time steps of the results");
+      }
+      averages.patches = static_cast<long>(patches);
+      averages.steps = static_cast<long>(steps);
+      averageLines_ = averages.patches * averages.steps;
+      return;
+    }
+    if (sectionLines_ > averageLines_) {
+      throw std::runtime_error(LineWhere() + ", in \"Average stage abundances\", follows its " +
+                               std::to_string(averages.patches) + " blocks of " +
+                               std::to_string(averages.steps) + " time steps");
+    }
+    if (stages_ == 0) return;  // without a stage block the line's count is not known
+    CheckCounts(line, stages_, false);
+    size_t k = 0;
+    for (std::string_view word = TReadTools::NthToken(line, " \t", 0); !word.empty();
+         word = TReadTools::NthToken(line, " \t", ++k)) {
+      averages.mean.push_back(TNumberTools::ParseDouble(word));
+    }
+  }
+
+  // "Line N of F" for the line last read.
+  std::string LineWhere() const {
+    std::string where = TReadTools::Where(in_.LineNumber(), source_);
+    where[0] = 'L';
+    return where;
+  }
+
   std::string SectionName() const {
     switch (section_) {
       case Section::kOccupancy:
@@ -738,8 +867,14 @@ class ModelReading {
         return "in \"Time to cross\"";
       case Section::kLocalExtinction:
         return "in \"LocExtDur\"";
+      case Section::kFinalStages:
+        return "in \"Final stage abundances\"";
       case Section::kHarvest:
         return "in \"Harvest\"";
+      case Section::kLowHarvest:
+        return "in \"RiskOfLowHarvest\"";
+      case Section::kStageAverages:
+        return "in \"Average stage abundances\"";
       default:
         return "in \"Min.  Max.  Ter.\"";
     }
@@ -847,6 +982,9 @@ class ModelReading {
   Section section_ = Section::kNone;
   long sectionLines_ = 0;
   std::vector<Section> seen_;    // the sections ended so far
+  size_t stages_ = 0;            // of the stage block; 0 when the file has none
+  long harvestLines_ = 0;        // the yearly lines of "Harvest" that its count announces
+  long averageLines_ = 0;        // the lines of "Average stage abundances" after its count
   bool populationRead_ = false;  // the total block was read
 };
 

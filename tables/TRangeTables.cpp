@@ -19,6 +19,7 @@
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "tables/TDemographyTables.h"
+#include "tables/TRunSectionTables.h"
 #include "tables/TThreatTables.h"
 #include "tables/TLongTable.h"
 #include "tables/TModelLoader.h"
@@ -355,6 +356,18 @@ bool TRangeTables::NeedsResults(TRangeTable table) {
     default:
       return true;
   }
+}
+
+bool TRangeTables::StartYearOptional(TRangeTable table) {
+  if (table == TRangeTable::kAbout) return true;
+  if (table == TRangeTable::kLong || table == TRangeTable::kLongInputs ||
+      table == TRangeTable::kPatches) {
+    return false;
+  }
+  for (const TTableColumn& column : TTableCatalog::Of(table).columns) {
+    if (column.unit == TColumnUnit::kYear) return false;
+  }
+  return true;
 }
 
 std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTable table,
@@ -993,6 +1006,11 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       TotalRows(results, settings, sink);
       break;
     case TRangeTable::kAbout:
+      if (!settings.startYearGiven && results.timeSteps > 0) {
+        throw TArgumentError("The about record of " + file +
+                             " needs a start year: the file holds results, whose years "
+                             "(first_vu_year, ...) count from it");
+      }
       AboutRow(file, patches, results, settings, sink);
       break;
     case TRangeTable::kRisk:
@@ -1035,6 +1053,15 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       break;
     case TRangeTable::kThreat:
       TThreatTables::ThreatRows(file, results, settings, sink);
+      break;
+    case TRangeTable::kFinalStages:
+      TRunSectionTables::FinalStageRows(patches, results, sink);
+      break;
+    case TRangeTable::kHarvest:
+      TRunSectionTables::HarvestRows(results, sink);
+      break;
+    case TRangeTable::kStageAbundances:
+      TRunSectionTables::StageAbundanceRows(patches, results, settings, sink);
       break;
 #ifdef TERNWICK_TOY_TABLE
     case TRangeTable::kToy: {

@@ -37,6 +37,9 @@ enum class TUnit { kKilometre, kMetre };
 
 struct TRangeSettings {
   long startYear = 1;
+  // False when the caller gave no start year, which only tables without years allow
+  // (TRangeTables::StartYearOptional): the about record of a file with results then throws.
+  bool startYearGiven = true;
   double proportion = 0.1;
   Axis axis = Axis::Y;
   std::string smooth = "none";  // as given, in lower case, for the tables' settings
@@ -156,6 +159,10 @@ class TRangeTables {
   // the tables of the inputs (patch list, settings, the stage block, status) need no
   // results and never note their absence.
   static bool NeedsResults(TRangeTable table);
+
+  // Whether `table` can be made without a start year: it has no column of years, or it is
+  // the about record, whose years (first_vu_year, ...) only a file with results has.
+  static bool StartYearOptional(TRangeTable table);
 
   // Reads `file` for `table`: its results and inputs into `results` (not null; each
   // patch's sd, minimum and maximum only for the patch tables), coordinates scaled and

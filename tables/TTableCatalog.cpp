@@ -272,6 +272,79 @@ void DeclareThreat(std::vector<TTableDeclaration>& tables) {
         {"start_year", "generation_time", "mature_share", "years_per_step"});
 }
 
+// The tables of the last sections of a run's results: the final stage abundances, the
+// harvest and the average stage abundances.
+void DeclareRunSections(std::vector<TTableDeclaration>& tables) {
+  const char* const noRows = " Files without results, or without the section, give no rows.";
+  tables.push_back(
+      {TRangeTable::kFinalStages,
+       "final-stages",
+       std::string("one row a patch and stage, in patch-list order: the stage's abundance in "
+                   "the patch at the last time step over the replications (\"Final stage "
+                   "abundances\").") +
+           noRows,
+       {
+           kPatch,
+           Whole("stage", U::kNone, "the stage's number, from 1"),
+           Number("mean", U::kIndividuals, "the stage's mean abundance at the last time step"),
+           Number("sd", U::kIndividuals, "its standard deviation across replications"),
+           Number("min", U::kIndividuals, "its smallest value in a replication"),
+           Number("max", U::kIndividuals, "its largest value in a replication"),
+       },
+       false,
+       2,
+       true});
+  Offer(tables.back(), "--final-stages",
+        "write one row per patch and stage instead: its abundance at the last time step "
+        "(mean, sd, min and max across replications)",
+        "mp_final_stages", "Each stage's abundance in each patch at the last time step", {});
+  tables.push_back(
+      {TRangeTable::kHarvest,
+       "harvest",
+       std::string("the run's total harvest (\"Harvest\"), then one row a time step for which "
+                   "the file gives the harvest: mean, sd, min and max across replications.") +
+           noRows,
+       {
+           MaybeWhole("time_step", U::kTimeSteps,
+                      "the time step of a yearly line, as written; NA for the run's total"),
+           Number("mean", U::kIndividuals, "the mean harvest over the replications"),
+           Number("sd", U::kIndividuals, "its standard deviation across replications"),
+           Number("min", U::kIndividuals, "its smallest value in a replication"),
+           Number("max", U::kIndividuals, "its largest value in a replication"),
+       },
+       false,
+       1,
+       true});
+  Offer(tables.back(), "--harvest",
+        "write the harvest instead: the run's total, then one row per time step the file "
+        "gives (mean, sd, min and max across replications)",
+        "mp_harvest", "The harvest: the run's total and its time steps", {});
+  tables.push_back(
+      {TRangeTable::kStageAbundances,
+       "stage-abundances",
+       std::string("one row a patch, year and stage of \"Average stage abundances\", as "
+                   "written: the stage's mean abundance in the patch. The program writes at "
+                   "most 100 patches, and every time step of a run of up to 50, else every "
+                   "second (steps 2, 4, 6, ...).") +
+           noRows,
+       {
+           kPatch,
+           MaybeWhole("year", U::kYear,
+                      "the year of the line (NA when the count of lines matches neither rule)"),
+           Whole("stage", U::kNone, "the stage's number, from 1"),
+           Number("mean", U::kIndividuals,
+                  "the stage's mean abundance in the patch in that year over the replications"),
+       },
+       false,
+       3,
+       true});
+  Offer(tables.back(), "--stage-abundances",
+        "write one row per patch, year and stage instead: the mean abundance of each stage "
+        "(\"Average stage abundances\")",
+        "mp_stage_abundances", "Each stage's mean abundance in each patch, year by year",
+        {"start_year"});
+}
+
 std::vector<TTableDeclaration> Declare() {
   std::vector<TTableDeclaration> tables;
   tables.push_back(
@@ -632,6 +705,7 @@ std::vector<TTableDeclaration> Declare() {
         "write one row per file instead: whether it holds results, whether they are "
         "complete, the replications, time steps, date of the run and any fault",
         "mp_status", "Which model files have run: one row per file", {});
+  DeclareRunSections(tables);
 #ifdef TERNWICK_TOY_TABLE
   tables.push_back({TRangeTable::kToy,
                     "toy",

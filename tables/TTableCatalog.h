@@ -28,6 +28,9 @@ enum class TRangeTable {
   kMatrixSummary,    // one row a stage matrix: lambda, R0 and generation time
   kThreat,           // one row a time step: the red-list criteria A, C1 and E
   kStatus,           // one row a file: whether it holds results, and whether they are complete
+  kFinalStages,      // one row a patch and stage: its abundance at the last time step
+  kHarvest,          // the run's total harvest, then one row a yearly line of "Harvest"
+  kStageAbundances,  // one row a patch, year and stage of "Average stage abundances"
 #ifdef TERNWICK_TOY_TABLE
   kToy,  // a test build's table (tests/toy): proves that a new table reaches every face
 #endif

@@ -514,8 +514,10 @@ TEST(TMPParserTest, DamagedLayoutFilesFailNamingTheLineAndWord) {
 }
 
 // Lines 48 to 70: the stage block; 71 to 75: "(pop mgmnt)", one action, the thresholds
-// and the step; 101 to 103: "Time to cross"; 104 to 106: "LocExtDur". Patch A is
-// included in the total, B is not.
+// and the step; 101 to 103: "Time to cross"; 104 to 106: "Final stage abundances"; 107 to
+// 109: "LocExtDur"; 110 to 114: "Harvest" (the run's total, "2 t" and two yearly lines);
+// 115 to 118: "RiskOfLowHarvest"; 119 to 126: "Average stage abundances" (two patches of
+// three steps, one stage). Patch A is included in the total, B is not.
 const std::string kRiskSections =
     "A,1,2,7,CE,1,10,0,0,,0,1,0,TRUE,sm,1,1,0,1,0,sd,0,0,0,1,1,1\n"
     "B,3,4,5,CE,1,10,0,0,,0,1,0,FALSE,sm,1,1,0,1,0,sd,0,0,0,1,1,1\nMigration\n" +
@@ -523,8 +525,10 @@ const std::string kRiskSections =
     "1 (pop mgmnt)\nHarvest,A,1,2,0.1\n10.5\n0\n2\nSimulation results\n3 replications\n"
     "Pop. ALL\n9 1\n8 1\n7 1\nPop. 1\n4 0.5\n5 0\n0 0\nPop. 2\n5 0\n6 0\n0 0\nOccupancy\n"
     "2 0 2 2\n1 0 1 1\n0 0 0 0\nLocal Occupancy\n0.5 0 0 1\n1 0 1 1\nMin.  Max.  Ter.\n1 9 0\n"
-    "5 10 2\n8 12 9\nTime to cross\n1 0\n1 0\nLocExtDur\n1.5 0.5 2 1\n0 0 0 0\nHarvest\n"
-    "7 1.5 4 9\n-End of file-\n";
+    "5 10 2\n8 12 9\nTime to cross\n1 0\n1 0\nFinal stage abundances\n0 0 0 0\n0.0 0 0 0 \n"
+    "LocExtDur\n1.5 0.5   2   1\n0 0 0 0\nHarvest\n7 1.5 4 9 \n2 t\n1 3 1 2 4\n3 4 0.5 3 5\n"
+    "RiskOfLowHarvest\n0\n0\n1\nAverage stage abundances\n2 3\n4 \n5 \n0 \n5.0 \n6 \n0 \n"
+    "-End of file-\n";
 
 TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
   std::istringstream input(Layout(kFreeDescription, kRiskSections));
@@ -539,16 +543,18 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
   // A "LocExtDur" line is mean, sd, maximum, minimum.
   EXPECT_EQ(results.localExtinctionDuration.max, (std::vector<double>{2, 0}));
   EXPECT_EQ(results.localExtinctionDuration.min, (std::vector<double>{1, 0}));
+  // The last sections, in the shapes of real run files.
+  EXPECT_EQ(results.finalStages.mean, (std::vector<double>{0, 0}));
   EXPECT_EQ(results.harvest.mean, (std::vector<double>{7}));
   EXPECT_EQ(results.harvest.max, (std::vector<double>{9}));
-  // The run's harvest is the line after "Harvest"; a line after it is not the run's.
-  std::string again = Layout(kFreeDescription, kRiskSections);
-  again.replace(again.find("7 1.5 4 9\n"), 0, "7 1.5 4 9\n");
-  again.replace(again.find("7 1.5 4 9\n"), 9, "8 1.5 4 9");
-  std::istringstream twice(again);
-  TModelResults second;
-  std::unique_ptr<TPatches> read(TMPParser::LoadMP(twice, 2000, &second));
-  EXPECT_EQ(second.harvest.mean, (std::vector<double>{8}));
+  EXPECT_EQ(results.harvestSteps, (std::vector<double>{1, 3}));
+  EXPECT_EQ(results.harvestByStep.mean, (std::vector<double>{3, 4}));
+  EXPECT_EQ(results.harvestByStep.sd, (std::vector<double>{1, 0.5}));
+  EXPECT_EQ(results.harvestByStep.max, (std::vector<double>{4, 5}));
+  EXPECT_EQ(results.lowHarvest, (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(results.stageAverages.patches, 2);
+  EXPECT_EQ(results.stageAverages.steps, 3);
+  EXPECT_EQ(results.stageAverages.mean, (std::vector<double>{4, 5, 0, 5, 6, 0}));
   EXPECT_EQ(results.initialAbundance, 7);
   // The inputs as written: the 38 setting lines and the patch lines.
   ASSERT_EQ(results.settingLines.size(), 38u);
@@ -584,7 +590,7 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
       {"junk in a crossing line", "Time to cross\n1 0\n", "Time to cross\n1 0x\n",
        "Line 102, in \"Time to cross\", holds \"0x\" where a number belongs"},
       {"local extinction line lost", "0 0 0 0\nHarvest", "Harvest",
-       "The lines in \"LocExtDur\" end before line 106: 1 line for the 2 patches"},
+       "The lines in \"LocExtDur\" end before line 109: 1 line for the 2 patches"},
       // Damage that once read as another table.
       {"a negative count", "Time to cross\n1 0\n", "Time to cross\n-1 0\n",
        "Line 102, in \"Time to cross\", holds \"-1\" as its number 1, where a whole number of "
@@ -597,17 +603,17 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
        "replications, 0 or more, belongs"},
       {"a crossing line of one number", "Time to cross\n1 0\n", "Time to cross\n1\n",
        "Line 102, in \"Time to cross\", has 1 number where 2 belong"},
-      {"a duration line cut", "1.5 0.5 2 1\n", "1.5\n",
-       "Line 105, in \"LocExtDur\", has 1 number where 4 belong"},
-      {"a negative duration", "1.5 0.5 2 1\n", "1.5 0.5 2 -7\n",
-       "Line 105, in \"LocExtDur\", holds \"-7\" as its number 4, where a finite number of 0 or "
+      {"a duration line cut", "1.5 0.5   2   1\n", "1.5\n",
+       "Line 108, in \"LocExtDur\", has 1 number where 4 belong"},
+      {"a negative duration", "1.5 0.5   2   1\n", "1.5 0.5 2 -7\n",
+       "Line 108, in \"LocExtDur\", holds \"-7\" as its number 4, where a finite number of 0 or "
        "more, belongs"},
       {"a local occupancy of nan", "0.5 0 0 1\n", "0.5 nan 0 1\n",
        "Line 95, in \"Local Occupancy\", holds \"nan\" as its number 2, where a finite number of "
        "0 or more, belongs"},
       {"the LocExtDur header lost", "LocExtDur\n", "",
-       "Line 104, in \"Time to cross\", holds \"1.5\" as its number 1, where a whole number of "
-       "replications, 0 or more, belongs"},
+       "The lines in \"Final stage abundances\" end before line 109: 4 lines for the 2 lines of "
+       "the 2 patches' 1 stages"},
       {"the Time to cross section lost", "Time to cross\n1 0\n1 0\n", "",
        "The simulation results at line 76 have no \"Time to cross\" section, which every run "
        "file has"},
@@ -626,9 +632,33 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
       {"a threshold that overflows", "10.5\n", "1e400\n",
        "The quasi-extinction threshold at line 73 (after \"(pop mgmnt)\") must be a finite "
        "decimal number of 0 or more, not \"1e400\""},
-      {"the harvest line lost", "Harvest\n7 1.5 4 9\n", "Harvest\n",
-       "The lines in \"Harvest\" end before line 108: 0 lines for the 1 line of the run's "
-       "harvest"},
+      {"the harvest line lost", "Harvest\n7 1.5 4 9 \n", "Harvest\n",
+       "Line 111, in \"Harvest\", holds \"t\" as its number 2, where a finite number of 0 or "
+       "more, belongs"},
+      {"the count line of the harvest lost", "7 1.5 4 9 \n2 t\n", "7 1.5 4 9 \n",
+       "Line 112, in \"Harvest\", holds \"1 3 1 2 4\" where the count of its yearly lines "
+       "and the letter t belong (\"0 t\")"},
+      {"a yearly harvest line lost", "3 4 0.5 3 5\n", "",
+       "The lines in \"Harvest\" end before line 114: 3 lines for the 4 lines of the run's "
+       "total, the count line and its 2 yearly lines"},
+      {"a yearly harvest line doubled", "3 4 0.5 3 5\n", "3 4 0.5 3 5\n3 4 0.5 3 5\n",
+       "Line 115, in \"Harvest\", follows the 2 yearly lines that its count (2 t) announces"},
+      {"a yearly harvest line without its step", "3 4 0.5 3 5\n", "4 0.5 3 5\n",
+       "Line 114, in \"Harvest\", has 4 numbers where 5 belong"},
+      {"a final stage line lost", "0 0 0 0\n0.0 0 0 0 \n", "0 0 0 0\n",
+       "The lines in \"Final stage abundances\" end before line 106: 1 line for the 2 lines of "
+       "the 2 patches' 1 stages"},
+      {"a low-harvest line lost", "RiskOfLowHarvest\n0\n", "RiskOfLowHarvest\n",
+       "The lines in \"RiskOfLowHarvest\" end before line 118: 2 lines for the 3 "
+       "replications"},
+      {"a stage average line with a number too many", "5.0 \n", "5.0 1\n",
+       "Line 124, in \"Average stage abundances\", has 2 numbers where 1 belong"},
+      {"a stage average line lost", "5.0 \n", "",
+       "The lines in \"Average stage abundances\" end before line 126: 6 lines for the 7 lines "
+       "of its count line and 2 blocks of 3 time steps"},
+      {"more patches averaged than listed", "2 3\n", "3 3\n",
+       "Line 120, in \"Average stage abundances\", counts \"3 3\" patches and time steps, more "
+       "than the 2 patches and 3 time steps of the results"},
       {"a patch field lost", "A,1,2,7,CE,", "A,1,2,CE,",
        "Patch line 45 has 26 fields where a patch line has at least 27 (a field lost?)"},
       {"True for TRUE", "0,TRUE,", "0,True,",

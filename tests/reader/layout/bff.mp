@@ -109,10 +109,18 @@ Min.  Max.  Ter.
     1414      869     2144
 Time to cross
 0 0
+Final stage abundances
+215.2 21.52 0 430
+80.7 8.07 0 161
 LocExtDur
 0 0 0 0
 Harvest
-0 0 0 0
+0 0 0 0 
+0 t
 RiskOfLowHarvest
-0.000
+0
+Average stage abundances
+1 2
+250.8 41.8 
+98.6 197.3 
 -End of file-

@@ -121,11 +121,26 @@ Min.  Max.  Ter.
     3497     4726     3642
 Time to cross
 0 0
+Final stage abundances
+99.3 9.93 0 198
+37.2 3.72 0 74
+201.1 20.11 0 402
+33.5 3.35 0 67
 LocExtDur
 0 0 0 0
 0 0 0 0
 Harvest
-0 0 0 0
+0 0 0 0 
+0 t
 RiskOfLowHarvest
-0.000
+0
+0
+Average stage abundances
+2 3
+107.4 17.9 
+43.8 87.7 
+34.1 102.4 
+81.2 162.5 
+85.8 257.3 
+162.4 72.2 
 -End of file-
