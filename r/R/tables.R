@@ -108,3 +108,48 @@ mp_status <- function(path, threads = NULL,
   .read(path, "status", .settings(), threads, on_error,
         tibble)
 }
+
+#' Each stage's abundance in each patch at the last time step
+#'
+#' One row a patch and stage, in patch-list order: the stage's abundance in the patch at the last time step over the replications ("Final stage abundances"). Files without results, or without the section, give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-final-stages
+#' @export
+mp_final_stages <- function(path, threads = NULL,
+                             on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "final-stages", .settings(), threads, on_error,
+        tibble)
+}
+
+#' The harvest: the run's total and its time steps
+#'
+#' The run's total harvest ("Harvest"), then one row a time step for which the file gives the harvest: mean, sd, min and max across replications. Files without results, or without the section, give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-harvest
+#' @export
+mp_harvest <- function(path, threads = NULL,
+                        on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "harvest", .settings(), threads, on_error,
+        tibble)
+}
+
+#' Each stage's mean abundance in each patch, year by year
+#'
+#' One row a patch, year and stage of "Average stage abundances", as written: the stage's mean abundance in the patch. The program writes at most 100 patches, and every time step of a run of up to 50, else every second (steps 2, 4, 6, ...). Files without results, or without the section, give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-stage-abundances
+#' @export
+mp_stage_abundances <- function(path, start_year = 1, threads = NULL,
+                                 on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "stage-abundances", .settings(start_year = start_year), threads, on_error,
+        tibble)
+}

@@ -78,6 +78,42 @@ def check_model(label, model, truth, start=1990):
             return fail("%s: index of %r" % (label, row))
     check_results(label, model, truth, start)
     check_inputs(label, model, truth, start)
+    check_closing(label, model, truth, start)
+
+
+def check_closing(label, model, truth, start):
+    """--final-stages, --harvest and --stage-abundances against the sections the generator
+    wrote in the program's shapes: every number as written, the patches named by index,
+    and the years of the average stage abundances (every step up to 50, else every
+    second)."""
+    names = [p["name"] for p in truth["patches"]]
+    stages = truth["demography"]["stages"]
+
+    def table(option):
+        status, out, err = run(ternwick_range, option, model, str(start))
+        if status != 0:
+            fail("%s: %s status %d: %s" % (label, option, status, err))
+        return list(csv.DictReader(io.StringIO(out.decode("utf-8"))))
+
+    want = [[names[k // stages], str(k % stages + 1)] + [float(v) for v in line]
+            for k, line in enumerate(truth["final_stages"])]
+    got = [[r["patch"], r["stage"]] + [float(r[c]) for c in ("mean", "sd", "min", "max")]
+           for r in table("--final-stages")]
+    if got != want:
+        fail("%s: --final-stages %r, want %r" % (label, got[:2], want[:2]))
+    harvest = truth["harvest"]
+    want = [["NA"] + [float(v) for v in harvest["total"]]] + [
+        [line[0]] + [float(v) for v in line[1:]] for line in harvest["steps"]]
+    got = [[r["time_step"]] + [float(r[c]) for c in ("mean", "sd", "min", "max")]
+           for r in table("--harvest")]
+    if got != want:
+        fail("%s: --harvest %r, want %r" % (label, got[:2], want[:2]))
+    want = [[names[a["patch"] - 1], str(start + a["step"] - 1), str(s + 1), float(v)]
+            for a in truth["stage_abundances"] for s, v in enumerate(a["means"])]
+    got = [[r["patch"], r["year"], r["stage"], float(r["mean"])]
+           for r in table("--stage-abundances")]
+    if got != want:
+        fail("%s: --stage-abundances %r, want %r" % (label, got[:2], want[:2]))
 
 
 def check_inputs(label, model, truth, start):
@@ -257,6 +293,10 @@ with tempfile.TemporaryDirectory() as work:
         ("first population renamed", "--names", "Frog A|Pop 2", "--patches", "2", "--years", "6",
          "--seed", "10"),
         ("one replication", "--patches", "3", "--years", "4", "--replications", "1", "--seed", "11"),
+        # A run of more than 50 steps, whose average stage abundances hold every second
+        # step, with yearly harvest lines (seed 12) and five stages.
+        ("61 steps, harvested", "--patches", "4", "--years", "61", "--stages", "5", "--seed",
+         "12"),
     ]
     for index, (label, *options) in enumerate(cases):
         model, truth = generate(work, "case%d" % index, *options)
