@@ -73,10 +73,12 @@ def study(folder):
              "--no-results")
     with open(os.path.join(folder, "low.mp"), "rb") as f:
         low = f.read().split(b"\n")
-    # high.mp: the same model with every patch's maximum growth rate (field 6) raised.
+    # high.mp: the same model with every patch's maximum growth rate (field 6) raised,
+    # where it is given (the generator leaves it empty in some patches, as real files do).
     for n in range(44, 49):
         fields = low[n].split(b",")
-        fields[5] = b"%.2f" % (float(fields[5]) + 0.5)
+        if fields[5]:
+            fields[5] = b"%.2f" % (float(fields[5]) + 0.5)
         low[n] = b",".join(fields)
     with open(os.path.join(folder, "high.mp"), "wb") as f:
         f.write(b"\n".join(low))

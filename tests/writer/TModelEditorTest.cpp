@@ -121,7 +121,8 @@ TEST_F(TModelEditorTest, EachKindOfTargetChangesOnlyItsBytes) {
        "Frog A,71.389,163.269,75,CE,1.5,150,0,0,0.5,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,\r"},
       {"a stage matrix element, its spaces kept", {"stage_matrix[2](1,2)=2.25"}, "0.000000 ",
        "(set below)"},
-      {"a threshold", {"quasi_extinction_threshold=12.5"}, "12.5", "12.5\r"},
+      // The threshold was written " 0.00000000000000E+0000": its leading space stays.
+      {"a threshold", {"quasi_extinction_threshold=12.5"}, " 12.5", " 12.5\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

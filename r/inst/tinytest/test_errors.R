@@ -69,19 +69,30 @@ file.copy(heathland, latin1)
 expect_true(file.exists(latin1))
 expect_identical(nrow(read_mp(latin1)), 750L)
 # The file column holds the caller's own strings, unchanged: the unknown bytes, a name
-# marked Latin-1 and one marked UTF-8.
-marked <- paste0(dir, "/caf\xe9.mp")
-Encoding(marked) <- "latin1"
-file.copy(heathland, marked)
-utf8 <- enc2utf8(paste0(dir, "/na\u00efve.mp"))
-file.copy(heathland, utf8)
-given <- c(latin1, marked, utf8, latin1)
+# marked Latin-1 and one marked UTF-8. A marked name reaches the file system translated
+# to the session's encoding, which the C locale (ASCII) cannot do for R itself
+# (file.copy() says "unable to translate"): there the marked names are left out.
+marked_names <- isTRUE(l10n_info()[["UTF-8"]]) || isTRUE(l10n_info()[["Latin-1"]])
+if (!marked_names) {
+  message("test_errors.R: names marked Latin-1 and UTF-8 left out: the session's locale ",
+          "(", Sys.getlocale("LC_CTYPE"), ") cannot hold them")
+}
+given <- c(latin1, latin1)
+if (marked_names) {
+  marked <- paste0(dir, "/caf\xe9.mp")
+  Encoding(marked) <- "latin1"
+  file.copy(heathland, marked)
+  utf8 <- enc2utf8(paste0(dir, "/na\u00efve.mp"))
+  file.copy(heathland, utf8)
+  given <- c(latin1, marked, utf8, latin1)
+}
 about <- mp_about(given)
 expect_true(all(about$file == given))
 expect_identical(Encoding(about$file), Encoding(given))
-long <- read_mp(given[1:3])
-expect_true(all(unique(as.character(long$file)) == given[1:3]))
-failed <- suppressWarnings(mp_totals(c(marked, file.path(dir, "none.mp")), on_error = "warn"))
+long <- read_mp(given[-length(given)])
+expect_true(all(unique(as.character(long$file)) == given[-length(given)]))
+failed <- suppressWarnings(mp_totals(c(given[length(given) - 1], file.path(dir, "none.mp")),
+                                     on_error = "warn"))
 expect_true(attr(failed, "failures")$file == file.path(dir, "none.mp"))
 
 # A pipe is refused at once, never waited on (a wait would ignore Ctrl-C).

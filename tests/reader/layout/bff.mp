@@ -45,10 +45,12 @@ FALSE
 BFF,70.814,30.950,300,CE,1.5,600,0,0,,0,1,0,TRUE,1,1,1,0,1,0,1,0,1,0,0,1,0,
 Migration
 FALSE
-0
+0.700,100.00000,1.00000,1250.00000
+ 0,
 Correlation
 FALSE
-1.0,0.5,1
+0.990,1446.61096,1.00000
+ 1,
 2 type(s) of stage matrix
 stage matrix 1
 1.000000
@@ -88,8 +90,8 @@ FALSE
 TRUE
 1.000000
 0 (pop mgmnt)
-0
-0
+ 0.00000000000000E+0000
+ 0.00000000000000E+0000
 10
 Simulation results 12/16/2026 9:41:07
 1 replications
