@@ -78,10 +78,11 @@ class TMPParser {
   // file's results: each patch's sd, minimum and maximum beside its mean
   // (TPatch::GetStatistics; left out when `results->withPatchStatistics` is false, which
   // the reading keeps) and, in `results` (overwritten), the run's texts, the
-  // "Pop. ALL" and occupancy series, local occupancy and the replications' extremes.
-  // Data lines with fewer numbers give NaN for the missing ones. A file in the
-  // program's layout whose "Min.  Max.  Ter." lines run short of the replication count
-  // throws a message naming the line.
+  // "Pop. ALL" and occupancy series, local occupancy, the replications' extremes and the
+  // sections after them (final stage abundances, harvest, risk of low harvest, average
+  // stage abundances). Data lines with fewer numbers give NaN for the missing ones. In
+  // the program's layout every section after the blocks is counted as the program writes
+  // it, so a line lost, doubled or of another shape throws a message naming the line.
   static TPatches* LoadMP(std::istream& input, long startYear, TModelResults* results);
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results);
 

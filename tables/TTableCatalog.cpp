@@ -509,7 +509,7 @@ std::vector<TTableDeclaration> Declare() {
                   "the mean yearly growth of the mean total: (last \"Pop. ALL\" mean / first)^(1 "
                   "/ (time steps - 1)) (NA with fewer than 2 time steps or a first mean of 0)"),
            Number("harvest_mean", U::kIndividuals,
-                  "the mean total harvest over the replications (the line after \"Harvest\")"),
+                  "the mean total harvest over the replications (the first line of \"Harvest\")"),
            Number("harvest_sd", U::kIndividuals, "its standard deviation"),
            Number("harvest_min", U::kIndividuals, "its smallest value"),
            Number("harvest_max", U::kIndividuals, "its largest value"),

@@ -81,7 +81,7 @@ The columns of the \code{about} table, as \code{\link[=mp_columns]{mp_columns()}
 \item{\code{ema_se}}{number, individuals: the standard error of ema: sdma over the square root of the replications}
 \item{\code{metapopulation_change}}{number, share: (mean_terminal - initial_abundance) / initial_abundance (NA when initial_abundance is 0)}
 \item{\code{growth_rate}}{number: the mean yearly growth of the mean total: (last "Pop. ALL" mean / first)^(1 / (time steps - 1)) (NA with fewer than 2 time steps or a first mean of 0)}
-\item{\code{harvest_mean}}{number, individuals: the mean total harvest over the replications (the line after "Harvest")}
+\item{\code{harvest_mean}}{number, individuals: the mean total harvest over the replications (the first line of "Harvest")}
 \item{\code{harvest_sd}}{number, individuals: its standard deviation}
 \item{\code{harvest_min}}{number, individuals: its smallest value}
 \item{\code{harvest_max}}{number, individuals: its largest value}

@@ -267,6 +267,9 @@ TEST(TernwickRangeAppTest, AFileWithoutResultsFollowsOneRule) {
       {{"--risk", "--thresholds", "5,10"}, 1, true},
       {{"--patch-summary"}, 1, true},
       {{"--quasi-extinction"}, 1, true},
+      {{"--final-stages"}, 1, true},
+      {{"--harvest"}, 1, true},
+      {{"--stage-abundances"}, 1, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -279,6 +282,36 @@ TEST(TernwickRangeAppTest, AFileWithoutResultsFollowsOneRule) {
     const size_t notes = run.err.find("holds no simulation results") == std::string::npos ? 0 : 1;
     EXPECT_EQ(notes, c.note ? 1u : 0u) << run.err;
   }
+}
+
+// A table without years reads the file alone; the about record of a run and the tables
+// with years ask for the start year. The frog fixture holds results; the tiny
+// hand-written model does not hold the program's layout.
+TEST(TernwickRangeAppTest, OnlyTablesWithYearsNeedAStartYear) {
+  const std::string run = std::string(TERNWICK_SOURCE_DIR) + "/tests/reader/layout/frog-a-crlf.mp";
+  const std::string unrun =
+      std::string(TERNWICK_SOURCE_DIR) + "/tests/reader/layout/saved-before-run.mp";
+  for (const char* option : {"--matrix-summary", "--matrices", "--stages", "--patch-stages",
+                             "--patch-list", "--settings", "--final-stages", "--harvest",
+                             "--risk", "--replications", "--status"}) {
+    SCOPED_TRACE(option);
+    const Outcome alone = Range({option, run});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, Range({option, run, "2000"}).out);
+  }
+  const Outcome about = Range({"--about", unrun});
+  EXPECT_EQ(about.status, 0) << about.err;
+  EXPECT_THAT(Range({"--about", run}).err,
+              HasSubstr("needs a start year: the file holds results, whose years "
+                        "(first_vu_year, ...) count from it"));
+  EXPECT_NE(Range({"--about", run}).status, 0);
+  for (const char* option : {"--totals", "--stage-abundances", "--threat", "--patches"}) {
+    SCOPED_TRACE(option);
+    const Outcome missing = Range({option, run});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("expected a model file and a start year, got 1 argument"));
+  }
+  EXPECT_THAT(Range({TinyFile()}).err, HasSubstr("expected a model file and a start year"));
 }
 
 TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {

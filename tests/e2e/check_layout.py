@@ -279,7 +279,8 @@ def check_demography(label, model, truth):
 
 
 with tempfile.TemporaryDirectory() as work:
-    for stages in range(1, 7):
+    # Up to 15 stages, as real files have.
+    for stages in list(range(1, 7)) + [15]:
         model, truth = generate(work, "stages%d" % stages, "--patches", "5", "--years", "3",
                                 "--stages", str(stages), "--stage-matrices", str(1 + stages % 3),
                                 "--seed", str(20 + stages), *(["--crlf"] if stages == 4 else []))

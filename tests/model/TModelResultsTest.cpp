@@ -38,3 +38,30 @@ TEST(TModelResultsTest, SimulatedAtReadsAsMonthDayYearOrNotAtAll) {
 }
 
 }  // namespace
+
+// The lines of "Average stage abundances" stand for every time step of a run of up to 50
+// steps, and for steps 2, 4, 6, ... of a longer one, which has half as many lines; any
+// other count of lines has no known steps.
+TEST(TModelResultsTest, StageAverageStepFollowsTheProgramsRule) {
+  struct Case {
+    const char* name;
+    long timeSteps;
+    long lines;
+    long line;
+    long want;
+  };
+  const Case cases[] = {
+      {"every step of 10", 10, 10, 0, 1},       {"last of 10", 10, 10, 9, 10},
+      {"every step of 50", 50, 50, 49, 50},     {"every second of 60", 60, 30, 0, 2},
+      {"last of 60", 60, 30, 29, 60},           {"every second of 55", 55, 27, 26, 54},
+      {"half of a short run", 40, 20, 0, 0},    {"another count", 100, 40, 0, 0},
+      {"past the lines", 10, 10, 10, 0},        {"before the lines", 10, 10, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TModelResults results;
+    results.timeSteps = c.timeSteps;
+    results.stageAverages.steps = c.lines;
+    EXPECT_EQ(results.StageAverageStep(c.line), c.want);
+  }
+}
