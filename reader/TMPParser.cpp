@@ -606,34 +606,25 @@ class ModelReading {
   }
 
   void ReadSectionLine(std::string_view line) {
-    if (line.rfind("Occupancy", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kOccupancy;
-    } else if (line.rfind("Local Occupancy", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kLocalOccupancy;
-    } else if (line.rfind("Min.", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kExtremes;
-    } else if (line.rfind("Time to cross", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kCrossing;
-    } else if (line.rfind("LocExtDur", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kLocalExtinction;
-    } else if (line.rfind("Final stage abundances", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kFinalStages;
-    } else if (line.rfind("Harvest", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kHarvest;
-    } else if (line.rfind("RiskOfLowHarvest", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kLowHarvest;
-    } else if (line.rfind("Average stage abundances", 0) == 0) {
-      EndSection(in_.LineNumber());
-      section_ = Section::kStageAverages;
-    } else if (!TNumberTools::StartsWithNumber(TReadTools::NthToken(line, " ", 0))) {
+    // The header of each section, which opens its line, in the order of the file.
+    static const std::pair<std::string_view, Section> kHeaders[] = {
+        {"Occupancy", Section::kOccupancy},
+        {"Local Occupancy", Section::kLocalOccupancy},
+        {"Min.", Section::kExtremes},
+        {"Time to cross", Section::kCrossing},
+        {"Final stage abundances", Section::kFinalStages},
+        {"LocExtDur", Section::kLocalExtinction},
+        {"Harvest", Section::kHarvest},
+        {"RiskOfLowHarvest", Section::kLowHarvest},
+        {"Average stage abundances", Section::kStageAverages}};
+    for (const auto& header : kHeaders) {
+      if (line.substr(0, header.first.size()) == header.first) {
+        EndSection(in_.LineNumber());
+        section_ = header.second;
+        return;
+      }
+    }
+    if (!TNumberTools::StartsWithNumber(TReadTools::NthToken(line, " ", 0))) {
       EndSection(in_.LineNumber());
     } else if (section_ == Section::kHarvest) {
       TakeHarvestLine(line);
