@@ -2,7 +2,7 @@
 """Every table of the command line on every real model file of the corpus, and the
 digest of what they print.
 
-    check_corpus.py TERNWICK_RANGE TERNWICK TERNWICK_EDIT CORPUS DIGEST [--update]
+    check_corpus.py TERNWICK_RANGE TERNWICK TERNWICK_EDIT CORPUS DIGEST [--update | --quick]
 
 CORPUS is a folder of real model files (the project's is ../shared/realmp beside the
 checkout); they are read where they are, never copied. For each file:
@@ -15,6 +15,10 @@ checkout); they are read where they are, never copied. For each file:
 DIGEST holds one SHA-256 a file and table of what the command line printed: a change
 that alters any value read from a real file fails here, and --update writes the digest
 anew (its commit says why).
+
+--quick, for the sanitizer builds, where a process costs a good part of a second: every
+table once over all the files (TernwickRange --start-year), Ternwick and TernwickEdit
+without an edit on each file, and no digest.
 
 Exit status 77 (skipped) when CORPUS does not exist, as in a user's clone.
 """
@@ -126,8 +130,32 @@ def check_file(name, tools, listed, with_years, work):
     return name, ran, digests
 
 
+def quick(names, tools, listed):
+    """Every table over all the files at once; Ternwick and the editor on each file."""
+    ternwick_range, ternwick, ternwick_edit, corpus = tools
+    for table, option in listed:
+        args = [ternwick_range] + ([option] if option else []) + ["--start-year", START] + names
+        status, out, err = run(args, corpus)
+        if status != 0:
+            fail("%s over the corpus: status %d: %s" % (table, status, err.strip()[-2000:]))
+    work = tempfile.mkdtemp(prefix="ternwick-corpus-")
+    try:
+        for name in names:
+            status, out, err = run([ternwick, name, START, ","], corpus)
+            if status != 0:
+                fail("%s: Ternwick status %d: %s" % (name, status, err.strip()))
+            same = os.path.join(work, "same.mp")
+            status, out, err = run([ternwick_edit, name, "-o", same], corpus)
+            with open(os.path.join(corpus, name), "rb") as a, open(same, "rb") as b:
+                if status != 0 or a.read() != b.read():
+                    fail("%s: TernwickEdit without an edit: status %d, %s" % (name, status, err))
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
-    arguments = [a for a in sys.argv[1:] if a != "--update"]
+    flags = {"--update", "--quick"}
+    arguments = [a for a in sys.argv[1:] if a not in flags]
     update = "--update" in sys.argv[1:]
     if len(arguments) != 5:
         sys.exit(__doc__)
@@ -145,6 +173,12 @@ def main():
     with_years = tables_with_years(ternwick_range)
     tools = (ternwick_range, ternwick, ternwick_edit, corpus)
     started = time.monotonic()
+    if "--quick" in sys.argv[1:]:
+        quick(names, tools, listed)
+        print("%d files, %d tables over all of them at once, Ternwick and the editor on each: "
+              "every one read, in %.0f s" % (len(names), len(listed),
+                                              time.monotonic() - started))
+        return
     work = tempfile.mkdtemp(prefix="ternwick-corpus-")
     results = []
     try:
