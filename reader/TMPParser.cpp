@@ -874,8 +874,7 @@ class ModelReading {
   // In the program's layout every word of a line of numbers is one whole number, and a
   // blank line where numbers belong is damage; `what` says where the line stands.
   void CheckNumbers(std::string_view numbers, const std::string& what) const {
-    std::string where = TReadTools::Where(in_.LineNumber(), source_);
-    where[0] = 'L';
+    const std::string where = LineWhere();
     if (TReadTools::IsBlank(numbers)) throw std::runtime_error(where + " is blank, " + what);
     std::string_view junk;
     if (TReadTools::FindJunkWord(numbers, junk)) {
@@ -887,8 +886,7 @@ class ModelReading {
   // Occupancy" and "LocExtDur" (four statistics): `count` finite numbers of 0 or more,
   // whole numbers where `whole`.
   void CheckCounts(std::string_view numbers, size_t count, bool whole) const {
-    std::string where = TReadTools::Where(in_.LineNumber(), source_);
-    where[0] = 'L';
+    const std::string where = LineWhere();
     size_t words = 0;
     for (std::string_view word = TReadTools::NthToken(numbers, " \t", 0); !word.empty();
          word = TReadTools::NthToken(numbers, " \t", ++words)) {

@@ -360,10 +360,6 @@ bool TRangeTables::NeedsResults(TRangeTable table) {
 
 bool TRangeTables::StartYearOptional(TRangeTable table) {
   if (table == TRangeTable::kAbout) return true;
-  if (table == TRangeTable::kLong || table == TRangeTable::kLongInputs ||
-      table == TRangeTable::kPatches) {
-    return false;
-  }
   for (const TTableColumn& column : TTableCatalog::Of(table).columns) {
     if (column.unit == TColumnUnit::kYear) return false;
   }
