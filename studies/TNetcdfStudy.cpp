@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -24,6 +25,11 @@
 
 #ifdef TERNWICK_HAVE_NETCDF
 #include <netcdf.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #ifdef TERNWICK_HAVE_HDF5_CHUNKS
 #include <hdf5.h>
@@ -363,10 +369,41 @@ TMutex& NetcdfLock() {
   return lock;
 }
 
+// Points every descriptor of this process that is open on the file at `path` at
+// /dev/null. A study that failed (a full disk, most often) is abandoned this way before
+// its handles close: the libraries flush their caches when they close a file, and a
+// flush that fails leaves the file open in HDF5, whose exit handler then crashes on it.
+// Its writes going nowhere, every close succeeds; the temporary file is then removed.
+void Abandon(const std::string& path) {
+#ifdef __linux__
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return;
+  const int nowhere = ::memfd_create("abandoned study", MFD_CLOEXEC);
+  if (nowhere < 0) return;
+  if (DIR* folder = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+      const int descriptor = std::atoi(entry->d_name);
+      struct stat open {};
+      if (entry->d_name[0] == '.' || descriptor == own || descriptor == nowhere ||
+          ::fstat(descriptor, &open) != 0 || open.st_dev != file.st_dev ||
+          open.st_ino != file.st_ino) {
+        continue;
+      }
+      ::dup3(nowhere, descriptor, O_CLOEXEC);
+    }
+    ::closedir(folder);
+  }
+  ::close(nowhere);
+#else
+  (void)path;
+#endif
+}
+
 // An open NetCDF file being written. Closes it when destroyed.
 class Output {
  public:
-  Output(const std::string& path, std::string what) : what_(std::move(what)) {
+  Output(const std::string& path, std::string what) : path_(path), what_(std::move(what)) {
     // No variable of the study keeps a chunk cache of the library's default size: each is
     // written a whole chunk at a time, and sets its own.
     size_t size = 0, elements = 0;
@@ -381,8 +418,12 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() {
-    if (open_) nc_close(id_);
+    if (!open_) return;
+    Abandon(path_);  // a study that failed: see Abandon
+    nc_close(id_);
   }
+
+  bool Open() const { return open_; }
 
   // Throws TFileError "Cannot write <what>: <reason> (<doing>)" for a failed call.
   void Check(int status, const std::string& doing) const {
@@ -467,7 +508,10 @@ class Output {
 
   void EndDefinitions() { Check(nc_enddef(id_), "ending its definitions"); }
 
+  // Closes the file. Its data are flushed first, so that a flush that fails leaves the
+  // file open for the destructor to abandon.
   void Close() {
+    Check(nc_sync(id_), "closing it");
     open_ = false;
     Check(nc_close(id_), "closing it");
   }
@@ -475,6 +519,7 @@ class Output {
   int Id() const { return id_; }
 
  private:
+  std::string path_;
   std::string what_;
   int id_ = 0;
   bool open_ = false;
@@ -527,6 +572,9 @@ class RawChunks {
   }
 
   bool Ready() const { return ready_; }
+
+  // Flushes the chunks written; false when HDF5 cannot (a full disk).
+  bool Flush() const { return file_ < 0 || H5Fflush(file_, H5F_SCOPE_LOCAL) >= 0; }
 
   // Stores `chunk` as the chunk of file `file` in dataset `k`; false when HDF5 refuses.
   bool Write(size_t k, size_t file, const std::vector<unsigned char>& chunk) {
@@ -592,6 +640,12 @@ class StudyWriter {
         columns_(columns),
         temporary_(temporary),
         labels_(request.labels.empty() ? request.files : request.labels) {}
+  StudyWriter(const StudyWriter&) = delete;
+  StudyWriter& operator=(const StudyWriter&) = delete;
+  // A study given up before Finish is abandoned before its handles close (see Abandon).
+  ~StudyWriter() {
+    if (output_ && output_->Open()) Abandon(temporary_);
+  }
 
   // Takes file `i`'s outcome: checks it against the study and writes it, or holds it
   // until the study's years are known. Throws for a file that differs.
@@ -633,6 +687,9 @@ class StudyWriter {
     }
     Flush();
 #ifdef TERNWICK_HAVE_HDF5_CHUNKS
+    if (raw_ && !raw_->Flush()) {
+      output_->Check(NC_EHDFERR, "writing the populations' chunks");
+    }
     raw_.reset();
 #endif
     output_->Close();
