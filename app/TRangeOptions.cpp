@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <ostream>
 
@@ -106,11 +107,13 @@ void TakeRunOption(const std::string& name, Value value, Flag flag, TRangeOption
     options.jobs = ParseWhole<long>(name, value());
     if (options.jobs < 1) throw TUsageError("--jobs needs 1 or more");
   } else {
-    bool* const switches[] = {&options.failFast,    &options.quiet,      &options.acrossFiles,
-                              &options.listColumns, &options.listTables, &options.noSubtitle};
-    const char* const names[] = {"--fail-fast", "--quiet",  "--across-files",
-                                 "--columns",   "--tables", "--no-subtitle"};
-    for (size_t k = 0; k < 6; ++k) {
+    bool* const switches[] = {&options.failFast,    &options.quiet,
+                              &options.acrossFiles, &options.listColumns,
+                              &options.listTables,  &options.noSubtitle,
+                              &options.overwrite};
+    const char* const names[] = {"--fail-fast", "--quiet",       "--across-files", "--columns",
+                                 "--tables",    "--no-subtitle", "--overwrite"};
+    for (size_t k = 0; k < std::size(names); ++k) {
       if (name != names[k]) continue;
       flag();
       *switches[k] = true;
@@ -248,6 +251,9 @@ void CheckWhatApplies(const TRangeOptions& options, const CommandLine& line) {
     if (name == "--title" && !picture) {
       throw TUsageError("--title names the picture of --svg or --html");
     }
+    if (name == "--overwrite" && !picture && !study) {
+      throw TUsageError("--overwrite applies to the files of --svg, --html and --netcdf only");
+    }
     if (name == "--no-subtitle" && !picture) {
       throw TUsageError("--no-subtitle applies to the picture of --svg or --html");
     }
@@ -301,6 +307,7 @@ TPictureRequest TRangeOptions::Pictures() const {
   request.htmlFile = htmlFile;
   request.title = title;
   request.noSubtitle = noSubtitle;
+  request.overwrite = overwrite;
   return request;
 }
 

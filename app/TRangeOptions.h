@@ -29,6 +29,7 @@ struct TRangeOptions {
   std::string commandLine;  // the arguments as given, for the study's history
   std::string title;  // of the picture and the view; empty: from the file's name
   bool noSubtitle = false;  // --no-subtitle: no line of settings under the title
+  bool overwrite = false;   // --overwrite: a picture or study may replace a model file
   // Many files: --start-year given, every other argument a file.
   bool batch = false;
   std::vector<std::string> files;

@@ -32,6 +32,7 @@ std::vector<std::string> ReadEdits(const std::string& path) {
   }
   std::vector<std::string> edits;
   for (std::string line; std::getline(file, line);) {
+    if (edits.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // Excel's BOM
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
@@ -58,7 +59,7 @@ int Vary(const std::vector<std::string>& models, size_t samples, uint64_t seed,
   std::vector<std::string> kept;
   TDesign::Table draws;
   if (!drawsFile.empty()) {
-    draws = TDesign::ReadCsv(TModelEditor::ReadWhole(drawsFile), drawsFile);
+    draws = TDesign::ReadCsv(TModelEditor::ReadWhole(drawsFile, "design"), drawsFile);
   }
   const TDesign::Table table = TDesign::Make(models[0], models[1], samples, seed,
                                              drawsFile.empty() ? nullptr : &draws, kept);
@@ -74,7 +75,7 @@ int Vary(const std::vector<std::string>& models, size_t samples, uint64_t seed,
 int WriteDesign(const std::string& designFile, const std::string& model,
                 const std::string& folder, size_t jobs, bool overwrite, std::ostream& err) {
   const TDesign::Table design =
-      TDesign::ReadCsv(TModelEditor::ReadWhole(designFile), designFile);
+      TDesign::ReadCsv(TModelEditor::ReadWhole(designFile, "design"), designFile);
   const bool shown = &err == &std::cerr && isatty(2);
   const size_t total = design.rows.size();
   size_t finished = 0;
@@ -87,7 +88,8 @@ int WriteDesign(const std::string& designFile, const std::string& model,
       [&](size_t) {
         ++finished;
         if (shown) err << "\r" << finished << "/" << total << " files \033[K";
-      });
+      },
+      designFile);
   if (shown) err << "\r\033[K";
   err.flush();
   return failures == 0 ? 0 : 1;
@@ -112,6 +114,9 @@ std::string TernwickEditUsage() {
          "  --edits FILE     edits, one a line (# starts a comment)\n"
          "  --strip-results  leave the results out (the only change without an edit)\n"
          "  -o OUT           the file to write, never MODEL itself\n"
+         "  --overwrite      let OUT (or a row's file of --design) replace an existing\n"
+         "                   file; one that holds a model is otherwise never replaced\n"
+         "  --               ends the options: a file named -x.mp follows it\n"
          "\n"
          "Designs:\n"
          "  --vary LOW HIGH -n N [--seed S] [--draws FILE]\n"
@@ -120,7 +125,8 @@ std::string TernwickEditUsage() {
          "                   u_ columns of an earlier design\n"
          "  --design FILE --out-dir DIR [--jobs N] [--overwrite] MODEL\n"
          "                   write one file a row of the design into DIR, MODEL with the\n"
-         "                   row's values set and its results left out\n"
+         "                   row's values set and its results left out; the rows' names\n"
+         "                   are checked first (one file a row, no symbolic link)\n"
          "  --help           show this help\n"
          "  --version        show the version\n";
 }
@@ -139,8 +145,20 @@ int RunTernwickEdit(const std::vector<std::string>& args, std::ostream& out, std
     std::string folder;
     size_t jobs = TWorkers::Default();
     bool overwrite = false;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
       const std::string& arg = args[i];
+      if (arg == "--" && !optionsEnded) {
+        optionsEnded = true;
+        continue;
+      }
+      if (optionsEnded) {
+        if (!model.empty()) {
+          throw TArgumentError("one model file, not '" + model + "' and '" + arg + "'");
+        }
+        model = arg;
+        continue;
+      }
       auto value = [&]() -> const std::string& {
         if (i + 1 >= args.size()) throw TArgumentError(arg + " needs a value");
         return args[++i];
@@ -201,6 +219,7 @@ int RunTernwickEdit(const std::vector<std::string>& args, std::ostream& out, std
     if (!vary.empty()) return Vary(vary, samples, seed, draws, out, err);
     if (!design.empty()) return WriteDesign(design, model, folder, jobs, overwrite, err);
     if (output.empty()) throw TArgumentError("no output file given (-o OUT)");
+    options.overwrite = overwrite;
     TModelEditor::Edit(model, output, edits, options);
     return 0;
   } catch (const TArgumentError& failure) {

@@ -61,6 +61,8 @@ std::string TernwickRangeUsage() {
          "                  table: populations, coordinates, metrics, the about records\n"
          "                  and, with --thresholds, the risk curves, over file, year and\n"
          "                  patch (the files must share their patches and years)\n"
+         "  --overwrite     let --svg, --html or --netcdf replace an existing file that\n"
+         "                  holds a model (never one of the files read)\n"
          "  --y-up          y grows upward on the map (default: downward, as the rows of\n"
          "                  the habitat map run); bearings and pictures follow it\n"
          "\n"
@@ -98,6 +100,7 @@ int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, st
       request.files = options.files;
       request.out = options.netcdfFile;
       request.jobs = static_cast<size_t>(options.jobs);
+      request.overwrite = options.overwrite;
       request.source = "Ternwick " TERNWICK_VERSION " (TernwickRange)";
       request.history = options.commandLine;
       TNetcdfStudy::Write(options.settings, request, err);

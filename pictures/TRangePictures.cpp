@@ -118,7 +118,9 @@ void TRangePictures::Check(const TPictureRequest& request) {
                          request.htmlFile + ": one would overwrite the other");
   }
   for (const std::string* picture : {&request.svgFile, &request.htmlFile}) {
-    if (!picture->empty()) TAtomicFile::Target(*picture, "picture " + *picture);
+    if (picture->empty()) continue;
+    TAtomicFile::Target(*picture, "picture " + *picture);
+    TAtomicFile::Guard(*picture, "picture " + *picture, {request.file}, request.overwrite);
   }
 }
 

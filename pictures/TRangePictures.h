@@ -19,6 +19,7 @@ struct TPictureRequest {
   std::string htmlFile;
   std::string title;
   bool noSubtitle = false;
+  bool overwrite = false;  // an existing file that holds a model may be replaced
   std::string svgLabel = "--svg";
   std::string htmlLabel = "--html";
 };
@@ -30,8 +31,9 @@ struct TPictureRequest {
 class TRangePictures {
  public:
   // Refuses, before anything is read or written, a picture that would overwrite the
-  // model file, two pictures that name one file, and a picture file that exists and is
-  // not a regular file. Throws TArgumentError or TFileError.
+  // model file, two pictures that name one file, a picture file that exists and is not
+  // a regular file, and, unless request.overwrite, one that holds a model file (see
+  // TAtomicFile::Guard). Throws TArgumentError or TFileError.
   static void Check(const TPictureRequest& request);
 
   // Draws the range's movement as an SVG picture into request.svgFile.

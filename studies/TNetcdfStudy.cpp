@@ -65,6 +65,7 @@ void TNetcdfStudy::Check(const TNetcdfRequest& request) {
     }
   }
   TAtomicFile::Target(request.out, "study " + request.out);
+  TAtomicFile::Guard(request.out, "study " + request.out, request.files, request.overwrite);
 }
 
 #ifndef TERNWICK_HAVE_NETCDF

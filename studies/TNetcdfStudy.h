@@ -18,6 +18,7 @@ struct TNetcdfRequest {
   std::string out;                    // the NetCDF file to write
   std::string outLabel = "--netcdf";  // names `out` in messages (the packages' argument)
   size_t jobs = 1;                    // files read at once (0: the number of cores)
+  bool overwrite = false;             // `out` may replace an existing file holding a model
   std::string source;                 // the tool and its version, for the global attributes
   std::string history;                // the command that made the study, for the global attributes
 };
@@ -37,7 +38,8 @@ class TNetcdfStudy {
   // Refuses a request before anything is read: throws TArgumentError when this build has
   // no NetCDF ("this build of Ternwick has no NetCDF support ..."), for no files, for a
   // label count that is not the file count, when `out` is one of the model files, and
-  // TFileError when `out` exists and is not a regular file.
+  // TFileError when `out` exists and is not a regular file, or, unless request.overwrite,
+  // holds a model file (see TAtomicFile::Guard).
   static void Check(const TNetcdfRequest& request);
 
   // Checks `request`, then reads its files with `settings` and writes the study to a

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ternwick {
 
@@ -10,7 +11,9 @@ namespace ternwick {
 // the target, are flushed to disk, may be checked, and the file is then renamed into
 // place. Every failure removes the temporary file, so a reader never sees half a file,
 // and nothing but a regular file (or the regular file a symbolic link names) is ever
-// replaced. Pictures, edited models and designs all write through it.
+// replaced; a file replaced keeps its permissions. The temporary is a hidden file of a
+// short name (".ternwick-" and eight letters), so that any name the target may have
+// leaves room for it. Pictures, studies, edited models and designs all write through it.
 class TAtomicFile {
  public:
   // The file a write to `path` replaces: `path` itself when it does not exist or is a
@@ -35,6 +38,24 @@ class TAtomicFile {
 
   // Whether `a` and `b` both exist and are the same file (the same device and inode).
   static bool SameFile(const std::string& a, const std::string& b);
+
+  // Whether the file at `path` exists and reads as a model file: its first line opens
+  // with "Metapopulation" (every file of the modelling program, and the hand-written
+  // kind), or it is a text that the reader reads as a model with patches.
+  static bool HoldsModel(const std::string& path);
+
+  // Refuses, before any work, to write `what` to `path` over one of `inputs` (the files
+  // a command reads, never replaced, by whatever path names them), or, unless
+  // `overwrite`, over an existing file that holds a model (HoldsModel), whatever its
+  // name. Throws TFileError "Cannot write <what>: ..." naming the file and the way out.
+  static void Guard(const std::string& path, const std::string& what,
+                    const std::vector<std::string>& inputs, bool overwrite);
+
+  // Makes INT, TERM and HUP remove the temporary files being written before the process
+  // ends as the signal would end it. The command-line tools call it first thing; the R
+  // and Python packages, whose interpreters own the signals, stop their writers by
+  // polling instead.
+  static void RemoveOnSignals();
 };
 
 }  // namespace ternwick

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 #include "model/TError.h"
 #include "model/TModelResults.h"
@@ -18,6 +22,7 @@
 #include "model/TPatches.h"
 #include "model/TWorkers.h"
 #include "reader/TMPParser.h"
+#include "writer/TAtomicFile.h"
 #include "writer/TModelEdit.h"
 #include "writer/TModelEditor.h"
 
@@ -72,6 +77,7 @@ struct Read {
 };
 
 Read ReadModel(const std::string& path) {
+  TModelEditor::RequireFile(path);
   Read read;
   std::unique_ptr<TPatches>(TMPParser::LoadMP(path, 1, &read.results));
   if (!read.results.layout) {
@@ -365,7 +371,9 @@ TDesign::Table TDesign::ReadCsv(const std::string& text, const std::string& sour
     }
     row.clear();
   };
-  for (size_t i = 0; i < text.size(); ++i) {
+  // A table saved as "CSV UTF-8" by Excel opens with a byte order mark.
+  const size_t first = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  for (size_t i = first; i < text.size(); ++i) {
     const char c = text[i];
     any = true;
     if (quoted) {
@@ -394,17 +402,106 @@ TDesign::Table TDesign::ReadCsv(const std::string& text, const std::string& sour
   return table;
 }
 
+namespace {
+
+// The file system's view of a name when it ignores case (as Windows' and macOS's do):
+// ASCII letters folded to lower case.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// "rows 1, 2 and 4", from 1.
+std::string RowList(const std::vector<size_t>& rows) {
+  std::string text = rows.size() == 1 ? "row " : "rows ";
+  for (size_t k = 0; k < rows.size(); ++k) {
+    if (k > 0) text += k + 1 == rows.size() ? " and " : ", ";
+    text += std::to_string(rows[k] + 1);
+  }
+  return text;
+}
+
+// The path of each row's file inside `folder` (made, and resolved to its real path).
+// Refuses the design, before anything is written, for a name that is not a plain file
+// name, for names that the file system takes for one file (case-insensitively too), and
+// for a target that is a symbolic link or is the model or another input. Throws
+// TFormatError naming the rows.
+std::vector<std::string> RowTargets(const TDesign::Table& design, size_t fileAt,
+                                    const std::string& folder,
+                                    const std::vector<std::string>& inputs,
+                                    const std::string& designFile) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr),
+                                                   &std::free);
+  if (!real) {
+    throw TFileError("Cannot use the folder " + folder + ": " + TError::SystemMessage(errno),
+                     folder);
+  }
+  const std::string inside = real.get();
+  std::vector<std::string> targets;
+  std::map<std::string, std::vector<size_t>> byName;
+  std::vector<std::string> faults;
+  for (size_t k = 0; k < design.rows.size(); ++k) {
+    const std::string& name = design.rows[k][fileAt];
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+      faults.push_back("row " + std::to_string(k + 1) + ": its file name '" + name +
+                       "' is not a plain file name");
+      targets.emplace_back();
+      continue;
+    }
+    byName[Folded(name)].push_back(k);
+    const std::string target = inside + "/" + name;
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      faults.push_back("row " + std::to_string(k + 1) + ": " + target +
+                       " is a symbolic link, which a design never writes through");
+    }
+    for (const std::string& input : inputs) {
+      if (TAtomicFile::SameFile(target, input)) {
+        faults.push_back("row " + std::to_string(k + 1) + ": " + target + " is " + input +
+                         ", which the design reads; it is never replaced");
+      }
+    }
+    targets.push_back(target);
+  }
+  for (const auto& [folded, rows] : byName) {
+    if (rows.size() < 2) continue;
+    std::string names;
+    for (const size_t k : rows) {
+      const std::string& name = design.rows[k][fileAt];
+      if (names.find("'" + name + "'") == std::string::npos) {
+        names += (names.empty() ? "'" : ", '") + name + "'";
+      }
+    }
+    faults.push_back(RowList(rows) + " name one file (" + names +
+                     "; names that differ in case alone are one file on Windows and macOS)");
+  }
+  if (!faults.empty()) {
+    std::string message = "Nothing of the design was written: a row's file must be its own, "
+                          "inside the folder, and of a plain name";
+    for (const std::string& fault : faults) message += "\n  " + fault;
+    throw TFormatError(message, designFile);
+  }
+  return targets;
+}
+
+}  // namespace
+
 size_t TDesign::Write(const Table& design, const std::string& model, const std::string& folder,
                       size_t jobs, bool overwrite,
                       const std::function<void(size_t, const std::string&, const std::string&)>&
                           failed,
-                      const std::function<void(size_t)>& done) {
+                      const std::function<void(size_t)>& done, const std::string& designFile,
+                      const std::function<bool()>& interrupted) {
   const auto fileColumn = std::find(design.header.begin(), design.header.end(), "file");
   if (fileColumn == design.header.end()) {
     throw TArgumentError("The design has no column 'file'");
   }
   const size_t fileAt = static_cast<size_t>(fileColumn - design.header.begin());
   // The model is read and checked once; each row is an edit of its bytes.
+  TModelEditor::RequireFile(model);
   TModelResults results;
   std::unique_ptr<TPatches>(TMPParser::LoadMP(model, 1, &results));
   if (!results.layout) {
@@ -417,25 +514,26 @@ size_t TDesign::Write(const Table& design, const std::string& model, const std::
   if (made) {
     throw TFileError("Cannot make the folder " + folder + ": " + made.message(), folder);
   }
+  std::vector<std::string> inputs = {model};
+  if (!designFile.empty()) inputs.push_back(designFile);
+  const std::vector<std::string> targets = RowTargets(design, fileAt, folder, inputs, designFile);
   TMutex mutex;
   size_t next = 0;
   size_t failures = 0;
+  bool stopped = false;
   auto work = [&](size_t) {
     for (;;) {
       size_t k;
       {
         TLock lock(mutex);
-        if (next >= design.rows.size()) return;
+        if (next >= design.rows.size() || stopped) return;
         k = next++;
       }
       const std::vector<std::string>& row = design.rows[k];
       const std::string name = row[fileAt];
       std::string message;
       try {
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-          throw TArgumentError("its file name '" + name + "' is not a plain file name");
-        }
-        const std::string out = (std::filesystem::path(folder) / name).string();
+        const std::string& out = targets[k];
         struct stat status {};
         if (!overwrite && ::lstat(out.c_str(), &status) == 0) {
           throw TFileError(out + " exists already (give --overwrite to replace it)", out);
@@ -448,6 +546,8 @@ size_t TDesign::Write(const Table& design, const std::string& model, const std::
         }
         TModelEditor::Options options;
         options.stripResults = true;
+        options.overwrite = overwrite;
+        options.inputs = inputs;
         TModelEditor::EditRead(bytes, model, out, edits, options);
       } catch (const std::exception& failure) {
         message = failure.what();
@@ -461,9 +561,30 @@ size_t TDesign::Write(const Table& design, const std::string& model, const std::
     }
   };
   TWorkers workers;
-  workers.Start(std::max<size_t>(1, std::min(jobs, design.rows.size())), work,
-                TWorkers::TRefusal::kRunHere);
+  const size_t threads = std::max<size_t>(1, std::min(jobs, design.rows.size()));
+  if (interrupted) {
+    // The caller's interrupts are polled on this thread, which then writes no more rows.
+    workers.Start(threads, work, TWorkers::TRefusal::kThrow);
+    for (;;) {
+      {
+        TLock lock(mutex);
+        if (next >= design.rows.size()) break;
+      }
+      if (interrupted()) {
+        TLock lock(mutex);
+        stopped = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } else {
+    workers.Start(threads, work, TWorkers::TRefusal::kRunHere);
+  }
   workers.Join();
+  if (stopped) {
+    throw TCancelledError("The design was interrupted: the rows written before it are whole, "
+                          "the others were not written");
+  }
   return failures;
 }
 

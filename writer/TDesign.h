@@ -57,16 +57,24 @@ class TDesign {
 
   // Writes one model file a row of `design` into `folder` (made if missing): `model` with
   // the row's values set and its results left out, through TModelEditor, on `jobs`
-  // threads. A row that fails is reported to `failed` (its number from 1, the file and the
-  // message) and writes nothing; the others are written. A file that exists already is
-  // such a failure unless `overwrite`. `done` is called after each row. Returns the
-  // number of rows that failed. Throws for a model that does not read or a design
-  // without a `file` column.
+  // threads. Before any file is written, the rows' names are checked: each must be a
+  // plain file name, no two may name one file (compared case-insensitively too, as
+  // Windows and macOS compare them), and none may be a symbolic link or name `model` or
+  // `designFile` (the table's own file, when it has one); else TFormatError names the
+  // rows and nothing is written. A row that fails then is reported to `failed` (its
+  // number from 1, the file and the message) and writes nothing; the others are
+  // written. A file that exists already is such a failure unless `overwrite`. `done` is
+  // called after each row. `interrupted`, when given, is asked on the calling thread
+  // every 20 ms: true lets the rows being written finish, writes no other, and throws
+  // TCancelledError. Returns the number of rows that failed. Throws for a model that does
+  // not read or a design without a `file` column.
   static size_t Write(const Table& design, const std::string& model, const std::string& folder,
                       size_t jobs, bool overwrite,
                       const std::function<void(size_t, const std::string&, const std::string&)>&
                           failed,
-                      const std::function<void(size_t)>& done);
+                      const std::function<void(size_t)>& done,
+                      const std::string& designFile = "",
+                      const std::function<bool()>& interrupted = nullptr);
 };
 
 }  // namespace ternwick

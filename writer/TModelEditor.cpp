@@ -457,17 +457,31 @@ void ApplyAll(const std::string& model, const std::string& source,
 
 }  // namespace
 
-std::string TModelEditor::ReadWhole(const std::string& path) {
+void TModelEditor::RequireFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISDIR(status.st_mode)) {
+    throw TFileError("Cannot edit " + path +
+                         ": it is a pipe or another stream, which can be read only once, and a "
+                         "model is read twice (to check it, then to copy its bytes): save it to "
+                         "a file first",
+                     path);
+  }
+}
+
+std::string TModelEditor::ReadWhole(const std::string& path, const std::string& what) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) {
-    throw TFileError("Cannot open model file " + path + ": " + TError::SystemMessage(errno), path);
+    throw TFileError("Cannot open " + what + " " + path + ": " + TError::SystemMessage(errno),
+                     path);
   }
   std::string bytes;
   char buffer[1 << 16];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
   if (std::ferror(file.get())) {
-    throw TFileError("Cannot read model file " + path + ": " + TError::SystemMessage(errno), path);
+    throw TFileError("Cannot read " + what + " " + path + ": " + TError::SystemMessage(errno),
+                     path);
   }
   return bytes;
 }
@@ -524,6 +538,7 @@ void TModelEditor::Edit(const std::string& modelPath, const std::string& outPath
   std::vector<TModelEdit> edits;
   for (const std::string& text : texts) edits.push_back(TModelEdit::Parse(text));
   // The model must read without fault, and be in the program's layout.
+  RequireFile(modelPath);
   TModelResults read;
   std::unique_ptr<TPatches>(TMPParser::LoadMP(modelPath, 1, &read));
   if (!read.layout) {
@@ -552,7 +567,11 @@ void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPa
     throw TArgumentError("The output " + outPath + " is the model file " + modelPath +
                          ": an edited model is written beside it, never over it");
   }
-  TAtomicFile::Target(outPath, outPath);  // refused before any work
+  // Refused before any work.
+  TAtomicFile::Target(outPath, outPath);
+  std::vector<std::string> inputs = options.inputs;
+  inputs.push_back(modelPath);
+  TAtomicFile::Guard(outPath, outPath, inputs, options.overwrite);
   std::vector<Check> checks;
   std::string edited;
   ApplyAll(bytes, modelPath, edits, options.stripResults, checks, edited);
@@ -577,6 +596,10 @@ void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPa
                                "nothing was written",
                            outPath);
       }
+    }
+    if (options.interrupted && options.interrupted()) {
+      throw TCancelledError("The edit was interrupted before " + outPath +
+                            " was written: nothing was written");
     }
   });
 }

@@ -20,6 +20,15 @@ class TModelEditor {
  public:
   struct Options {
     bool stripResults = false;
+    // Whether an existing output that holds a model file may be replaced (the model
+    // itself and `inputs` never are).
+    bool overwrite = false;
+    // Other files the command reads, never written over (a design's table).
+    std::vector<std::string> inputs;
+    // Asked once the edited file is checked, just before it is renamed into place: true
+    // stops the edit, which then throws TCancelledError and writes nothing. The packages
+    // pass their interpreters' interrupts through it.
+    std::function<bool()> interrupted;
     // Called with the written bytes before they are read back; tests use it to show that
     // the read-back catches a value that does not read as asked.
     std::function<void(std::string&)> beforeReadBack;
@@ -35,8 +44,9 @@ class TModelEditor {
   // Reads `modelPath` (it must read without fault), applies `edits` and writes the result
   // to `outPath` through a temporary file in its folder, read back and checked before it
   // is renamed into place: a failure leaves no file. Throws TArgumentError, TFileError or
-  // TFormatError; `outPath` naming the model itself, or naming something other than a
-  // regular file, is refused.
+  // TFormatError; `outPath` naming the model itself or one of options.inputs, naming
+  // something other than a regular file, or (unless options.overwrite) an existing file
+  // that holds a model, is refused. TCancelledError when options.interrupted says so.
   static void Edit(const std::string& modelPath, const std::string& outPath,
                    const std::vector<std::string>& edits, const Options& options);
 
@@ -54,8 +64,13 @@ class TModelEditor {
   // ("0.00001", "1200", "-2.5"); "0" for zero.
   static std::string PlainDecimal(double value);
 
-  // Reads the whole file at `path`. Throws TFileError.
-  static std::string ReadWhole(const std::string& path);
+  // Refuses a model that is not a regular file (a pipe, a process substitution): the
+  // editor reads a model twice, to check it and to copy its bytes. Throws TFileError.
+  static void RequireFile(const std::string& path);
+
+  // Reads the whole file at `path`, named `what` in messages. Throws TFileError
+  // "Cannot open <what> <path>: <reason>".
+  static std::string ReadWhole(const std::string& path, const std::string& what = "model file");
 };
 
 }  // namespace ternwick

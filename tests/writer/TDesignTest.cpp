@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -138,6 +139,52 @@ TEST_F(TDesignFilesTest, EachRowIsAFileAndAFailingRowWritesNothing) {
   // Files that exist are failures unless overwriting.
   EXPECT_EQ(TDesign::Write(table, model_, Path("runs"), 1, false, nullptr, nullptr), 4u);
   EXPECT_EQ(TDesign::Write(table, model_, Path("runs"), 1, true, nullptr, nullptr), 1u);
+}
+
+TEST_F(TDesignFilesTest, NamesThatMeetInOneFileWriteNothing) {
+  const std::vector<std::string> header = {"file", "rmax[1]"};
+  fs::create_directory(Path("runs"));
+  std::ofstream(Path("keep.txt")) << "keep\n";
+  fs::create_symlink("../keep.txt", Path("runs/link.mp"));
+  std::ofstream(Path("runs/design.csv")) << "file,rmax[1]\ndesign.csv,2\n";
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> rows;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"one name twice", {{"same.mp", "1.1"}, {"b.mp", "2"}, {"same.mp", "3.3"}},
+       "rows 1 and 3 name one file ('same.mp'"},
+      {"names that differ in case", {{"a.mp", "1.1"}, {"A.MP", "2"}},
+       "rows 1 and 2 name one file ('a.mp', 'A.MP'"},
+      {"a symbolic link", {{"link.mp", "2"}}, "is a symbolic link"},
+      {"the design's own file", {{"design.csv", "2"}}, "which the design reads"},
+      {"a path", {{"../x.mp", "2"}}, "is not a plain file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TDesign::Table table{header, c.rows};
+    for (const bool overwrite : {false, true}) {
+      EXPECT_THAT(
+          [&] {
+            TDesign::Write(table, model_, Path("runs"), 4, overwrite, nullptr, nullptr,
+                           Path("runs/design.csv"));
+          },
+          ::testing::Throws<TFormatError>(
+              ::testing::Property(&std::runtime_error::what, HasSubstr(c.message))));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("runs")), {}), 2);
+  }
+  std::ifstream kept(Path("keep.txt"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep\n");
+  // An interrupt lets no further row be written.
+  const TDesign::Table many{header, {{"r1.mp", "2"}, {"r2.mp", "2"}, {"r3.mp", "2"}}};
+  EXPECT_THROW(TDesign::Write(many, model_, Path("stopped"), 1, false, nullptr, nullptr, "",
+                              [] { return true; }),
+               TCancelledError);
+  EXPECT_LE(std::distance(fs::directory_iterator(Path("stopped")), {}), 1);
+  // A table saved by Excel as "CSV UTF-8" opens with a byte order mark.
+  EXPECT_EQ(TDesign::ReadCsv("\xEF\xBB\xBF" "file,rmax[1]\na.mp,2\n", "d.csv").header[0], "file");
 }
 
 TEST_F(TDesignFilesTest, LowAndHighOfDifferentShapesAreRefused) {

@@ -63,6 +63,13 @@ class TModelEditorTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// Options that let a test write one output again and again.
+TModelEditor::Options Replacing() {
+  TModelEditor::Options options;
+  options.overwrite = true;
+  return options;
+}
+
 const char* const kExamples[] = {"examples/marsh-run.mp", "tests/reader/layout/bff.mp",
                                  "tests/reader/layout/frog-a-crlf.mp",
                                  "tests/reader/layout/saved-before-run.mp"};
@@ -74,9 +81,9 @@ TEST_F(TModelEditorTest, NoEditIsTheFileAndStrippingKeepsEveryOtherByte) {
     // Without a final line feed too.
     for (const std::string& model : {bytes, bytes.substr(0, bytes.find_last_not_of("\r\n") + 1)}) {
       const std::string path = Write("model.mp", model);
-      TModelEditor::Edit(path, Path("same.mp"), {}, {});
+      TModelEditor::Edit(path, Path("same.mp"), {}, Replacing());
       EXPECT_EQ(Bytes(Path("same.mp")), model);
-      TModelEditor::Options strip;
+      TModelEditor::Options strip = Replacing();
       strip.stripResults = true;
       TModelEditor::Edit(path, Path("stripped.mp"), {}, strip);
       const std::string stripped = Bytes(Path("stripped.mp"));
@@ -126,7 +133,7 @@ TEST_F(TModelEditorTest, EachKindOfTargetChangesOnlyItsBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TModelEditor::Edit(frog, Path("out.mp"), c.edits, {});
+    TModelEditor::Edit(frog, Path("out.mp"), c.edits, Replacing());
     const std::string got = Bytes(Path("out.mp"));
     if (std::string(c.name).find("stage matrix") != std::string::npos) {
       TModelResults read;
@@ -142,7 +149,8 @@ TEST_F(TModelEditorTest, EachKindOfTargetChangesOnlyItsBytes) {
   std::string text = Bytes(model);
   text.replace(text.find(",CE,1.5,150,0,0,pop1"), 20, ",CE,1.50,150,0,0,pop1");
   Write("m.mp", text);
-  TModelEditor::Edit(model, Path("out.mp"), {"rmax[1]=1.5", "carrying_capacity[1]*=1"}, {});
+  TModelEditor::Edit(model, Path("out.mp"), {"rmax[1]=1.5", "carrying_capacity[1]*=1"},
+                     Replacing());
   EXPECT_NE(Bytes(Path("out.mp")).find(",CE,1.50,150,0,0,pop1"), std::string::npos);
 }
 
@@ -151,6 +159,8 @@ TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
   const std::string plain = Write("plain.mp", Bytes(Source("examples/heathland.mp")));
   fs::create_directory(Path("folder"));
   fs::create_symlink(frog, Path("link.mp"));
+  const std::string earlier = Write("earlier.mp", Bytes(frog));
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::string model;
@@ -181,6 +191,9 @@ TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
       {"the model through a link", frog, Path("link.mp"), {"rmax[1]=2"}, "is the model file"},
       {"a folder", frog, Path("folder"), {"rmax[1]=2"}, "exists and is not a regular file"},
       {"a text for a number", frog, Path("o.mp"), {"rmax[1]=fast"}, "is not a finite number"},
+      {"over another model", frog, earlier, {"rmax[1]=2"}, "holds a model file"},
+      {"a pipe, which reads once", Path("pipe"), Path("o.mp"), {"rmax[1]=2"},
+       "can be read only once"},
   };
   const std::vector<std::string> before = Files();
   for (const Case& c : cases) {
@@ -191,6 +204,13 @@ TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
     EXPECT_EQ(Files(), before);
   }
   EXPECT_EQ(Bytes(frog), Bytes(Source("tests/reader/layout/frog-a-crlf.mp")));
+  EXPECT_EQ(Bytes(earlier), Bytes(frog));
+  // An interrupt that comes before the file is renamed into place writes nothing.
+  TModelEditor::Options interrupted;
+  interrupted.interrupted = [] { return true; };
+  EXPECT_THROW(TModelEditor::Edit(frog, Path("o.mp"), {"rmax[1]=2"}, interrupted),
+               TCancelledError);
+  EXPECT_EQ(Files(), before);
 }
 
 TEST_F(TModelEditorTest, AValueThatDoesNotReadBackWritesNothing) {
