@@ -213,6 +213,52 @@ py::dict Read(const std::vector<std::string>& paths, const std::string& tableNam
   return out;
 }
 
+// The exception that Python's signal handlers raise (KeyboardInterrupt for Ctrl-C) while
+// a writer works without the GIL: Poll, asked by the writer, runs the handlers with the
+// GIL taken and keeps what they raise; Raise raises it once the work is over, an
+// interrupt with `message`, which says what was written.
+class Signals {
+ public:
+  Signals() = default;
+  Signals(const Signals&) = delete;
+  Signals& operator=(const Signals&) = delete;
+  ~Signals() {
+    if (type_ == nullptr) return;
+    py::gil_scoped_acquire acquire;
+    Py_XDECREF(type_);
+    Py_XDECREF(value_);
+    Py_XDECREF(traceback_);
+  }
+
+  bool Poll() {
+    py::gil_scoped_acquire acquire;
+    if (type_ != nullptr) return true;
+    if (PyErr_CheckSignals() == 0) return false;
+    PyErr_Fetch(&type_, &value_, &traceback_);
+    return true;
+  }
+
+  // Needs the GIL.
+  [[noreturn]] void Raise(const std::string& message) {
+    if (type_ == nullptr || PyErr_GivenExceptionMatches(type_, PyExc_KeyboardInterrupt)) {
+      Py_XDECREF(type_);
+      Py_XDECREF(value_);
+      Py_XDECREF(traceback_);
+      type_ = value_ = traceback_ = nullptr;
+      PyErr_SetString(PyExc_KeyboardInterrupt, message.c_str());
+    } else {
+      PyErr_Restore(type_, value_, traceback_);
+      type_ = value_ = traceback_ = nullptr;
+    }
+    throw py::error_already_set();
+  }
+
+ private:
+  PyObject* type_ = nullptr;
+  PyObject* value_ = nullptr;
+  PyObject* traceback_ = nullptr;
+};
+
 }  // namespace
 
 PYBIND11_MODULE(_ternwick, module) {
@@ -239,19 +285,37 @@ PYBIND11_MODULE(_ternwick, module) {
   module.def(
       "edit",
       [](const std::string& path, const std::string& out, const std::vector<std::string>& edits,
-         bool stripResults) {
+         bool stripResults, bool overwrite) {
         TModelEditor::Options options;
         options.stripResults = stripResults;
-        py::gil_scoped_release release;
-        TModelEditor::Edit(path, out, edits, options);
+        options.overwrite = overwrite;
+        Signals signals;
+        options.interrupted = [&signals] { return signals.Poll(); };
+        bool stopped = false;
+        {
+          py::gil_scoped_release release;
+          try {
+            TModelEditor::Edit(path, out, edits, options);
+          } catch (const TCancelledError&) {
+            stopped = true;
+          }
+        }
+        if (stopped) signals.Raise("mp_edit was interrupted: nothing was written to " + out);
+        // An interrupt that came after the file was renamed into place.
+        if (signals.Poll()) {
+          signals.Raise("mp_edit was interrupted once " + out + " was written whole");
+        }
       },
       py::arg("path"), py::arg("out"), py::arg("edits"), py::arg("strip_results"),
-      "Writes the model at path with the edits made to out (TModelEditor::Edit).");
+      py::arg("overwrite"),
+      "Writes the model at path with the edits made to out (TModelEditor::Edit); an "
+      "interrupt raises KeyboardInterrupt saying whether out was written.");
   module.def(
       "picture",
       [](const std::string& path, const py::dict& settings, const std::string& svg,
-         const std::string& html, const std::string& title, bool noSubtitle) {
+         const std::string& html, const std::string& title, bool noSubtitle, bool overwrite) {
         TPictureRequest request;
+        request.overwrite = overwrite;
         request.file = path;
         request.svgFile = svg;
         request.htmlFile = html;
@@ -268,15 +332,16 @@ PYBIND11_MODULE(_ternwick, module) {
         return notes.str();
       },
       py::arg("path"), py::arg("settings"), py::arg("svg"), py::arg("html"), py::arg("title"),
-      py::arg("no_subtitle"),
+      py::arg("no_subtitle"), py::arg("overwrite"),
       "Writes the picture and the view of the model at path (TRangePictures::Write); "
       "returns the notes.");
   module.def(
       "netcdf",
       [](const std::vector<std::string>& paths, const std::vector<std::string>& labels,
          const std::string& out, const py::dict& settings, size_t jobs,
-         const std::string& history) {
+         const std::string& history, bool overwrite) {
         TNetcdfRequest request;
+        request.overwrite = overwrite;
         request.files = paths;
         request.labels = labels;
         request.out = out;
@@ -311,7 +376,7 @@ PYBIND11_MODULE(_ternwick, module) {
         return notes.str();
       },
       py::arg("paths"), py::arg("labels"), py::arg("out"), py::arg("settings"), py::arg("jobs"),
-      py::arg("history"),
+      py::arg("history"), py::arg("overwrite"),
       "Writes the study of paths as one NetCDF file (TNetcdfStudy::Write); returns the notes.");
   module.attr("has_netcdf") = TNetcdfStudy::Available();
   module.def(
@@ -337,13 +402,24 @@ PYBIND11_MODULE(_ternwick, module) {
          const std::string& model, const std::string& folder, size_t jobs, bool overwrite) {
         const TDesign::Table design{header, rows};
         std::vector<std::tuple<size_t, std::string, std::string>> failed;
+        Signals signals;
+        bool stopped = false;
         {
           py::gil_scoped_release release;
-          TDesign::Write(design, model, folder, jobs, overwrite,
-                         [&](size_t row, const std::string& file, const std::string& message) {
-                           failed.emplace_back(row, file, message);
-                         },
-                         nullptr);
+          try {
+            TDesign::Write(
+                design, model, folder, jobs, overwrite,
+                [&](size_t row, const std::string& file, const std::string& message) {
+                  failed.emplace_back(row, file, message);
+                },
+                nullptr, "", [&signals] { return signals.Poll(); });
+          } catch (const TCancelledError& interrupted) {
+            stopped = true;
+          }
+        }
+        if (stopped) {
+          signals.Raise("mp_write_design was interrupted: the rows' files written before it "
+                        "are whole, the others were not written");
         }
         return failed;
       },

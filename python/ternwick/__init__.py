@@ -118,7 +118,7 @@ def columns(table=None):
     return pd.DataFrame(rows, columns=["table", "column", "type", "unit", "meaning"])
 
 
-def mp_edit(path, out, edits=(), strip_results=False):
+def mp_edit(path, out, edits=(), strip_results=False, overwrite=False):
     """Write an edited model file.
 
     Writes the model ``path`` (a file in the program's layout) to ``out`` with the values
@@ -147,11 +147,17 @@ def mp_edit(path, out, edits=(), strip_results=False):
         The edits, one a string.
     strip_results : bool
         True leaves the results out even without an edit.
+    overwrite : bool
+        True lets ``out`` replace an existing file that holds a model; False (default)
+        refuses to.
 
     Returns
     -------
     str
         ``out``.
+
+    An interrupt (Ctrl-C) raises KeyboardInterrupt, whose message says whether ``out``
+    was written whole or not at all.
     """
     if isinstance(edits, str):
         edits = [edits]
@@ -159,12 +165,15 @@ def mp_edit(path, out, edits=(), strip_results=False):
         raise ArgumentError("edits must be a string or a sequence of strings")
     if not isinstance(strip_results, bool):
         raise ArgumentError("strip_results must be True or False")
+    if not isinstance(overwrite, bool):
+        raise ArgumentError("overwrite must be True or False")
     path, out = os.fspath(path), os.fspath(out)
-    _ternwick.edit(path, out, list(edits), strip_results)
+    _ternwick.edit(path, out, list(edits), strip_results, overwrite)
     return out
 
 
-def picture(path, start_year=1, svg=None, html=None, title=None, subtitle=True, **settings):
+def picture(path, start_year=1, svg=None, html=None, title=None, subtitle=True, overwrite=False,
+            **settings):
     """Draw the range of a model file as a picture (SVG) and an interactive view (HTML).
 
     Writes what ``TernwickRange --svg/--html`` writes, byte for byte: the map of the
@@ -185,6 +194,9 @@ def picture(path, start_year=1, svg=None, html=None, title=None, subtitle=True, 
         The title; None (default): "Range dynamics of" and the file's name.
     subtitle : bool
         False leaves out the line of settings under the title.
+    overwrite : bool
+        True lets a picture replace an existing file that holds a model (never ``path``
+        itself); False (default) refuses to.
     **settings
         The settings of :func:`range_metrics` (``proportion``, ``axis``, ``smooth``,
         ``clean``, ``occupied_above``, ``cell_size``, ``unit``, ``y_up``) and of
@@ -201,6 +213,8 @@ def picture(path, start_year=1, svg=None, html=None, title=None, subtitle=True, 
         raise ArgumentError(f"title must be None or a string, not {_shown(title)}")
     if not isinstance(subtitle, (bool, np.bool_)):
         raise ArgumentError(f"subtitle must be True or False, not {_shown(subtitle)}")
+    if not isinstance(overwrite, bool):
+        raise ArgumentError(f"overwrite must be True or False, not {_shown(overwrite)}")
     allowed = {"proportion", "axis", "smooth", "clean", "occupied_above", "cell_size", "unit",
                "y_up", "generation_time", "mature_share", "years_per_step"}
     unknown = sorted(set(settings) - allowed)
@@ -209,13 +223,14 @@ def picture(path, start_year=1, svg=None, html=None, title=None, subtitle=True, 
     # Paths go to the library as the bytes the system opens, whatever their encoding.
     files = [b"" if f is None else _path(f) for f in (svg, html)]
     notes = _ternwick.picture(_path(path), _settings(start_year=start_year, **settings),
-                              files[0], files[1], title or "", bool(not subtitle))
+                              files[0], files[1], title or "", bool(not subtitle), overwrite)
     for note in notes.splitlines():
         warnings.warn(note, TernwickNote, stacklevel=2)
     return [f for f in (svg, html) if f is not None]
 
 
-def to_netcdf(path, out, start_year=1, thresholds=None, threads=None, **settings):
+def to_netcdf(path, out, start_year=1, thresholds=None, threads=None, overwrite=False,
+              **settings):
     """Write model files as one NetCDF study: arrays over file, year and patch.
 
     Writes what ``TernwickRange --netcdf`` writes: the populations of the patch blocks
@@ -234,13 +249,16 @@ def to_netcdf(path, out, start_year=1, thresholds=None, threads=None, **settings
     path : str, os.PathLike or list of them
         The model files, in the order of the ``file`` dimension.
     out : str or os.PathLike
-        The NetCDF file to write; never a model file or anything but a regular file.
+        The NetCDF file to write; never one of ``path`` or anything but a regular file,
+        and a file that holds a model only with ``overwrite=True``.
     start_year : int
         The year of the first population of every file.
     thresholds : list of float, optional
         The thresholds of the risk curves; None (default): no risk variables.
     threads : int, optional
         Files read at once; None: the number of cores.
+    overwrite : bool
+        True lets ``out`` replace an existing file that holds a model.
     **settings
         The settings of :func:`range_metrics`, ``order`` ("index" or "name": the order of
         the ``patch`` dimension) and those of :func:`mp_threat` (``generation_time``,
@@ -257,6 +275,8 @@ def to_netcdf(path, out, start_year=1, thresholds=None, threads=None, **settings
     unknown = sorted(set(settings) - allowed)
     if unknown:
         raise ArgumentError("to_netcdf takes no argument " + ", ".join(unknown))
+    if not isinstance(overwrite, bool):
+        raise ArgumentError("overwrite must be True or False")
     if not _ternwick.has_netcdf:
         raise ArgumentError("this build of the ternwick package has no NetCDF support: "
                             "build it where the NetCDF library is installed (Debian: "
@@ -268,7 +288,8 @@ def to_netcdf(path, out, start_year=1, thresholds=None, threads=None, **settings
     notes = _ternwick.netcdf(paths, paths, _path(out),
                              _settings(start_year=start_year, thresholds=thresholds, **settings),
                              threads, "ternwick.to_netcdf(%d files, %r)" % (len(shown),
-                                                                          os.fsdecode(_path(out))))
+                                                                          os.fsdecode(_path(out))),
+                             overwrite)
     for note in notes.splitlines():
         warnings.warn(note, TernwickNote, stacklevel=2)
     return out
@@ -338,8 +359,11 @@ def mp_write_design(design, model, out_dir, jobs=None, overwrite=False):
 
     Writes into ``out_dir`` (made if missing) one file a row of ``design``, named by its
     ``file`` column: ``model`` with the row's values set (through the engine of
-    :func:`mp_edit`) and its results left out. A row that fails is named in a
-    :class:`TernwickWarning` and writes nothing; the others are written.
+    :func:`mp_edit`) and its results left out. The rows' names are checked before any
+    file is written: a design whose rows name one file (compared case-insensitively too),
+    a symbolic link or ``model`` is refused whole. A row that fails then is named in a
+    :class:`TernwickWarning` and writes nothing; the others are written. An interrupt
+    lets the files being written finish, writes no other and raises KeyboardInterrupt.
 
     Returns
     -------

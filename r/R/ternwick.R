@@ -439,6 +439,8 @@ mp_columns <- function(table = NULL) {
 #' @param svg,html The files to write, each `NULL` or one path; give one or both.
 #' @param title The title; `NULL` (default): "Range dynamics of" and the file's name.
 #' @param subtitle `FALSE` leaves out the line of settings under the title.
+#' @param overwrite `TRUE` lets a picture replace an existing file that holds a model
+#'   (never `path` itself); `FALSE` (default) refuses to.
 #' @return The paths written, invisibly.
 #' @examples
 #' out <- tempfile(fileext = ".svg")
@@ -448,14 +450,15 @@ mp_picture <- function(path, start_year = 1, svg = NULL, html = NULL, title = NU
                        subtitle = TRUE, proportion = 0.1, axis = "Y", smooth = "none",
                        clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
                        y_up = FALSE, generation_time = 0, mature_share = 1,
-                       years_per_step = NULL) {
+                       years_per_step = NULL, overwrite = FALSE) {
   if (!isTRUE(subtitle) && !isFALSE(subtitle)) {
     stop(.condition("subtitle must be TRUE or FALSE", "argument"))
   }
+  .flag(overwrite, "overwrite")
   settings <- .settings(start_year, proportion, axis, smooth, clean, occupied_above,
                         cell_size, unit, y_up, generation_time = generation_time,
                         mature_share = mature_share, years_per_step = years_per_step)
-  result <- .Call(ternwick_picture, path, settings, svg, html, title, !subtitle)
+  result <- .Call(ternwick_picture, path, settings, svg, html, title, !subtitle, overwrite)
   if (is.list(result) && !is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }
@@ -477,8 +480,8 @@ mp_picture <- function(path, start_year = 1, svg = NULL, html = NULL, title = NU
 #' to a temporary file beside `out` and renamed at the end: a failure leaves no `out`.
 #' Open it with `ncdf4::nc_open()` (or `terra`, or xarray in Python).
 #' @param path The model files, in the order of the `file` dimension.
-#' @param out The NetCDF file to write; never a model file, never anything but a
-#'   regular file.
+#' @param out The NetCDF file to write; never one of `path`, never anything but a
+#'   regular file, and a file that holds a model only with `overwrite = TRUE`.
 #' @param start_year The year of the first population of every file.
 #' @param thresholds The thresholds of the risk curves; `NULL` (default): none.
 #' @param threads Files read at once; `NULL`: the option `ternwick.threads`, else the
@@ -486,6 +489,7 @@ mp_picture <- function(path, start_year = 1, svg = NULL, html = NULL, title = NU
 #' @inheritParams range_metrics
 #' @param order `"index"` (default) or `"name"`: the order of the `patch` dimension.
 #' @inheritParams mp_threat
+#' @param overwrite `TRUE` lets `out` replace an existing file that holds a model.
 #' @return `out`, invisibly.
 #' @examples
 #' if (ternwick::mp_has_netcdf()) {
@@ -498,7 +502,8 @@ mp_netcdf <- function(path, out, start_year = 1, thresholds = NULL, threads = NU
                       occupied_above = 0, cell_size = NULL, unit = "km", y_up = FALSE,
                       aoo_cell = NULL, quantiles = c(0.05, 0.5, 0.95), along = NULL,
                       order = "index", generation_time = 0, mature_share = 1,
-                      years_per_step = NULL) {
+                      years_per_step = NULL, overwrite = FALSE) {
+  .flag(overwrite, "overwrite")
   if (!mp_has_netcdf()) {
     stop(.condition(paste("this build of the ternwick package has no NetCDF support:",
                           "install it where the NetCDF library is (Debian: libnetcdf-dev)"),
@@ -516,7 +521,8 @@ mp_netcdf <- function(path, out, start_year = 1, thresholds = NULL, threads = NU
   if (!is.numeric(threads)) {
     stop(.condition("threads must be a whole number from 1 to 4096", "argument"))
   }
-  result <- .Call(ternwick_netcdf, path, out, settings, as.numeric(threads), source, history)
+  result <- .Call(ternwick_netcdf, path, out, settings, as.numeric(threads), source, history,
+                  overwrite)
   if (is.list(result) && !is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }
@@ -554,14 +560,17 @@ mp_has_netcdf <- function() .Call(ternwick_has_netcdf)
 #' @param out The file to write; never `path` itself.
 #' @param edits A character vector of edits, one an element.
 #' @param strip_results `TRUE` leaves the results out even without an edit.
-#' @return `out`, invisibly.
+#' @param overwrite `TRUE` lets `out` replace an existing file that holds a model;
+#'   `FALSE` (default) refuses to.
+#' @return `out`, invisibly. An interrupt (Ctrl-C) reaches R as an interrupt, after a
+#'   line that says whether `out` was written whole or not at all.
 #' @examples
 #' out <- tempfile(fileext = ".mp")
 #' mp_edit(system.file("extdata", "marsh-run.mp", package = "ternwick"), out,
 #'         c("rmax[*]*=1.1", "carrying_capacity[3-5]=500", "replications=500"))
 #' head(mp_patches(out)[, c("patch", "rmax", "carrying_capacity")])
 #' @export
-mp_edit <- function(path, out, edits = character(), strip_results = FALSE) {
+mp_edit <- function(path, out, edits = character(), strip_results = FALSE, overwrite = FALSE) {
   if (!is.character(path) || length(path) != 1L || is.na(path)) {
     stop(.condition("path must be one file path", "argument"))
   }
@@ -574,11 +583,19 @@ mp_edit <- function(path, out, edits = character(), strip_results = FALSE) {
   if (!isTRUE(strip_results) && !isFALSE(strip_results)) {
     stop(.condition("strip_results must be TRUE or FALSE", "argument"))
   }
-  result <- .Call(ternwick_edit, path, out, edits, strip_results)
+  .flag(overwrite, "overwrite")
+  result <- .Call(ternwick_edit, path, out, edits, strip_results, overwrite)
   if (!is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }
   invisible(out)
+}
+
+# Stops unless `value` is TRUE or FALSE.
+.flag <- function(value, name) {
+  if (!isTRUE(value) && !isFALSE(value)) {
+    stop(.condition(paste(name, "must be TRUE or FALSE"), "argument"))
+  }
 }
 
 # A design given as a data frame, as list(names, columns) of text: numbers with 17
@@ -657,6 +674,9 @@ mp_vary <- function(low, high, n = NULL, seed = 1, draws = NULL) {
 #' @param jobs How many files are written at once (default: the number of cores).
 #' @param overwrite `TRUE` replaces files that exist already.
 #' @return A data frame of the rows that failed: `row`, `file`, `message`, invisibly.
+#'   The rows' names are checked before any file is written: a design whose rows name
+#'   one file (compared case-insensitively too), a symbolic link or `model` is refused
+#'   whole. An interrupt lets the files being written finish and writes no other.
 #' @export
 mp_write_design <- function(design, model, out_dir, jobs = NULL, overwrite = FALSE) {
   for (path in list(model, out_dir)) {

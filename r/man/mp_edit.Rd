@@ -4,7 +4,13 @@
 \alias{mp_edit}
 \title{Write an edited model file}
 \usage{
-mp_edit(path, out, edits = character(), strip_results = FALSE)
+mp_edit(
+  path,
+  out,
+  edits = character(),
+  strip_results = FALSE,
+  overwrite = FALSE
+)
 }
 \arguments{
 \item{path}{The model file.}
@@ -14,9 +20,13 @@ mp_edit(path, out, edits = character(), strip_results = FALSE)
 \item{edits}{A character vector of edits, one an element.}
 
 \item{strip_results}{\code{TRUE} leaves the results out even without an edit.}
+
+\item{overwrite}{\code{TRUE} lets \code{out} replace an existing file that holds a model;
+\code{FALSE} (default) refuses to.}
 }
 \value{
-\code{out}, invisibly.
+\code{out}, invisibly. An interrupt (Ctrl-C) reaches R as an interrupt, after a
+line that says whether \code{out} was written whole or not at all.
 }
 \description{
 Writes the model \code{path} (a file in the program's layout) to \code{out} with the values

@@ -24,14 +24,15 @@ mp_netcdf(
   order = "index",
   generation_time = 0,
   mature_share = 1,
-  years_per_step = NULL
+  years_per_step = NULL,
+  overwrite = FALSE
 )
 }
 \arguments{
 \item{path}{The model files, in the order of the \code{file} dimension.}
 
-\item{out}{The NetCDF file to write; never a model file, never anything but a
-regular file.}
+\item{out}{The NetCDF file to write; never one of \code{path}, never anything but a
+regular file, and a file that holds a model only with \code{overwrite = TRUE}.}
 
 \item{start_year}{The year of the first population of every file.}
 
@@ -78,6 +79,8 @@ above 0 and below 1.}
 \item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
 
 \item{years_per_step}{The years of a time step. \code{NULL} (default): the file's own time step (lines 36 and 37), which must be in years.}
+
+\item{overwrite}{\code{TRUE} lets \code{out} replace an existing file that holds a model.}
 }
 \value{
 \code{out}, invisibly.

@@ -21,7 +21,8 @@ mp_picture(
   y_up = FALSE,
   generation_time = 0,
   mature_share = 1,
-  years_per_step = NULL
+  years_per_step = NULL,
+  overwrite = FALSE
 )
 }
 \arguments{
@@ -62,6 +63,9 @@ coordinate is scaled by it, and areas by its square.}
 \item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
 
 \item{years_per_step}{The years of a time step. \code{NULL} (default): the file's own time step (lines 36 and 37), which must be in years.}
+
+\item{overwrite}{\code{TRUE} lets a picture replace an existing file that holds a model
+(never \code{path} itself); \code{FALSE} (default) refuses to.}
 }
 \value{
 The paths written, invisibly.

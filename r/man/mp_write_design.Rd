@@ -19,6 +19,9 @@ mp_write_design(design, model, out_dir, jobs = NULL, overwrite = FALSE)
 }
 \value{
 A data frame of the rows that failed: \code{row}, \code{file}, \code{message}, invisibly.
+The rows' names are checked before any file is written: a design whose rows name
+one file (compared case-insensitively too), a symbolic link or \code{model} is refused
+whole. An interrupt lets the files being written finish and writes no other.
 }
 \description{
 Writes into \code{out_dir} (made if missing) one file a row of \code{design}, named by its

@@ -614,9 +614,11 @@ std::string OnePath(SEXP value, const char* what) {
 }  // namespace
 
 // .Call entry: writes the model `path` with `edits` (a character vector) made to `out`
-// (TModelEditor::Edit); NULL, or for a failure list(error, kind, file, line).
-extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults) {
-  return Guarded([&](bool&) -> SEXP {
+// (TModelEditor::Edit); NULL, or for a failure list(error, kind, file, line). An
+// interrupt reaches R as an interrupt, after a line that says whether `out` was written.
+extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults,
+                              SEXP overwrite) {
+  return Guarded([&](bool& interrupted) -> SEXP {
     if (!Rf_isString(edits)) throw TArgumentError("edits must be a character vector");
     std::vector<std::string> texts;
     for (R_xlen_t i = 0; i < Rf_xlength(edits); ++i) {
@@ -625,7 +627,20 @@ extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults
     }
     TModelEditor::Options options;
     options.stripResults = OneLogical(stripResults, "strip_results");
-    TModelEditor::Edit(OnePath(path, "path"), OnePath(out, "out"), texts, options);
+    options.overwrite = OneLogical(overwrite, "overwrite");
+    options.interrupted = Interrupted;
+    const std::string written = OnePath(out, "out");
+    try {
+      TModelEditor::Edit(OnePath(path, "path"), written, texts, options);
+    } catch (const TCancelledError& stopped) {
+      REprintf("%s\n", stopped.what());
+      interrupted = true;
+      return R_NilValue;
+    }
+    if (Interrupted()) {
+      REprintf("The interrupt came once %s was written whole\n", written.c_str());
+      interrupted = true;
+    }
     return R_NilValue;
   });
 }
@@ -792,7 +807,7 @@ extern "C" SEXP ternwick_vary(SEXP low, SEXP high, SEXP n, SEXP seed, SEXP drawN
 // list(row, file, message).
 extern "C" SEXP ternwick_write_design(SEXP names, SEXP columns, SEXP model, SEXP folder,
                                       SEXP jobs, SEXP overwrite) {
-  return Guarded([&](bool&) -> SEXP {
+  return Guarded([&](bool& interrupted) -> SEXP {
     const TDesign::Table design = TableFromR(names, columns);
     const double threads = OneNumber(jobs, "jobs");
     if (threads < 1 || threads > 4096 || threads != std::floor(threads)) {
@@ -800,15 +815,22 @@ extern "C" SEXP ternwick_write_design(SEXP names, SEXP columns, SEXP model, SEXP
     }
     std::vector<int> rows;
     std::vector<std::string> files, messages;
-    TDesign::Write(design, std::string(R_ExpandFileName(NativePath(STRING_ELT(model, 0)).c_str())),
-                   std::string(R_ExpandFileName(NativePath(STRING_ELT(folder, 0)).c_str())),
-                   static_cast<size_t>(threads), OneLogical(overwrite, "overwrite"),
-                   [&](size_t row, const std::string& file, const std::string& message) {
-                     rows.push_back(static_cast<int>(row));
-                     files.push_back(file);
-                     messages.push_back(message);
-                   },
-                   nullptr);
+    try {
+      TDesign::Write(
+          design, std::string(R_ExpandFileName(NativePath(STRING_ELT(model, 0)).c_str())),
+          std::string(R_ExpandFileName(NativePath(STRING_ELT(folder, 0)).c_str())),
+          static_cast<size_t>(threads), OneLogical(overwrite, "overwrite"),
+          [&](size_t row, const std::string& file, const std::string& message) {
+            rows.push_back(static_cast<int>(row));
+            files.push_back(file);
+            messages.push_back(message);
+          },
+          nullptr, "", Interrupted);
+    } catch (const TCancelledError& stopped) {
+      REprintf("%s\n", stopped.what());
+      interrupted = true;
+      return R_NilValue;
+    }
     cpp11::writable::integers rowColumn(static_cast<R_xlen_t>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) rowColumn[static_cast<R_xlen_t>(i)] = rows[i];
     cpp11::writable::list out({rowColumn, TextVector(files), TextVector(messages)});
@@ -822,7 +844,7 @@ extern "C" SEXP ternwick_write_design(SEXP names, SEXP columns, SEXP model, SEXP
 // `noSubtitle` (TRangePictures::Write, as TernwickRange --svg/--html writes them); the
 // notes as a character vector, or for a failure list(error, kind, file, line).
 extern "C" SEXP ternwick_picture(SEXP path, SEXP settings, SEXP svg, SEXP html, SEXP title,
-                                 SEXP noSubtitle) {
+                                 SEXP noSubtitle, SEXP overwrite) {
   return Guarded([&](bool&) -> SEXP {
     TPictureRequest request;
     request.file = OnePath(path, "path");
@@ -838,6 +860,7 @@ extern "C" SEXP ternwick_picture(SEXP path, SEXP settings, SEXP svg, SEXP html, 
       request.title = cpp11::safe[Rf_translateCharUTF8](STRING_ELT(title, 0));
     }
     request.noSubtitle = OneLogical(noSubtitle, "subtitle");
+    request.overwrite = OneLogical(overwrite, "overwrite");
     request.svgLabel = "svg";
     request.htmlLabel = "html";
     const TRangeSettings read = MakeSettings(settings);
@@ -852,7 +875,7 @@ extern "C" SEXP ternwick_picture(SEXP path, SEXP settings, SEXP svg, SEXP html, 
 // (in UTF-8); the notes as a character vector, or for a failure list(error, kind, file,
 // line). An interrupt stops the reading, leaves no file and reaches R as an interrupt.
 extern "C" SEXP ternwick_netcdf(SEXP paths, SEXP out, SEXP settings, SEXP jobs, SEXP source,
-                                SEXP history) {
+                                SEXP history, SEXP overwrite) {
   return Guarded([&](bool& interrupted) -> SEXP {
     if (!Rf_isString(paths) || Rf_xlength(paths) == 0) {
       throw TArgumentError("path must be a character vector of one or more paths");
@@ -865,6 +888,7 @@ extern "C" SEXP ternwick_netcdf(SEXP paths, SEXP out, SEXP settings, SEXP jobs, 
     }
     request.out = OnePath(out, "out");
     request.outLabel = "out";
+    request.overwrite = OneLogical(overwrite, "overwrite");
     const double threads = OneNumber(jobs, "threads");
     if (threads < 1 || threads > 4096 || threads != std::floor(threads)) {
       throw TArgumentError("threads must be a whole number from 1 to 4096");
@@ -895,11 +919,11 @@ extern "C" void R_init_ternwick(DllInfo* dll) {
       {"ternwick_read", reinterpret_cast<DL_FUNC>(&ternwick_read), 7},
       {"ternwick_columns", reinterpret_cast<DL_FUNC>(&ternwick_columns), 0},
       {"ternwick_tables", reinterpret_cast<DL_FUNC>(&ternwick_tables), 0},
-      {"ternwick_edit", reinterpret_cast<DL_FUNC>(&ternwick_edit), 4},
-      {"ternwick_picture", reinterpret_cast<DL_FUNC>(&ternwick_picture), 6},
+      {"ternwick_edit", reinterpret_cast<DL_FUNC>(&ternwick_edit), 5},
+      {"ternwick_picture", reinterpret_cast<DL_FUNC>(&ternwick_picture), 7},
       {"ternwick_vary", reinterpret_cast<DL_FUNC>(&ternwick_vary), 6},
       {"ternwick_write_design", reinterpret_cast<DL_FUNC>(&ternwick_write_design), 6},
-      {"ternwick_netcdf", reinterpret_cast<DL_FUNC>(&ternwick_netcdf), 6},
+      {"ternwick_netcdf", reinterpret_cast<DL_FUNC>(&ternwick_netcdf), 7},
       {"ternwick_has_netcdf", reinterpret_cast<DL_FUNC>(&ternwick_has_netcdf), 0},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, methods, nullptr, nullptr);
