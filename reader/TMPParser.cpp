@@ -358,15 +358,19 @@ class ModelReading {
             count));
       }
       managementActions_ = actions;
+      managementCount_ = actions;
       return true;
     }
     if (line.substr(0, kResultsMarker.size()) == kResultsMarker ||
-        TReadTools::Contains(line, "Pop. ALL")) {
+        TReadTools::Contains(line, "Pop. ALL") || line == kEndOfFile) {
       throw std::runtime_error("The management block of " +
                                TReadTools::Where(managementLine_, source_) + " ends before " +
                                TReadTools::Where(in_.LineNumber(), source_) +
                                ": its actions and its three lines of thresholds and step "
-                               "run into the results");
+                               "run into " +
+                               (line == kEndOfFile ? "the end of the file" : "the results") +
+                               " (its count of actions is " +
+                               std::to_string(managementCount_) + ")");
     }
     if (managementActions_ > 0) {
       --managementActions_;
@@ -959,6 +963,7 @@ class ModelReading {
   double initialAbundance_ = 0;  // of the patches included in the total so far
   long managementLine_ = 0;      // the "(pop mgmnt)" line, 0 before it
   long managementActions_ = 0;   // action lines of its block still to pass over
+  long managementCount_ = 0;     // the count its first line gives
   int managementValue_ = 0;      // which of its three values comes next
 
   // The population section.

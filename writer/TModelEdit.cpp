@@ -96,8 +96,14 @@ TModelEdit TModelEdit::Parse(const std::string& text) {
   }
 
   edit.target = TTarget::kPatchField;
+  // The patch-list fields that name a patch's stage and sd matrices are edited as
+  // patch_stage_matrix[PATCHES] and patch_sd_matrix[PATCHES], apart from the matrices'
+  // elements.
+  const std::string fieldName = head == "patch_stage_matrix" ? "stage_matrix"
+                                : head == "patch_sd_matrix"  ? "sd_matrix"
+                                                             : head;
   size_t field = 0;
-  while (field + 1 < TPatchLine::kFields && head != TPatchLine::FieldName(field)) ++field;
+  while (field + 1 < TPatchLine::kFields && fieldName != TPatchLine::FieldName(field)) ++field;
   if (field + 1 >= TPatchLine::kFields) {
     throw refuse("no patch-list field is called '" + head + "' (the fields are name, x, y, "
                  "initial_abundance, ... relative_variability_survival)");

@@ -9,7 +9,10 @@ namespace ternwick {
 //   replications=V, duration=V                       (lines 7 and 8)
 //   quasi_extinction_threshold=V, explosion_threshold=V, crossing_step=V
 //                                                    (the "(pop mgmnt)" block)
-//   FIELD[PATCHES]=V                                 (a field of the patch list)
+//   FIELD[PATCHES]=V                                 (a field of the patch list; the
+//                                                     fields stage_matrix and sd_matrix
+//                                                     are patch_stage_matrix and
+//                                                     patch_sd_matrix)
 //   stage_matrix[M](ROW,COL)=V, sd_matrix[M](ROW,COL)=V
 // PATCHES is *, an index, a range 3-10, a patch's name in double quotes ("Frog A"), or
 // a comma list of these. "*=F" in place of "=V" multiplies the current value by F.

@@ -19,6 +19,7 @@
 #include "model/TNumberTools.h"
 #include "model/TPatchLine.h"
 #include "model/TPatches.h"
+#include "model/TTextTools.h"
 #include "reader/TMPParser.h"
 #include "writer/TAtomicFile.h"
 
@@ -49,8 +50,15 @@ class Lines {
   }
   size_t size() const { return begin_.size(); }
   bool empty() const { return begin_.empty(); }
-  // Line `i` without its line end.
+  // Line `i` without its line end. Throws TFormatError for a line the model does not
+  // have (a count in it that promises more lines than follow).
   std::string_view Text(size_t i) const {
+    if (i >= begin_.size()) {
+      throw TFormatError("The model has " + std::to_string(begin_.size()) +
+                         " lines, where an edit needs line " + std::to_string(i + 1) +
+                         " (a count in it promises more lines than follow)",
+                         "");
+    }
     const auto found = edited_.find(i);
     if (found != edited_.end()) return found->second;
     return std::string_view(bytes_).substr(begin_[i], textEnd_[i] - begin_[i]);
@@ -336,8 +344,11 @@ std::vector<size_t> PatchesOf(const TModelEdit& edit, const Lines& lines,
   }
   for (const std::string& name : edit.patchNames) {
     size_t found = kNone;
+    // A name as the file holds it, or as the tables give it (in UTF-8: the file's
+    // Windows-1252 bytes decoded), so that a name copied from a table selects its patch.
     for (size_t p = 0; p < patches && found == kNone; ++p) {
-      if (TPatchLine::Field(lines.Text(kFirstPatchLine + p), 0) == name) found = p;
+      const std::string_view held = TPatchLine::Field(lines.Text(kFirstPatchLine + p), 0);
+      if (held == name || TTextTools::ToUtf8(held) == name) found = p;
     }
     if (found == kNone) {
       throw TArgumentError("Edit '" + edit.text + "': no patch is called \"" + name + "\"");

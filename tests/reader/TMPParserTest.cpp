@@ -577,7 +577,7 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
        "more, not \"0\""},
       {"more actions than lines", "1 (pop mgmnt)", "4 (pop mgmnt)",
        "The management block of line 71 ends before line 76: its actions and its three lines "
-       "of thresholds and step run into the results"},
+       "of thresholds and step run into the results (its count of actions is 4)"},
       {"a second block", "\n2\nSimulation", "\n2\n0 (pop mgmnt)\nSimulation",
        "Line 76 of the model input ends with \"(pop mgmnt)\" again: the management block "
        "began at line 71"},
@@ -635,6 +635,10 @@ TEST(TMPParserTest, ReadsTheRiskSectionsAndRefusesThemDamaged) {
       {"the harvest line lost", "Harvest\n7 1.5 4 9 \n", "Harvest\n",
        "Line 111, in \"Harvest\", holds \"t\" as its number 2, where a finite number of 0 or "
        "more, belongs"},
+      {"a harvest total cut short", "7 1.5 4 9 \n", "7 1.5\n",
+       "Line 111, in \"Harvest\", has 2 numbers where 4 belong"},
+      {"a harvest total with a fifth number", "7 1.5 4 9 \n", "7 1.5 4 9 3\n",
+       "Line 111, in \"Harvest\", has 5 numbers where 4 belong"},
       {"the count line of the harvest lost", "7 1.5 4 9 \n2 t\n", "7 1.5 4 9 \n",
        "Line 112, in \"Harvest\", holds \"1 3 1 2 4\" where the count of its yearly lines "
        "and the letter t belong (\"0 t\")"},
@@ -772,6 +776,9 @@ TEST(TMPParserTest, ReadsTheStageBlockAndRefusesItsCountErrors) {
       {"a decimal comma", "0.000000 1.500000 ", "0.000000 1,5 ",
        "Line 59 of the model input (row 1 of stage matrix 1) holds \"1,5\" where a number "
        "belongs (a decimal comma? model files write numbers with a decimal point)"},
+      {"more actions than lines", "0 (pop mgmnt)", "7 (pop mgmnt)", 
+       "The management block of line 93 ends before line 97: its actions and its three lines "
+       "of thresholds and step run into the end of the file (its count of actions is 7)"},
       {"no stage count on line 10", "2 FALSE", "x FALSE",
        "Line 10 of the model input (\"x FALSE\") does not start with the number of stages (1 "
        "to 200), which the stage block at line 54 needs"},

@@ -15,6 +15,7 @@
 
 #include "model/TError.h"
 #include "model/TModelResults.h"
+#include "model/TPatchLine.h"
 #include "model/TPatches.h"
 #include "reader/TMPParser.h"
 
@@ -152,6 +153,22 @@ TEST_F(TModelEditorTest, EachKindOfTargetChangesOnlyItsBytes) {
   TModelEditor::Edit(model, Path("out.mp"), {"rmax[1]=1.5", "carrying_capacity[1]*=1"},
                      Replacing());
   EXPECT_NE(Bytes(Path("out.mp")).find(",CE,1.50,150,0,0,pop1"), std::string::npos);
+}
+
+// A name copied from a table (UTF-8) selects the patch whose name the file holds in
+// Windows-1252, and the fields that name a patch's matrices have names of their own.
+TEST_F(TModelEditorTest, NamesAsTheTablesGiveThem) {
+  const std::string saved = Source("tests/reader/layout/saved-before-run.mp");
+  TModelEditor::Edit(saved, Path("out.mp"),
+                     {"rmax[\"\xc3\x89tang Noir\"]=2", "patch_stage_matrix[2]=2",
+                      "patch_sd_matrix[3]=2"},
+                     {});
+  TModelResults read;
+  std::unique_ptr<TPatches>(TMPParser::LoadMP(Path("out.mp"), 1, &read));
+  EXPECT_EQ(std::string(TPatchLine::Field(read.patchLines[0], 5)), "2");
+  EXPECT_EQ(std::string(TPatchLine::Field(read.patchLines[0], 0)), "\xc9tang Noir");
+  EXPECT_EQ(std::string(TPatchLine::Field(read.patchLines[1], 14)), "2");
+  EXPECT_EQ(std::string(TPatchLine::Field(read.patchLines[2], 20)), "2");
 }
 
 TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
