@@ -61,12 +61,30 @@ int Vary(const std::vector<std::string>& models, size_t samples, uint64_t seed,
   if (!drawsFile.empty()) {
     draws = TDesign::ReadCsv(TModelEditor::ReadWhole(drawsFile, "design"), drawsFile);
   }
-  const TDesign::Table table = TDesign::Make(models[0], models[1], samples, seed,
-                                             drawsFile.empty() ? nullptr : &draws, kept);
-  for (const std::string& line : kept) err << "TernwickEdit: " << line << "\n";
-  err.flush();
+  // The rows go out as they are made, in pieces of about a megabyte; the differences
+  // kept as in LOW are known before the first.
+  std::vector<std::string> header;
   std::ostringstream text;
-  TDesign::WriteCsv(table, text);
+  bool started = false;
+  TDesign::Make(models[0], models[1], samples, seed, drawsFile.empty() ? nullptr : &draws, kept,
+                header, [&](std::vector<std::string>&& row) {
+                  if (!started) {
+                    for (const std::string& line : kept) err << "TernwickEdit: " << line << "\n";
+                    err.flush();
+                    TDesign::WriteCsvRow(header, text);
+                    started = true;
+                  }
+                  TDesign::WriteCsvRow(row, text);
+                  if (text.tellp() > (1 << 20)) {
+                    TConsole::WriteAndFlush(out, text.str());
+                    text.str("");
+                  }
+                });
+  if (!started) {
+    for (const std::string& line : kept) err << "TernwickEdit: " << line << "\n";
+    err.flush();
+    TDesign::WriteCsvRow(header, text);
+  }
   TConsole::WriteAndFlush(out, text.str());
   return 0;
 }

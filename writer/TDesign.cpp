@@ -227,17 +227,6 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
       }
     }
   }
-  if (da.constraints != db.constraints || da.relativeDispersal != db.relativeDispersal ||
-      da.catastrophe1Effects != db.catastrophe1Effects ||
-      da.catastrophe2Effects != db.catastrophe2Effects ||
-      da.catastrophe1Abundance != db.catastrophe1Abundance ||
-      da.catastrophe2Abundance != db.catastrophe2Abundance) {
-    kept.push_back("the constraints, dispersal or catastrophes of the stage block differ: kept "
-                   "as in LOW");
-  }
-  if (da.initialAbundance != db.initialAbundance) {
-    kept.push_back("the initial abundance by stage differs: kept as in LOW");
-  }
   // The other lines: the title and comments (lines 2 to 6), and the dispersal and
   // correlation lines between the patch list and the stage block.
   for (size_t i = 1; i < 6 && i < low.lines.size() && i < high.lines.size(); ++i) {
@@ -263,11 +252,69 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
       }
     }
   }
+  // The stage block after its matrices (the constraints, each stage's dispersal and
+  // catastrophe effects, each patch's initial abundance by stage, and the stages' own
+  // lines), and the management actions: every line that differs is named.
+  if (lowMarker == highMarker && lowMarker < low.lines.size()) {
+    const size_t sdMarker = lowMarker + 1 + da.stageMatrices.size() * (4 + s);
+    const size_t sdEnd = sdMarker + 1 + da.sdMatrices.size() * (1 + s);
+    auto management = [sdEnd](const std::vector<std::string>& lines) {
+      size_t i = sdEnd;
+      while (i < lines.size() && lines[i].find("(pop mgmnt)") == std::string::npos) ++i;
+      return i;
+    };
+    const size_t lowManagement = management(low.lines);
+    const size_t highManagement = management(high.lines);
+    if (lowManagement != highManagement) {
+      kept.push_back("the stage block's lines after its matrices differ in number: kept as in "
+                     "LOW");
+    } else {
+      for (size_t i = sdEnd; i < lowManagement; ++i) {
+        if (low.lines[i] != high.lines[i]) {
+          kept.push_back("line " + std::to_string(i + 1) + " (stage block) differs (\"" +
+                         low.lines[i] + "\" and \"" + high.lines[i] + "\"): kept as in LOW");
+        }
+      }
+      // "N (pop mgmnt)": N action lines follow.
+      auto actions = [lowManagement](const std::vector<std::string>& lines) {
+        if (lowManagement >= lines.size()) return 0L;
+        const std::string& line = lines[lowManagement];
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) return 0L;
+        const std::string count = line.substr(first, line.find_first_of(" \t", first) - first);
+        return std::max(0L, TNumberTools::ParseLong(count));
+      };
+      const long lowActions = actions(low.lines);
+      const long highActions = actions(high.lines);
+      if (lowActions != highActions) {
+        kept.push_back("the management actions differ in number (" + std::to_string(lowActions) +
+                       " and " + std::to_string(highActions) + "): kept as in LOW");
+      } else {
+        for (long k = 1; k <= lowActions; ++k) {
+          const size_t i = lowManagement + static_cast<size_t>(k);
+          if (i < low.lines.size() && i < high.lines.size() && low.lines[i] != high.lines[i]) {
+            kept.push_back("line " + std::to_string(i + 1) + " (management action " +
+                           std::to_string(k) + ") differs: kept as in LOW");
+          }
+        }
+      }
+    }
+  }
   return values;
 }
 
 TDesign::Table TDesign::Make(const std::string& low, const std::string& high, size_t samples,
                              uint64_t seed, const Table* draws, std::vector<std::string>& kept) {
+  Table table;
+  Make(low, high, samples, seed, draws, kept, table.header,
+       [&table](std::vector<std::string>&& row) { table.rows.push_back(std::move(row)); });
+  return table;
+}
+
+void TDesign::Make(const std::string& low, const std::string& high, size_t samples, uint64_t seed,
+                   const Table* draws, std::vector<std::string>& kept,
+                   std::vector<std::string>& header,
+                   const std::function<void(std::vector<std::string>&&)>& take) {
   const std::vector<Value> values = Compare(low, high, kept);
   std::vector<std::string> groups;
   for (const Value& value : values) {
@@ -305,10 +352,16 @@ TDesign::Table TDesign::Make(const std::string& low, const std::string& high, si
   } else {
     u = LatinHypercube(groups.size(), samples, seed);
   }
-  Table table;
-  table.header.push_back("file");
-  for (const std::string& group : groups) table.header.push_back("u_" + group);
-  for (const Value& value : values) table.header.push_back(value.target);
+  header.clear();
+  header.push_back("file");
+  for (const std::string& group : groups) header.push_back("u_" + group);
+  for (const Value& value : values) header.push_back(value.target);
+  // The group of each value, found once.
+  std::vector<size_t> groupOf;
+  for (const Value& value : values) {
+    groupOf.push_back(static_cast<size_t>(
+        std::find(groups.begin(), groups.end(), value.group) - groups.begin()));
+  }
   const size_t width = std::to_string(samples).size();
   const std::string stem = Stem(low);
   for (size_t k = 0; k < samples; ++k) {
@@ -316,37 +369,34 @@ TDesign::Table TDesign::Make(const std::string& low, const std::string& high, si
     std::string number = std::to_string(k + 1);
     row.push_back(stem + "_" + std::string(width - number.size(), '0') + number + ".mp");
     for (size_t g = 0; g < groups.size(); ++g) row.push_back(TModelEditor::PlainDecimal(u[g][k]));
-    for (const Value& value : values) {
-      const size_t g = static_cast<size_t>(
-          std::find(groups.begin(), groups.end(), value.group) - groups.begin());
-      double x = value.low + u[g][k] * (value.high - value.low);
+    for (size_t v = 0; v < values.size(); ++v) {
+      const Value& value = values[v];
+      double x = value.low + u[groupOf[v]][k] * (value.high - value.low);
       if (value.whole) x = std::nearbyint(x);  // half to even
       row.push_back(TModelEditor::PlainDecimal(x));
     }
-    table.rows.push_back(std::move(row));
+    take(std::move(row));
   }
-  return table;
 }
 
-void TDesign::WriteCsv(const Table& table, std::ostream& out) {
-  auto cell = [&out](const std::string& text) {
+void TDesign::WriteCsvRow(const std::vector<std::string>& cells, std::ostream& out) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out << ',';
+    const std::string& text = cells[i];
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
       out << text;
-      return;
+      continue;
     }
     out << '"';
     for (const char c : text) out << (c == '"' ? "\"\"" : std::string(1, c));
     out << '"';
-  };
-  auto line = [&](const std::vector<std::string>& cells) {
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) out << ',';
-      cell(cells[i]);
-    }
-    out << '\n';
-  };
-  line(table.header);
-  for (const std::vector<std::string>& row : table.rows) line(row);
+  }
+  out << '\n';
+}
+
+void TDesign::WriteCsv(const Table& table, std::ostream& out) {
+  WriteCsvRow(table.header, out);
+  for (const std::vector<std::string>& row : table.rows) WriteCsvRow(row, out);
 }
 
 TDesign::Table TDesign::ReadCsv(const std::string& text, const std::string& source) {

@@ -45,6 +45,13 @@ class TDesign {
   static Table Make(const std::string& low, const std::string& high, size_t samples,
                     uint64_t seed, const Table* draws, std::vector<std::string>& kept);
 
+  // Make, row by row: sets `header`, then gives `take` each row as it is made, so that
+  // a design of many rows is never held whole.
+  static void Make(const std::string& low, const std::string& high, size_t samples,
+                   uint64_t seed, const Table* draws, std::vector<std::string>& kept,
+                   std::vector<std::string>& header,
+                   const std::function<void(std::vector<std::string>&&)>& take);
+
   // The draws of a Latin hypercube: for each of `groups` groups, `samples` numbers in
   // [0, 1), one in each of [k / samples, (k + 1) / samples), in random order; draws[g][k].
   // The same for the same seed on every platform (a PCG32 generator).
@@ -53,6 +60,7 @@ class TDesign {
 
   // The table as CSV (a cell quoted when it holds a comma or quote), and read back.
   static void WriteCsv(const Table& table, std::ostream& out);
+  static void WriteCsvRow(const std::vector<std::string>& cells, std::ostream& out);
   static Table ReadCsv(const std::string& text, const std::string& source);
 
   // Writes one model file a row of `design` into `folder` (made if missing): `model` with

@@ -141,6 +141,26 @@ TEST_F(TDesignFilesTest, EachRowIsAFileAndAFailingRowWritesNothing) {
   EXPECT_EQ(TDesign::Write(table, model_, Path("runs"), 1, true, nullptr, nullptr), 1u);
 }
 
+// What cannot vary is named, line by line: the stage block's own lines and the
+// management actions too.
+TEST_F(TDesignFilesTest, DifferencesThatCannotVaryAreNamed) {
+  std::ifstream file(model_, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  const std::string low = (dir_ / "low.mp").string();
+  std::ofstream(low, std::ios::binary) << bytes;
+  bytes.replace(bytes.find("adults 2\n0.500000"), 17, "grown 2\n0.600000");
+  bytes.replace(bytes.find("0 (pop mgmnt)\n"), 14,
+                "1 (pop mgmnt)\n0 1   1   1   1   1   1 0 0 4 0.0000  1  1 0 0 0 0 0.0000 0 0 0 0\n");
+  const std::string high = (dir_ / "high.mp").string();
+  std::ofstream(high, std::ios::binary) << bytes;
+  std::vector<std::string> kept;
+  TDesign::Compare(low, high, kept);
+  EXPECT_THAT(kept, ::testing::Contains(HasSubstr(
+                        "line 154 (stage block) differs (\"adults 2\" and \"grown 2\")")));
+  EXPECT_THAT(kept, ::testing::Contains(HasSubstr("line 155 (stage block) differs")));
+  EXPECT_THAT(kept, ::testing::Contains(HasSubstr("the management actions differ in number (0 and 1)")));
+}
+
 TEST_F(TDesignFilesTest, NamesThatMeetInOneFileWriteNothing) {
   const std::vector<std::string> header = {"file", "rmax[1]"};
   fs::create_directory(Path("runs"));
