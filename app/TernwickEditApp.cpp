@@ -238,6 +238,10 @@ int RunTernwickEdit(const std::vector<std::string>& args, std::ostream& out, std
     if (!design.empty()) return WriteDesign(design, model, folder, jobs, overwrite, err);
     if (output.empty()) throw TArgumentError("no output file given (-o OUT)");
     options.overwrite = overwrite;
+    options.note = [&err](const std::string& note) {
+      err << "Note: " << note << "\n";
+      err.flush();
+    };
     TModelEditor::Edit(model, output, edits, options);
     return 0;
   } catch (const TArgumentError& failure) {

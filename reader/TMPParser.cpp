@@ -1062,6 +1062,8 @@ TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelR
   return LoadMP(fileName, startYear, results, nullptr);
 }
 
+
+
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
                             const std::atomic<bool>* cancel, size_t threads, TFileKinds kinds) {
   return LoadFile(fileName, startYear, results, cancel, threads, nullptr, kinds);
@@ -1139,5 +1141,46 @@ TPatches* LoadFile(const std::string& fileName, long startYear, TModelResults* r
 }
 
 }  // namespace
+
+std::string TMPParser::InputsOf(std::string_view bytes) {
+  if (bytes.substr(0, kLayoutSignature.size()) != kLayoutSignature) return std::string();
+  const size_t management = bytes.find(kManagementMarker);
+  if (management == std::string_view::npos) return std::string();
+  const std::string marker = "\n" + std::string(kResultsMarker);
+  const size_t results = bytes.find(marker, management);
+  if (results == std::string_view::npos) return std::string();
+  const bool crlf = results > 0 && bytes[results - 1] == '\r';
+  return std::string(bytes.substr(0, results + 1)) + std::string(kEndOfFile) +
+         (crlf ? "\r\n" : "\n");
+}
+
+TPatches* TMPParser::LoadInputs(const std::string& fileName, long startYear,
+                                TModelResults* results, TFileKinds kinds) {
+  std::string bytes;
+  {
+    std::unique_ptr<std::FILE, FileCloser> file = OpenModelFile(fileName, kinds);
+    char buffer[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+    if (std::ferror(file.get())) {
+      throw TFileError(
+          "Cannot read model file " + fileName + ": " + TError::SystemMessage(errno), fileName);
+    }
+  }
+  const std::string inputs = InputsOf(bytes);
+  if (inputs.empty()) return nullptr;
+  bytes.clear();
+  ClearResults(results);
+  size_t at = 0;
+  TLineReader in(
+      [&inputs, &at](char* data, size_t size) -> size_t {
+        const size_t got = std::min(size, inputs.size() - at);
+        std::copy(inputs.data() + at, inputs.data() + at + got, data);
+        at += got;
+        return got;
+      },
+      fileName);
+  return ReadTyped(in, startYear, results);
+}
 
 }  // namespace ternwick

@@ -103,6 +103,19 @@ class TMPParser {
   static TPatches* LoadMP(const std::string& fileName, long startYear, TModelResults* results,
                           const std::atomic<bool>* cancel, size_t threads, TBlockColumns* columns,
                           TFileKinds kinds = TFileKinds::kAnyFile);
+
+  // The inputs of a run file in the program's layout: its bytes up to the "Simulation
+  // results" line that follows the "(pop mgmnt)" block, closed by the "-End of file-"
+  // line in the file's own line end, as the program saves a model before it is run.
+  // Empty when the bytes hold no such line.
+  static std::string InputsOf(std::string_view bytes);
+
+  // Reads the inputs alone of the run file `fileName` (InputsOf its bytes), for the tables
+  // of inputs when its results are damaged: a run cut short keeps its inputs. Returns
+  // null when the file holds no results section to leave out; throws as LoadMP, the
+  // messages naming the file, for inputs that do not read.
+  static TPatches* LoadInputs(const std::string& fileName, long startYear, TModelResults* results,
+                              TFileKinds kinds = TFileKinds::kAnyFile);
 };
 
 }  // namespace ternwick

@@ -393,9 +393,23 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
   // A table that does not need results never notes their absence; its other notes pass.
   std::ostringstream own;
   const bool results_needed = NeedsResults(table) || withResults;
-  std::unique_ptr<TPatches> patches =
-      TModelLoader::Load(file, settings.startYear, results_needed ? notes : own, results, cancel,
-                         threads, columns, kinds);
+  std::unique_ptr<TPatches> patches;
+  try {
+    patches = TModelLoader::Load(file, settings.startYear, results_needed ? notes : own, results,
+                                 cancel, threads, columns, kinds);
+  } catch (const TCancelledError&) {
+    throw;
+  } catch (const TFileError&) {
+    throw;
+  } catch (const std::runtime_error& failure) {
+    // A table of inputs reads the inputs of a run whose results are damaged (a run cut
+    // short), and says so; every table of results still refuses them.
+    if (results_needed || columns != nullptr) throw;
+    patches.reset(TMPParser::LoadInputs(file, settings.startYear, results, kinds));
+    if (!patches) throw;
+    notes << "Note: the results of " << file << " are damaged, so its inputs were read "
+          << "without them (" << failure.what() << ")\n";
+  }
   if (!results_needed) {
     std::istringstream lines(own.str());
     for (std::string line; std::getline(lines, line);) {

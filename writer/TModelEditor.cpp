@@ -548,16 +548,36 @@ void TModelEditor::Edit(const std::string& modelPath, const std::string& outPath
                         const std::vector<std::string>& texts, const Options& options) {
   std::vector<TModelEdit> edits;
   for (const std::string& text : texts) edits.push_back(TModelEdit::Parse(text));
-  // The model must read without fault, and be in the program's layout.
+  // The model must read without fault, and be in the program's layout. A run whose
+  // results are damaged (cut short) may still lose them: its inputs must read.
   RequireFile(modelPath);
   TModelResults read;
-  std::unique_ptr<TPatches>(TMPParser::LoadMP(modelPath, 1, &read));
+  std::string damage;
+  try {
+    std::unique_ptr<TPatches>(TMPParser::LoadMP(modelPath, 1, &read));
+  } catch (const TFileError&) {
+    throw;
+  } catch (const std::runtime_error& failure) {
+    if (edits.empty() && !options.stripResults) throw;
+    const std::unique_ptr<TPatches> inputs(TMPParser::LoadInputs(modelPath, 1, &read));
+    if (!inputs) throw;
+    damage = failure.what();
+  }
   if (!read.layout) {
     throw TFormatError(modelPath + " is not in the program's layout (its first line is not "
                        "\"Metapopulation input file ...\"): only such files are edited",
                        modelPath);
   }
-  EditRead(ReadWhole(modelPath), modelPath, outPath, edits, options);
+  if (damage.empty()) {
+    EditRead(ReadWhole(modelPath), modelPath, outPath, edits, options);
+    return;
+  }
+  // The results, damaged, are left out as any edit leaves them out.
+  EditRead(TMPParser::InputsOf(ReadWhole(modelPath)), modelPath, outPath, edits, options);
+  if (options.note) {
+    options.note("the results of " + modelPath + " are damaged, and were left out (" + damage +
+                 ")");
+  }
 }
 
 void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPath,

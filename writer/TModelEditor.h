@@ -29,6 +29,9 @@ class TModelEditor {
     // stops the edit, which then throws TCancelledError and writes nothing. The packages
     // pass their interpreters' interrupts through it.
     std::function<bool()> interrupted;
+    // Told what a user should know of a file written: a run's damaged results (a run cut
+    // short), which any edit or stripResults leaves out, are no failure.
+    std::function<void(const std::string&)> note;
     // Called with the written bytes before they are read back; tests use it to show that
     // the read-back catches a value that does not read as asked.
     std::function<void(std::string&)> beforeReadBack;

@@ -291,6 +291,8 @@ PYBIND11_MODULE(_ternwick, module) {
         options.overwrite = overwrite;
         Signals signals;
         options.interrupted = [&signals] { return signals.Poll(); };
+        std::vector<std::string> notes;
+        options.note = [&notes](const std::string& note) { notes.push_back("Note: " + note); };
         bool stopped = false;
         {
           py::gil_scoped_release release;
@@ -305,11 +307,12 @@ PYBIND11_MODULE(_ternwick, module) {
         if (signals.Poll()) {
           signals.Raise("mp_edit was interrupted once " + out + " was written whole");
         }
+        return notes;
       },
       py::arg("path"), py::arg("out"), py::arg("edits"), py::arg("strip_results"),
       py::arg("overwrite"),
-      "Writes the model at path with the edits made to out (TModelEditor::Edit); an "
-      "interrupt raises KeyboardInterrupt saying whether out was written.");
+      "Writes the model at path with the edits made to out (TModelEditor::Edit) and returns "
+      "the notes; an interrupt raises KeyboardInterrupt saying whether out was written.");
   module.def(
       "picture",
       [](const std::string& path, const py::dict& settings, const std::string& svg,

@@ -168,7 +168,8 @@ def mp_edit(path, out, edits=(), strip_results=False, overwrite=False):
     if not isinstance(overwrite, bool):
         raise ArgumentError("overwrite must be True or False")
     path, out = os.fspath(path), os.fspath(out)
-    _ternwick.edit(path, out, list(edits), strip_results, overwrite)
+    for note in _ternwick.edit(path, out, list(edits), strip_results, overwrite):
+        warnings.warn(note, TernwickNote, stacklevel=2)
     return out
 
 

@@ -585,9 +585,10 @@ mp_edit <- function(path, out, edits = character(), strip_results = FALSE, overw
   }
   .flag(overwrite, "overwrite")
   result <- .Call(ternwick_edit, path, out, edits, strip_results, overwrite)
-  if (!is.null(result$error)) {
+  if (is.list(result) && !is.null(result$error)) {
     stop(.condition(result$error, result$kind, result$file, result$line))
   }
+  for (note in result) message(note)
   invisible(out)
 }
 

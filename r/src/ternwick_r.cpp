@@ -614,8 +614,9 @@ std::string OnePath(SEXP value, const char* what) {
 }  // namespace
 
 // .Call entry: writes the model `path` with `edits` (a character vector) made to `out`
-// (TModelEditor::Edit); NULL, or for a failure list(error, kind, file, line). An
-// interrupt reaches R as an interrupt, after a line that says whether `out` was written.
+// (TModelEditor::Edit); the notes as a character vector, or for a failure list(error,
+// kind, file, line). An interrupt reaches R as an interrupt, after a line that says
+// whether `out` was written.
 extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults,
                               SEXP overwrite) {
   return Guarded([&](bool& interrupted) -> SEXP {
@@ -629,6 +630,8 @@ extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults
     options.stripResults = OneLogical(stripResults, "strip_results");
     options.overwrite = OneLogical(overwrite, "overwrite");
     options.interrupted = Interrupted;
+    std::vector<std::string> notes;
+    options.note = [&notes](const std::string& note) { notes.push_back("Note: " + note); };
     const std::string written = OnePath(out, "out");
     try {
       TModelEditor::Edit(OnePath(path, "path"), written, texts, options);
@@ -641,7 +644,7 @@ extern "C" SEXP ternwick_edit(SEXP path, SEXP out, SEXP edits, SEXP stripResults
       REprintf("The interrupt came once %s was written whole\n", written.c_str());
       interrupted = true;
     }
-    return R_NilValue;
+    return cpp11::as_sexp(notes);
   });
 }
 

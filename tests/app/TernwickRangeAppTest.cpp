@@ -284,6 +284,30 @@ TEST(TernwickRangeAppTest, AFileWithoutResultsFollowsOneRule) {
   }
 }
 
+// A run cut short keeps its inputs: the tables of inputs read them and say the results
+// are damaged; every table of results refuses the file.
+TEST(TernwickRangeAppTest, TheInputsOfARunCutShortStillRead) {
+  std::ifstream whole(std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp",
+                      std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+  const std::string cut = testmodels::TempPath("_cut.mp");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 3 / 4);
+  for (const char* option : {"--patch-list", "--settings", "--matrices", "--stages",
+                             "--patch-stages", "--matrix-summary"}) {
+    SCOPED_TRACE(option);
+    const Outcome inputs = Range({option, cut});
+    EXPECT_EQ(inputs.status, 0) << inputs.err;
+    EXPECT_THAT(inputs.err, HasSubstr("Note: the results of " + cut + " are damaged, so its "
+                                      "inputs were read without them ("));
+    EXPECT_EQ(inputs.out, Range({option, std::string(TERNWICK_SOURCE_DIR) +
+                                             "/examples/marsh-run.mp"}).out);
+  }
+  for (const char* option : {"--totals", "--patches", "--risk", "--about"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(Range({option, cut, "1"}).status, 1);
+  }
+}
+
 // A table without years reads the file alone; the about record of a run and the tables
 // with years ask for the start year. The frog fixture holds results; the tiny
 // hand-written model does not hold the program's layout.

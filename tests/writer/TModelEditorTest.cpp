@@ -230,6 +230,24 @@ TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
   EXPECT_EQ(Files(), before);
 }
 
+// A run cut short loses its damaged results as any edit loses results, with a note; a
+// copy without an edit would copy the damage, and is refused.
+TEST_F(TModelEditorTest, ARunCutShortKeepsItsInputs) {
+  const std::string bytes = Bytes(Source("examples/marsh-run.mp"));
+  const std::string cut = Write("cut.mp", bytes.substr(0, bytes.size() * 3 / 4));
+  TModelEditor::Options strip;
+  strip.stripResults = true;
+  std::vector<std::string> notes;
+  strip.note = [&notes](const std::string& note) { notes.push_back(note); };
+  TModelEditor::Edit(cut, Path("inputs.mp"), {}, strip);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_THAT(notes[0], HasSubstr("the results of " + cut + " are damaged, and were left out"));
+  TModelEditor::Edit(Source("examples/marsh-run.mp"), Path("whole.mp"), {}, strip);
+  EXPECT_EQ(Bytes(Path("inputs.mp")), Bytes(Path("whole.mp")));
+  EXPECT_THROW(TModelEditor::Edit(cut, Path("copy.mp"), {}, {}), std::runtime_error);
+  EXPECT_FALSE(fs::exists(Path("copy.mp")));
+}
+
 TEST_F(TModelEditorTest, AValueThatDoesNotReadBackWritesNothing) {
   const std::string frog = Source("tests/reader/layout/frog-a-crlf.mp");
   TModelEditor::Options options;
