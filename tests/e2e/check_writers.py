@@ -2,7 +2,8 @@
 """Checks that the writers never leave damage behind: a study written to a full disk
 fails cleanly (an error, no file, no crash at exit) in the command line, R and Python;
 INT, TERM and HUP during TernwickEdit and TernwickRange --netcdf leave no temporary file;
-and the R and Python writers refuse to replace a model file unless asked.
+the R and Python writers refuse to replace a model file unless asked, and Ctrl-C in
+them leaves a whole file or none, and says which.
 
     check_writers.py cli TernwickRange TernwickEdit SOURCE_DIR
     check_writers.py packages R_LIBRARY PYTHON_LIBRARY PYTHON SOURCE_DIR
@@ -179,6 +180,62 @@ print("done")
 """
 
 
+INTERRUPTED_R = r"""
+library(ternwick, lib.loc = "%(rlib)s")
+outcome <- tryCatch({ mp_edit("%(big)s", "%(out)s", "rmax[*]=2"); "finished" },
+                    interrupt = function(e) "interrupted")
+cat(outcome, "\n")
+"""
+
+INTERRUPTED_PYTHON = r"""
+import sys
+sys.path.insert(0, %(pylib)r)
+import ternwick
+try:
+    ternwick.mp_edit(%(big)r, %(out)r, "rmax[*]=2")
+    print("finished")
+except KeyboardInterrupt as stop:
+    print("interrupted:", stop)
+"""
+
+
+def check_interrupts(work, rlib, pylib, python, source):
+    """Ctrl-C in R and Python during mp_edit: nothing is left but a whole file or none,
+    and the session says which."""
+    big = os.path.join(work, "big.mp")
+    with open(big, "wb") as f:
+        subprocess.run([sys.executable, os.path.join(source, "bench", "generate_mp.py"),
+                        "--layout", "--patches", "1200", "--years", "400"], stdout=f, check=True)
+    for face, script in (("R", INTERRUPTED_R), ("Python", INTERRUPTED_PYTHON)):
+        folder = os.path.join(work, "interrupted-" + face)
+        os.mkdir(folder)
+        out = os.path.join(folder, "out.mp")
+        values = {"rlib": rlib, "pylib": pylib, "big": big, "out": out}
+        args = (["Rscript", "-e", script % values] if face == "R"
+                else [python, "-c", script % values])
+        process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if not wait_for_temporary(folder, process):
+            process.wait()
+            fail("%s: no temporary file was seen to interrupt" % face)
+            continue
+        process.send_signal(signal.SIGINT)
+        said, err = (text.decode("utf-8", "replace") for text in process.communicate())
+        said += err
+        left = left_in(folder)
+        if any(name.startswith(".ternwick-") for name in left):
+            fail("%s: an interrupt left %s" % (face, left))
+        if "interrupted" not in said:
+            fail("%s: the interrupt did not reach the session: %s" % (face, said))
+        elif "nothing was written" in said:
+            if left:
+                fail("%s: said nothing was written, but left %s" % (face, left))
+        elif "written whole" in said:
+            if left != ["out.mp"]:
+                fail("%s: said the file was written, but left %s" % (face, left))
+        else:
+            fail("%s: the interrupt did not say whether the file was written: %s" % (face, said))
+
+
 def check_packages(rlib, pylib, python, source):
     model = os.path.join(source, "examples", "marsh-run.mp")
     with tempfile.TemporaryDirectory() as work:
@@ -199,6 +256,7 @@ def check_packages(rlib, pylib, python, source):
                     fail("%s: status %d: %s%s" % (face, status, out, err))
                 if left_in(disk):
                     fail("%s left %s on the full disk" % (face, left_in(disk)))
+        check_interrupts(work, rlib, pylib, python, source)
 
 
 if __name__ == "__main__":
