@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that the writers never leave damage behind: a study written to a full disk
+"""Checks that the writers never leave damage behind: no writer replaces a model unless
+asked, nor the model it reads; a study written to a full disk
 fails cleanly (an error, no file, no crash at exit) in the command line, R and Python;
 INT, TERM and HUP during TernwickEdit and TernwickRange --netcdf leave no temporary file;
 the R and Python writers refuse to replace a model file unless asked, and Ctrl-C in
@@ -123,9 +124,53 @@ def check_signals(work, ternwick_range, ternwick_edit, source):
                 fail("%s after %s left %s" % (writer, name, left_in(out_dir)))
 
 
+def check_guard_cli(work, ternwick_range, ternwick_edit, model):
+    """Every writer of the tools refuses to replace another model unless asked, and never
+    the model it reads."""
+    run2 = os.path.join(work, "run2.mp")
+    with open(model, "rb") as f:
+        original = f.read()
+    writers = {
+        "--svg": [ternwick_range, "--svg", run2, model, "2000"],
+        "--html": [ternwick_range, "--html", run2, model, "2000"],
+        "--netcdf": [ternwick_range, "--netcdf", run2, "--start-year", "2000", model],
+        "TernwickEdit -o": [ternwick_edit, "--set", "rmax[*]=2", model, "-o", run2],
+    }
+    for name, args in writers.items():
+        shutil.copyfile(model, run2)
+        status, _, err = run(args)
+        with open(run2, "rb") as f:
+            kept = f.read() == original
+        if status != 1 or not kept or "holds a model file" not in err:
+            fail("%s over another model: status %d, kept %s: %s" % (name, status, kept, err))
+        status, _, err = run(args + ["--overwrite"])
+        if status != 0:
+            fail("%s --overwrite: status %d: %s" % (name, status, err))
+    # A file named like an option follows "--".
+    dashed = os.path.join(work, "-x.mp")
+    shutil.copyfile(model, dashed)
+    before = os.getcwd()
+    os.chdir(work)
+    status, _, err = run([ternwick_edit, "--set", "rmax[1]=2", "-o", "dashed-out.mp", "--",
+                          "-x.mp"])
+    if status != 0:
+        fail("TernwickEdit -- -x.mp: status %d: %s" % (status, err))
+    # A design saved by Excel as "CSV UTF-8"; a design that does not exist.
+    with open("bom.csv", "wb") as f:
+        f.write(b"\xef\xbb\xbffile,rmax[1]\r\nbom-row.mp,2\r\n")
+    status, _, err = run([ternwick_edit, "--design", "bom.csv", "--out-dir", "bom", model])
+    if status != 0 or not os.path.exists(os.path.join("bom", "bom-row.mp")):
+        fail("a design with a byte order mark: status %d: %s" % (status, err))
+    status, _, err = run([ternwick_edit, "--design", "nosuch.csv", "--out-dir", "bom", model])
+    if status != 1 or "Cannot open design nosuch.csv" not in err:
+        fail("a missing design: status %d: %s" % (status, err))
+    os.chdir(before)
+
+
 def check_cli(ternwick_range, ternwick_edit, source):
     model = os.path.join(source, "examples", "marsh-run.mp")
     with tempfile.TemporaryDirectory() as work:
+        check_guard_cli(work, ternwick_range, ternwick_edit, model)
         check_full_disk_cli(work, ternwick_range, model)
         check_signals(work, ternwick_range, ternwick_edit, source)
 
