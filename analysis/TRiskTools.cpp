@@ -36,8 +36,8 @@ std::vector<TRiskTools::RiskPoint> TRiskTools::RiskCurves(const TModelResults& r
       return static_cast<double>(std::count_if(values.begin(), values.end(), beyond));
     };
     points.push_back(
-        {threshold, count(results.minimum, [threshold](double v) { return v < threshold; }) / lines,
-         count(results.terminal, [threshold](double v) { return v < threshold; }) / lines,
+        {threshold, count(results.minimum, [threshold](double v) { return v <= threshold; }) / lines,
+         count(results.terminal, [threshold](double v) { return v <= threshold; }) / lines,
          count(results.maximum, [threshold](double v) { return v > threshold; }) / lines});
   }
   return points;

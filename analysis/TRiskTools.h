@@ -11,9 +11,14 @@ namespace ternwick {
 // histogram. Every function reads the results only; a share without data is NaN.
 class TRiskTools {
  public:
-  // One point of the risk curves: the shares of replications whose minimum lies below
-  // `threshold` (strictly), whose terminal abundance lies below it, and whose maximum
-  // lies above it (strictly).
+  // One point of the risk curves: the shares of replications whose minimum lies at or
+  // below `threshold`, whose terminal abundance lies at or below it, and whose maximum
+  // lies above it (strictly). At or below is what the files count: in every real run
+  // file, the share of replications whose minimum is at or below the quasi-extinction
+  // threshold equals the file's own risk from "Time to cross", and the share strictly
+  // below does not where a minimum lies at the threshold. No real file has a maximum at
+  // its explosion threshold, so the files do not tell the explosion side's rule; it stays
+  // strictly above.
   struct RiskPoint {
     double threshold, intervalExtinction, terminalExtinction, intervalExplosion;
   };
@@ -24,7 +29,7 @@ class TRiskTools {
   struct Crossing {
     long yearFrom, yearTo;
     double extinction, explosion, extinctionCumulative, explosionCumulative;
-    // The replications that fell below the quasi-extinction threshold by the end of
+    // The replications that fell to or below the quasi-extinction threshold by the end of
     // these years, and all replications: whole numbers, so that the median's test of
     // "at least half" is exact.
     double extinctionCount, replications;

@@ -79,11 +79,14 @@ std::vector<TThreatTools::Year> TThreatTools::Classify(const std::vector<double>
     if (now == 0 || std::isnan(now)) return kMissing;
     return 1 - totals[static_cast<size_t>(t + h - 1)] / now;
   };
-  auto extinction = [&](long t, long h) {
-    if (!crossings || t + h > steps) return kMissing;
+  // P(t, h) over the steps the run has left when h runs past them (`cut` then true).
+  auto extinction = [&](long t, long h, bool& cut) {
+    cut = t + h > steps;
+    const long used = std::min(h, steps - t);
+    if (!crossings || used < 1) return kMissing;
     const double now = crossedBy[static_cast<size_t>(t - 1)];
     if (now >= 1) return kMissing;
-    return (crossedBy[static_cast<size_t>(t + h - 1)] - now) / (1 - now);
+    return (crossedBy[static_cast<size_t>(t + used - 1)] - now) / (1 - now);
   };
   std::vector<Year> years;
   years.reserve(totals.size());
@@ -104,13 +107,17 @@ std::vector<TThreatTools::Year> TThreatTools::Classify(const std::vector<double>
                                        mature < 2500 && Meets(year.decline2g, 0.20),
                                        mature < 10000 && Meets(year.reduction, 0.10)};
     year.c1 = FirstMet(declines, smallAndDeclining);
-    year.pExtinction3g = extinction(t, h3);
-    year.pExtinction5g = extinction(t, h5);
-    year.pExtinction100y = extinction(t, h100);
-    const double risks[3] = {year.pExtinction3g, year.pExtinction5g, year.pExtinction100y};
+    year.pExtinction3g = extinction(t, h3, year.cut3g);
+    year.pExtinction5g = extinction(t, h5, year.cut5g);
+    year.pExtinction100y = extinction(t, h100, year.cut100y);
     const bool likely[3] = {Meets(year.pExtinction3g, 0.5), Meets(year.pExtinction5g, 0.2),
                             Meets(year.pExtinction100y, 0.1)};
-    year.e = FirstMet(risks, likely);
+    // A window cut short judges its rule only when it already meets it.
+    const bool cut[3] = {year.cut3g, year.cut5g, year.cut100y};
+    const double chances[3] = {year.pExtinction3g, year.pExtinction5g, year.pExtinction100y};
+    double judged[3];
+    for (int k = 0; k < 3; ++k) judged[k] = cut[k] && !likely[k] ? kMissing : chances[k];
+    year.e = FirstMet(judged, likely);
     year.category = std::max({year.a, year.c1, year.e});
     years.push_back(year);
   }

@@ -25,12 +25,16 @@ class TThreatTools {
     double matureShare = 1;     // m: the share of the total counted as mature (0 to 1)
   };
 
-  // One time step's measures (NaN where missing) and categories.
+  // One time step's measures (NaN where missing) and categories. A chance of E whose
+  // window runs past the last step is taken over the steps left (cut3g, cut5g, cut100y
+  // true): a lower bound of the chance over the whole window, as the share crossed only
+  // grows with time.
   struct Year {
     double total, reduction, decline2g, decline1g;
     TCategory a, c1;
     double pExtinction3g, pExtinction5g, pExtinction100y;
     TCategory e, category;
+    bool cut3g, cut5g, cut100y;
   };
 
   // The horizon of `years` years or `generations` generations, whichever is longer, at
@@ -41,7 +45,11 @@ class TThreatTools {
 
   // The category of every step t = 1..T of `totals` (N(t), T = its size). `crossedBy`
   // holds C(t), the share of replications crossed by the end of step t, for t = 1..T; empty
-  // when the file has no crossings, which leaves criterion E missing.
+  // when the file has no crossings, which leaves criterion E missing. Each rule of E is
+  // judged by the longest window the run allows: a chance over a window cut short that
+  // already meets the rule's threshold meets it; one that does not leaves the rule
+  // unjudged (it might be met over the whole window). The category is the highest met
+  // among the criteria that could be judged.
   static std::vector<Year> Classify(const std::vector<double>& totals,
                                     const std::vector<double>& crossedBy, const Settings& settings);
 

@@ -325,7 +325,8 @@ def endpoints(truth, rows, years, reps, step, start=1):
     n = len(mins)
     top = max(maxs)
     thresholds = [(i * top) / 100 for i in range(101)]
-    risk = [[t, sum(v < t for v in mins) / n, sum(v < t for v in ters) / n,
+    # At or below, as the files' own crossing counts count; the maximum strictly above.
+    risk = [[t, sum(v <= t for v in mins) / n, sum(v <= t for v in ters) / n,
              sum(v > t for v in maxs) / n] for t in thresholds]
     last = start + years - 1
     quasi, counts = [], [0, 0]

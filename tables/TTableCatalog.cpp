@@ -252,15 +252,26 @@ void DeclareThreat(std::vector<TTableDeclaration>& tables) {
                     ">= 0.25, else EN if M < 2500 and decline_2g >= 0.20, else VU if M < 10000 "
                     "and reduction >= 0.10, else none; a rule whose decline is NA does not apply"),
            Number("p_extinction_3g", U::kShare,
-                  "the share of the replications not yet crossed below the quasi-extinction "
-                  "threshold that cross it within H3: (C(t + H3) - C(t)) / (1 - C(t)), C(t) the "
-                  "share crossed by the end of step t"),
+                  "the share of the replications not yet crossed to or below the "
+                  "quasi-extinction threshold that cross it within H3: (C(t + H3) - C(t)) / "
+                  "(1 - C(t)), C(t) the share crossed by the end of step t; over the steps "
+                  "left when H3 runs past the last step (a lower bound, see e_windows_cut)"),
            Number("p_extinction_5g", U::kShare, "the same within H5 = H(20, 5)"),
            Number("p_extinction_100y", U::kShare, "the same within 100 years"),
+           Text("e_windows_cut",
+                "the windows of E that run past the last step, so that their chance is taken "
+                "over the steps left: \"3g\", \"5g\" and \"100y\", separated by spaces, or "
+                "\"none\" (NA where no chance can be taken: without crossings, or at the last step)"),
            category("category_e",
                     "criterion E: CR if p_extinction_3g >= 0.5, else EN if p_extinction_5g >= "
-                    "0.2, else VU if p_extinction_100y >= 0.1, else none"),
-           category("category", "the highest of category_a, category_c1 and category_e"),
+                    "0.2, else VU if p_extinction_100y >= 0.1, else none; a window cut short "
+                    "judges its rule only when its chance already meets it"),
+           category("category",
+                    "the highest of category_a, category_c1 and category_e among those judged"),
+           Text("criteria_judged",
+                "the criteria that could be judged at the step (\"A\", \"C1\" and \"E\", "
+                "separated by spaces, or \"none\"): a category of none where A is not "
+                "judged, as at the end of a run, is no judgement of A"),
        },
        false,
        1,
@@ -483,7 +494,8 @@ std::vector<TTableDeclaration> Declare() {
            MaybeWhole("crossing_step", U::kTimeSteps,
                       "the time steps of one line of \"Time to cross\""),
            Number("quasi_extinction_risk", U::kShare,
-                  "the share of replications that fell below the quasi-extinction threshold"),
+                  "the share of replications that fell to or below the quasi-extinction "
+                  "threshold (as \"Time to cross\" counts them)"),
            MaybeWhole("median_time_to_quasi_extinction", U::kYear,
                       "the last year of the first line of \"Time to cross\" whose cumulative "
                       "share of quasi-extinction is at least 0.5"),
@@ -546,9 +558,9 @@ std::vector<TTableDeclaration> Declare() {
        {
            Number("threshold", U::kIndividuals, "the abundance threshold"),
            Number("interval_extinction", U::kShare,
-                  "the share of replications whose minimum lies below the threshold"),
+                  "the share of replications whose minimum lies at or below the threshold"),
            Number("terminal_extinction", U::kShare,
-                  "the share whose terminal abundance lies below it"),
+                  "the share whose terminal abundance lies at or below it"),
            Number("interval_explosion", U::kShare, "the share whose maximum lies above it"),
        },
        false,
@@ -569,12 +581,12 @@ std::vector<TTableDeclaration> Declare() {
            Whole("year_from", U::kYear, "the first year of the line's time steps"),
            Whole("year_to", U::kYear, "the last year of the line's time steps"),
            Number("quasi_extinction", U::kShare,
-                  "the share of replications that first fell below the quasi-extinction "
+                  "the share of replications that first fell to or below the quasi-extinction "
                   "threshold in these years"),
            Number("explosion", U::kShare,
                   "the share that first rose above the explosion threshold in them"),
            Number("quasi_extinction_cumulative", U::kShare,
-                  "the share that fell below it by the end of these years"),
+                  "the share that fell to or below it by the end of these years"),
            Number("explosion_cumulative", U::kShare,
                   "the share that rose above it by the end of these years"),
        },

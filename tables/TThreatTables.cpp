@@ -1,6 +1,8 @@
 #include "tables/TThreatTables.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "analysis/TRiskTools.h"
 #include "model/TError.h"
@@ -78,8 +80,29 @@ void TThreatTables::ThreatRows(const std::string& file, const TModelResults& res
     cells.Set("p_extinction_3g", TCell::Maybe(y.pExtinction3g));
     cells.Set("p_extinction_5g", TCell::Maybe(y.pExtinction5g));
     cells.Set("p_extinction_100y", TCell::Maybe(y.pExtinction100y));
+    std::string cut;
+    for (const auto& [window, isCut] : {std::pair<const char*, bool>{"3g", y.cut3g},
+                                        {"5g", y.cut5g},
+                                        {"100y", y.cut100y}}) {
+      if (isCut) cut += (cut.empty() ? "" : " ") + std::string(window);
+    }
+    if (cut.empty()) cut = "none";
+    // The cells hold views of these texts, which live until the row is emitted.
+    cells.Set("e_windows_cut", std::isnan(y.pExtinction3g) && std::isnan(y.pExtinction5g) &&
+                                       std::isnan(y.pExtinction100y)
+                                   ? TCell::Missing()
+                                   : TCell::Text(cut));
     cells.Set("category_e", category(y.e));
     cells.Set("category", category(y.category));
+    std::string judged;
+    for (const auto& [criterion, level] :
+         {std::pair<const char*, TThreatTools::TCategory>{"A", y.a}, {"C1", y.c1}, {"E", y.e}}) {
+      if (level != TThreatTools::TCategory::kMissing) {
+        judged += (judged.empty() ? "" : " ") + std::string(criterion);
+      }
+    }
+    if (judged.empty()) judged = "none";
+    cells.Set("criteria_judged", TCell::Text(judged));
     cells.Emit(sink);
   }
 }

@@ -801,8 +801,9 @@ def mp_risk(path, thresholds=None, threads=None, on_error="raise"):
     Returns
     -------
     pandas.DataFrame
-        One row per threshold, from the file's "Min.  Max.  Ter." lines: the minimum
-        strictly below, the terminal abundance below, the maximum strictly above. A file
+        One row per threshold, from the file's "Min.  Max.  Ter." lines: the minimum at
+        or below (as the file's own "Time to cross" counts), the terminal abundance at or
+        below, the maximum strictly above. A file
         without those lines gives no rows at the default thresholds and NaN shares at
         thresholds given.
     """

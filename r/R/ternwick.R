@@ -290,14 +290,14 @@ mp_settings <- function(path, threads = NULL, on_error = c("stop", "warn"), tibb
   .read(path, "settings", .settings(), threads, on_error, tibble)
 }
 
-#' Risk curves: the shares of replications below or above each threshold
+#' Risk curves: the shares of replications at or below, or above, each threshold
 #'
 #' @inheritParams read_mp
 #' @param thresholds `NULL` (default): 101 thresholds, `i * M / 100` for `i` in 0 to
 #'   100, `M` the largest maximum of the replications; or numbers, in their order.
 #' @return A data frame with one row per threshold, from the file's "Min.  Max.  Ter."
-#'   lines: the minimum strictly below, the terminal abundance below, the maximum
-#'   strictly above; the columns below. A file without those lines gives no rows at the
+#'   lines: the minimum at or below (as the file's own "Time to cross" counts), the
+#'   terminal abundance at or below, the maximum strictly above; the columns below. A file without those lines gives no rows at the
 #'   default thresholds and `NA` shares at thresholds given.
 #' @template columns-risk
 #' @examples

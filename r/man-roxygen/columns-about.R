@@ -16,7 +16,7 @@
 #'   \item{`quasi_extinction_threshold`}{number, individuals: the quasi-extinction threshold of the run (after "(pop mgmnt)")}
 #'   \item{`explosion_threshold`}{number, individuals: the explosion threshold of the run}
 #'   \item{`crossing_step`}{whole, time steps: the time steps of one line of "Time to cross"}
-#'   \item{`quasi_extinction_risk`}{number, share: the share of replications that fell below the quasi-extinction threshold}
+#'   \item{`quasi_extinction_risk`}{number, share: the share of replications that fell to or below the quasi-extinction threshold (as "Time to cross" counts them)}
 #'   \item{`median_time_to_quasi_extinction`}{whole, year: the last year of the first line of "Time to cross" whose cumulative share of quasi-extinction is at least 0.5}
 #'   \item{`initial_abundance`}{number, individuals: the initial abundance of the patches included in the total}
 #'   \item{`terminal_q025`}{number, individuals: the 2.5% quantile of the replications' terminal totals (R's type 7)}

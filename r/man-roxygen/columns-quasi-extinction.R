@@ -3,8 +3,8 @@
 #' \describe{
 #'   \item{`year_from`}{whole, year: the first year of the line's time steps}
 #'   \item{`year_to`}{whole, year: the last year of the line's time steps}
-#'   \item{`quasi_extinction`}{number, share: the share of replications that first fell below the quasi-extinction threshold in these years}
+#'   \item{`quasi_extinction`}{number, share: the share of replications that first fell to or below the quasi-extinction threshold in these years}
 #'   \item{`explosion`}{number, share: the share that first rose above the explosion threshold in them}
-#'   \item{`quasi_extinction_cumulative`}{number, share: the share that fell below it by the end of these years}
+#'   \item{`quasi_extinction_cumulative`}{number, share: the share that fell to or below it by the end of these years}
 #'   \item{`explosion_cumulative`}{number, share: the share that rose above it by the end of these years}
 #' }

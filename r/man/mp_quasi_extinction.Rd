@@ -45,9 +45,9 @@ The columns of the \code{quasi-extinction} table, as \code{\link[=mp_columns]{mp
 \describe{
 \item{\code{year_from}}{whole, year: the first year of the line's time steps}
 \item{\code{year_to}}{whole, year: the last year of the line's time steps}
-\item{\code{quasi_extinction}}{number, share: the share of replications that first fell below the quasi-extinction threshold in these years}
+\item{\code{quasi_extinction}}{number, share: the share of replications that first fell to or below the quasi-extinction threshold in these years}
 \item{\code{explosion}}{number, share: the share that first rose above the explosion threshold in them}
-\item{\code{quasi_extinction_cumulative}}{number, share: the share that fell below it by the end of these years}
+\item{\code{quasi_extinction_cumulative}}{number, share: the share that fell to or below it by the end of these years}
 \item{\code{explosion_cumulative}}{number, share: the share that rose above it by the end of these years}
 }
 }

@@ -2,7 +2,7 @@
 % Please edit documentation in R/ternwick.R
 \name{mp_risk}
 \alias{mp_risk}
-\title{Risk curves: the shares of replications below or above each threshold}
+\title{Risk curves: the shares of replications at or below, or above, each threshold}
 \usage{
 mp_risk(
   path,
@@ -33,20 +33,20 @@ follows the option \code{ternwick.tibble}.}
 }
 \value{
 A data frame with one row per threshold, from the file's "Min.  Max.  Ter."
-lines: the minimum strictly below, the terminal abundance below, the maximum
-strictly above; the columns below. A file without those lines gives no rows at the
+lines: the minimum at or below (as the file's own "Time to cross" counts), the
+terminal abundance at or below, the maximum strictly above; the columns below. A file without those lines gives no rows at the
 default thresholds and \code{NA} shares at thresholds given.
 }
 \description{
-Risk curves: the shares of replications below or above each threshold
+Risk curves: the shares of replications at or below, or above, each threshold
 }
 \section{Columns}{
 
 The columns of the \code{risk} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
 \describe{
 \item{\code{threshold}}{number, individuals: the abundance threshold}
-\item{\code{interval_extinction}}{number, share: the share of replications whose minimum lies below the threshold}
-\item{\code{terminal_extinction}}{number, share: the share whose terminal abundance lies below it}
+\item{\code{interval_extinction}}{number, share: the share of replications whose minimum lies at or below the threshold}
+\item{\code{terminal_extinction}}{number, share: the share whose terminal abundance lies at or below it}
 \item{\code{interval_explosion}}{number, share: the share whose maximum lies above it}
 }
 }

@@ -22,7 +22,9 @@ TModelResults FourReplications() {
   return results;
 }
 
-TEST(TRiskToolsTest, RiskCurvesCountStrictlyBelowAndAbove) {
+// The minimum and terminal count at or below the threshold, as the files' own crossing
+// counts do (a terminal of exactly 25 counts at 25); the maximum strictly above.
+TEST(TRiskToolsTest, RiskCurvesCountAtOrBelowAndStrictlyAbove) {
   const TModelResults results = FourReplications();
   const std::vector<double> thresholds = TRiskTools::DefaultThresholds(results);
   ASSERT_EQ(thresholds.size(), 101u);
@@ -33,7 +35,8 @@ TEST(TRiskToolsTest, RiskCurvesCountStrictlyBelowAndAbove) {
     double threshold, interval, terminal, explosion;
   };
   const Case cases[] = {
-      {0, 0, 0, 1}, {10, 0.25, 0.5, 1}, {25, 0.75, 0.5, 1}, {60, 1, 0.75, 0.25}, {80, 1, 1, 0}};
+      {0, 0.25, 0.25, 1}, {10, 0.5, 0.5, 1}, {25, 0.75, 0.75, 1}, {60, 1, 0.75, 0.25},
+      {80, 1, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threshold);
     const TRiskTools::RiskPoint point = TRiskTools::RiskCurves(results, {c.threshold})[0];

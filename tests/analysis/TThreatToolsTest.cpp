@@ -132,6 +132,11 @@ TEST(TThreatToolsTest, CriterionEIsTheChanceOfCrossingAmongThoseNotYetCrossed) {
       {"every one crossed", 1, 30, {{1, 1}}, 1, kNA},
       {"VU at 0.1 over 100 years", 10, 12, {{11, 0.1}}, 1, kVU},
       {"under 0.1 over 100 years", 10, 12, {{11, 0.09}}, 1, kNo},
+      // A window that runs past the last step is judged by the steps left: a share that
+      // already meets the rule meets it; one that does not leaves the rule unjudged.
+      {"VU met within the 29 steps left of 100 years", 1, 30, {{11, 0.15}}, 1, kVU},
+      {"CR met within the 5 steps left of H3", 1, 30, {{28, 0.6}}, 25, kCR},
+      {"no rule met, every window cut short", 1, 30, {}, 25, kNA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +149,13 @@ TEST(TThreatToolsTest, CriterionEIsTheChanceOfCrossingAmongThoseNotYetCrossed) {
     EXPECT_EQ(years[c.at - 1].e, c.e);
     EXPECT_EQ(years[c.at - 1].category, std::max(c.e, kNo));  // A and C1 judge "none"
   }
+  // The windows cut short are said: in 30 yearly steps, 100 years from step 1, all three
+  // from step 25.
+  const auto cut = TThreatTools::Classify(std::vector<double>(30, 1e6),
+                                          std::vector<double>(30, 0), Steps(1));
+  EXPECT_FALSE(cut[0].cut3g || cut[0].cut5g);
+  EXPECT_TRUE(cut[0].cut100y);
+  EXPECT_TRUE(cut[24].cut3g && cut[24].cut5g && cut[24].cut100y);
   // Without crossings, E is NA.
   EXPECT_EQ(TThreatTools::Classify(std::vector<double>(30, 1e6), {}, Steps(1))[0].e, kNA);
 }

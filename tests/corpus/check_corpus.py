@@ -149,6 +149,8 @@ def quick(names, tools, listed):
             with open(os.path.join(corpus, name), "rb") as a, open(same, "rb") as b:
                 if status != 0 or a.read() != b.read():
                     fail("%s: TernwickEdit without an edit: status %d, %s" % (name, status, err))
+            # The next file's copy is a new file: a model is never replaced unasked.
+            os.remove(same)
     finally:
         shutil.rmtree(work)
 

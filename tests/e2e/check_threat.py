@@ -63,9 +63,11 @@ def expected(totals, counts, crossing_step, reps, s, g, m):
         return 1 - totals[t + h - 1] / totals[t - 1]
 
     def risk(t, h):
-        if t + h > n or crossed[t - 1] == 1:
+        # Over the steps left when the window runs past the last one (a lower bound).
+        used = min(h, n - t)
+        if used < 1 or crossed[t - 1] == 1:
             return None
-        return (crossed[t + h - 1] - crossed[t - 1]) / (1 - crossed[t - 1])
+        return (crossed[t + used - 1] - crossed[t - 1]) / (1 - crossed[t - 1])
 
     def meets(value, threshold):
         return value is not None and value >= threshold - 1e-12
@@ -87,15 +89,24 @@ def expected(totals, counts, crossing_step, reps, s, g, m):
         c1 = first([(d1, mature < 250 and meets(d1, 0.25)), (d2, mature < 2500 and meets(d2, 0.2)),
                     (r, mature < 10000 and meets(r, 0.1))])
         p3, p5, p100 = risk(t, h3), risk(t, h5), risk(t, h100)
-        e = first([(p3, meets(p3, 0.5)), (p5, meets(p5, 0.2)), (p100, meets(p100, 0.1))])
+        cut = [t + h > n for h in (h3, h5, h100)]
+        rules = [(p, meets(p, level)) for p, level in ((p3, 0.5), (p5, 0.2), (p100, 0.1))]
+        # A window cut short judges its rule only when it already meets it.
+        e = first([(None if c and not met else p, met) for c, (p, met) in zip(cut, rules)])
+        windows = " ".join(w for w, c in zip(("3g", "5g", "100y"), cut) if c) or "none"
+        if p3 is None and p5 is None and p100 is None:
+            windows = None
         judged = [c for c in (a, c1, e) if c is not None]
         overall = max(judged, key=LEVELS.index) if judged else None
-        table.append([totals[t - 1], r, d2, d1, a, c1, p3, p5, p100, e, overall])
+        names = " ".join(name for name, c in (("A", a), ("C1", c1), ("E", e)) if c is not None)
+        table.append([totals[t - 1], r, d2, d1, a, c1, p3, p5, p100, windows, e, overall,
+                      names or "none"])
     return table
 
 
 COLUMNS = ["total", "reduction", "decline_2g", "decline_1g", "category_a", "category_c1",
-           "p_extinction_3g", "p_extinction_5g", "p_extinction_100y", "category_e", "category"]
+           "p_extinction_3g", "p_extinction_5g", "p_extinction_100y", "e_windows_cut",
+           "category_e", "category", "criteria_judged"]
 
 
 def compare(label, got, want, start):
@@ -160,12 +171,12 @@ with tempfile.TemporaryDirectory() as work:
             fail("%s: generation_time_used %s, want %r" % (label, about["generation_time_used"], g))
         for level in ("VU", "EN", "CR"):
             first = next((1986 + k for k, row in enumerate(want)
-                          if row[-1] is not None and LEVELS.index(row[-1]) >= LEVELS.index(level)),
+                          if row[-2] is not None and LEVELS.index(row[-2]) >= LEVELS.index(level)),
                          None)
             got = about["first_%s_year" % level.lower()]
             if got != ("NA" if first is None else str(first)):
                 fail("%s: first_%s_year %s, want %s" % (label, level.lower(), got, first))
-        if not any(row[-1] == "CR" for row in want):
+        if not any(row[-2] == "CR" for row in want):
             fail("%s: the case never reaches CR, so it tests too little" % label)
 
     # Refusals: bad values are usage errors; a unit other than years is an error naming

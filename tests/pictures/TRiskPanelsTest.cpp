@@ -25,11 +25,12 @@ TModelResults TenReplications() {
 
 TEST(TRiskPanelsTest, TheCurveEndsALittlePastItsLastChange) {
   const TRiskPanels panels = TRiskPanels::Of(TenReplications(), 2000);
-  // The share reaches 1 at threshold 17 (the 18th of 0, 1, ... 100); five more follow.
-  ASSERT_EQ(panels.shares.size(), 23u);
-  EXPECT_EQ(panels.thresholds.back(), 22);
-  EXPECT_EQ(panels.shares[17], 1);
-  EXPECT_LT(panels.shares[16], 1);
+  // The share reaches 1 at threshold 16 (the 17th of 0, 1, ... 100), where the largest
+  // minimum lies; five more follow.
+  ASSERT_EQ(panels.shares.size(), 22u);
+  EXPECT_EQ(panels.thresholds.back(), 21);
+  EXPECT_EQ(panels.shares[16], 1);
+  EXPECT_LT(panels.shares[15], 1);
 }
 
 TEST(TRiskPanelsTest, CrossingsAreShownWhenAnyReplicationCrossesEvenAtThresholdZero) {
