@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -266,6 +267,11 @@ double TStageMatrixTools::DominantEigenvalue(const std::vector<double>& a, size_
 }
 
 std::vector<double> TStageMatrixTools::Inverse(std::vector<double> a, size_t n) {
+  return InverseWithin(std::move(a), n, 1e-12);
+}
+
+std::vector<double> TStageMatrixTools::InverseWithin(std::vector<double> a, size_t n,
+                                                     double tolerance) {
   Square m(std::move(a), n);
   std::vector<double> identity(n * n, 0);
   for (size_t i = 0; i < n; ++i) identity[i * n + i] = 1;
@@ -279,7 +285,7 @@ std::vector<double> TStageMatrixTools::Inverse(std::vector<double> a, size_t n) 
     for (size_t r = c + 1; r < n; ++r) {
       if (std::fabs(m(r, c)) > std::fabs(m(pivot, c))) pivot = r;
     }
-    if (!(std::fabs(m(pivot, c)) > 1e-12 * scale)) return {};
+    if (!(std::fabs(m(pivot, c)) > tolerance * scale)) return {};
     for (size_t j = 0; j < n; ++j) {
       std::swap(m(pivot, j), m(c, j));
       std::swap(inverse(pivot, j), inverse(c, j));
@@ -305,33 +311,156 @@ std::vector<double> TStageMatrixTools::Inverse(std::vector<double> a, size_t n) 
   return out;
 }
 
-TStageMatrixTools::Summary TStageMatrixTools::Summarise(const std::vector<double>& a, size_t n) {
-  Summary summary{DominantEigenvalue(a, n), kNaN, kNaN};
-  if (n == 0 || a.size() != n * n || std::isnan(summary.lambda)) return summary;
-  // T is A without the fecundities; I - T, inverted, is the fundamental matrix N.
-  std::vector<double> fromT(n * n);
+namespace {
+
+// The largest modulus of the eigenvalues of `a` (its spectral radius); NaN when the
+// iteration does not converge.
+double DominantModulus(const std::vector<double>& a, size_t n) {
+  double largest = 0;
+  try {
+    for (const std::complex<double>& value : TStageMatrixTools::Eigenvalues(a, n)) {
+      largest = std::max(largest, std::abs(value));
+    }
+  } catch (const std::runtime_error&) {
+    return kNaN;
+  }
+  return largest;
+}
+
+}  // namespace
+
+std::vector<bool> TStageMatrixTools::FecundityMask(const std::vector<double>& constraints,
+                                                   size_t n) {
+  std::vector<bool> mask(n * n, false);
+  if (constraints.size() >= n * n) {
+    for (size_t k = 0; k < n * n; ++k) mask[k] = constraints[k] == 0;
+  } else {
+    for (size_t j = 1; j < n; ++j) mask[j] = true;
+  }
+  return mask;
+}
+
+std::vector<double> TStageMatrixTools::Eigenvector(const std::vector<double>& a, size_t n,
+                                                   double value, bool left) {
+  if (n == 0 || a.size() != n * n || !std::isfinite(value)) return {};
+  // (A - s I)^-1 for a shift s a hair from the eigenvalue: its power iteration settles
+  // on the eigenvalue's vector at once, whatever the matrix's period.
+  const double shift = value + 1e-8 * std::max(1.0, std::fabs(value));
+  std::vector<double> m(n * n);
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {
-      const double t = i == 0 && j > 0 ? 0 : a[i * n + j];
-      fromT[i * n + j] = (i == j ? 1 : 0) - t;
+      m[i * n + j] = (left ? a[j * n + i] : a[i * n + j]) - (i == j ? shift : 0);
     }
   }
-  const std::vector<double> fundamental = Inverse(fromT, n);
-  if (!fundamental.empty()) {
-    // F N has only its first row; its dominant eigenvalue is the eigenvalue of that
-    // row's first element, the others being 0.
-    std::vector<double> product(n * n, 0);
-    for (size_t j = 0; j < n; ++j) {
-      for (size_t k = 1; k < n; ++k) product[j] += a[k] * fundamental[k * n + j];
+  // Nearly singular by design: only an exact zero pivot fails.
+  const std::vector<double> inverse = InverseWithin(m, n, 0);
+  if (inverse.empty()) return {};
+  std::vector<double> x(n, 1);
+  for (int round = 0; round < 8; ++round) {
+    std::vector<double> y(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j) y[i] += inverse[i * n + j] * x[j];
     }
-    summary.netReproductiveRate = DominantEigenvalue(product, n);
+    double largest = 0;
+    for (const double value_ : y) largest = std::max(largest, std::fabs(value_));
+    if (!(largest > 0) || !std::isfinite(largest)) return {};
+    for (size_t i = 0; i < n; ++i) x[i] = y[i] / largest;
+  }
+  double sum = 0;
+  for (const double value_ : x) sum += value_;
+  if (!(std::fabs(sum) > 0)) return {};
+  for (double& value_ : x) {
+    value_ /= sum;
+    if (std::fabs(value_) < 1e-15) value_ = 0;
+  }
+  return x;
+}
+
+TStageMatrixTools::Summary TStageMatrixTools::Summarise(const std::vector<double>& a, size_t n) {
+  return Summarise(a, n, FecundityMask({}, n));
+}
+
+TStageMatrixTools::Summary TStageMatrixTools::Summarise(const std::vector<double>& a, size_t n,
+                                                       const std::vector<bool>& fecundity) {
+  Summary summary{DominantEigenvalue(a, n), kNaN, kNaN, kNaN, kNaN, kNaN, fecundity, {}, {}};
+  if (n == 0 || a.size() != n * n || fecundity.size() != n * n || std::isnan(summary.lambda)) {
+    return summary;
+  }
+  std::vector<double> t(n * n);
+  std::vector<double> f(n * n);
+  for (size_t k = 0; k < n * n; ++k) (fecundity[k] ? f : t)[k] = a[k];
+  summary.survivalRadius = DominantModulus(t, n);
+  // R0 exists only when every individual leaves T at last: the spectral radius of T
+  // below 1, (I - T)^-1 the fundamental matrix N.
+  if (summary.survivalRadius < 1) {
+    std::vector<double> fromT(n * n);
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j) fromT[i * n + j] = (i == j ? 1 : 0) - t[i * n + j];
+    }
+    const std::vector<double> fundamental = Inverse(fromT, n);
+    if (!fundamental.empty()) {
+      std::vector<double> product(n * n, 0);
+      for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < n; ++k) {
+          if (f[i * n + k] == 0) continue;
+          for (size_t j = 0; j < n; ++j) product[i * n + j] += f[i * n + k] * fundamental[k * n + j];
+        }
+      }
+      summary.netReproductiveRate = DominantEigenvalue(product, n);
+    }
   }
   const double r0 = summary.netReproductiveRate;
   const double lambda = summary.lambda;
   if (n > 1 && r0 > 0 && lambda > 0 && lambda != 1) {
-    summary.generationTime = std::log(r0) / std::log(lambda);
+    summary.generationTimeR0 = std::log(r0) / std::log(lambda);
   }
+  summary.stableStage = Eigenvector(a, n, lambda, false);
+  std::vector<double> v = Eigenvector(a, n, lambda, true);
+  if (!v.empty() && v[0] > 0) {
+    const double first = v[0];
+    for (double& value : v) value /= first;
+  }
+  summary.reproductiveValue = v;
+  const std::vector<double>& w = summary.stableStage;
+  if (n > 1 && !w.empty() && !v.empty() && lambda > 0) {
+    double vw = 0;
+    double vfw = 0;
+    for (size_t i = 0; i < n; ++i) {
+      vw += v[i] * w[i];
+      for (size_t j = 0; j < n; ++j) vfw += v[i] * f[i * n + j] * w[j];
+    }
+    if (vfw > 0) summary.generationTime = lambda * vw / vfw;
+  }
+  // The damping ratio: lambda over the next largest modulus.
+  std::vector<double> moduli;
+  try {
+    for (const std::complex<double>& value : Eigenvalues(a, n)) moduli.push_back(std::abs(value));
+  } catch (const std::runtime_error&) {
+    moduli.clear();
+  }
+  std::sort(moduli.begin(), moduli.end(), std::greater<double>());
+  if (moduli.size() > 1 && moduli[1] > 0) summary.dampingRatio = moduli[0] / moduli[1];
   return summary;
+}
+
+void TStageMatrixTools::Sensitivities(const std::vector<double>& a, size_t n,
+                                      const Summary& summary, std::vector<double>& sensitivity,
+                                      std::vector<double>& elasticity) {
+  sensitivity.clear();
+  elasticity.clear();
+  const std::vector<double>& w = summary.stableStage;
+  const std::vector<double>& v = summary.reproductiveValue;
+  if (w.size() != n || v.size() != n || a.size() != n * n) return;
+  double vw = 0;
+  for (size_t i = 0; i < n; ++i) vw += v[i] * w[i];
+  if (!(vw != 0)) return;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      const double s = v[i] * w[j] / vw;
+      sensitivity.push_back(s);
+      elasticity.push_back(a[i * n + j] * s / summary.lambda);
+    }
+  }
 }
 
 }  // namespace ternwick

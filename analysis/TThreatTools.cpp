@@ -142,19 +142,28 @@ const char* TThreatTools::Name(TCategory category) {
 
 double TThreatTools::GenerationYears(double given, bool automatic, const TModelResults& results,
                                      double stepYears, const std::string& label,
-                                     const std::string& file) {
+                                     const std::string& file, std::string* fallBack) {
   if (!automatic) return given;
   const TDemography& d = results.demography;
   if (!d.Present() || d.stageMatrices.empty()) {
+    if (fallBack != nullptr) {
+      *fallBack = file + " has no stage matrix";
+      return 0;
+    }
     throw TArgumentError(label + " 'auto' needs a stage matrix, and " + file + " has none");
   }
-  const TStageMatrixTools::Summary summary =
-      TStageMatrixTools::Summarise(d.stageMatrices.front().values, d.stages);
+  const TStageMatrixTools::Summary summary = TStageMatrixTools::Summarise(
+      d.stageMatrices.front().values, d.stages,
+      TStageMatrixTools::FecundityMask(d.constraints, d.stages));
   if (!std::isfinite(summary.generationTime) || summary.generationTime < 0) {
-    throw TArgumentError(label + " 'auto': the first stage matrix of " + file +
-                         " has no generation time (lambda " +
-                         TNumberTools::ShortestToString(summary.lambda) + ", R0 " +
-                         TNumberTools::ShortestToString(summary.netReproductiveRate) + ")");
+    const std::string why = "the first stage matrix of " + file +
+                            " has no generation time (lambda " +
+                            TNumberTools::ShortestToString(summary.lambda) + ")";
+    if (fallBack != nullptr) {
+      *fallBack = why;
+      return 0;
+    }
+    throw TArgumentError(label + " 'auto': " + why);
   }
   return summary.generationTime * stepYears;
 }

@@ -63,12 +63,14 @@ class TThreatTools {
   static const char* Name(TCategory category);
 
   // The generation time in years that `settings` asks for from `results`: `given` when it
-  // is 0 or more, else (auto) the first stage matrix's generation time times the step's
-  // years. Throws TArgumentError naming `label` and `file` when the file has no stage
-  // matrix, or its first has no generation time.
+  // is 0 or more, else (auto) the first stage matrix's generation time (the mean age of
+  // the parents, split by the file's Constraints Matrix) times the step's years. Throws
+  // TArgumentError naming `label` and `file` when the file has no stage matrix, or its
+  // first has no generation time; with `fallBack`, returns 0 then instead and says why
+  // there.
   static double GenerationYears(double given, bool automatic, const TModelResults& results,
                                 double stepYears, const std::string& label,
-                                const std::string& file);
+                                const std::string& file, std::string* fallBack = nullptr);
 };
 
 }  // namespace ternwick

@@ -94,7 +94,15 @@ void TDemographyTables::MatrixSummaryRows(const TModelResults& results, TRowSink
   TRow cells(TTableCatalog::Of(TRangeTable::kMatrixSummary).columns);
   for (size_t m = 0; m < d.stageMatrices.size(); ++m) {
     const TDemography::Matrix& matrix = d.stageMatrices[m];
-    const TStageMatrixTools::Summary summary = TStageMatrixTools::Summarise(matrix.values, d.stages);
+    const TStageMatrixTools::Summary summary = TStageMatrixTools::Summarise(
+        matrix.values, d.stages, TStageMatrixTools::FecundityMask(d.constraints, d.stages));
+    // The elements taken as fecundities, as "(1,4) (2,1)"; the cell views the text.
+    std::string fecundities;
+    for (size_t k = 0; k < summary.fecundity.size(); ++k) {
+      if (!summary.fecundity[k]) continue;
+      fecundities += (fecundities.empty() ? "(" : " (") + std::to_string(k / d.stages + 1) + "," +
+                     std::to_string(k % d.stages + 1) + ")";
+    }
     cells.Set("matrix", TCell::Whole(static_cast<long>(m + 1)));
     cells.Set("name", TCell::Text(matrix.name));
     cells.Set("survival_multiplier", TCell::Number(matrix.survivalMultiplier));
@@ -102,6 +110,10 @@ void TDemographyTables::MatrixSummaryRows(const TModelResults& results, TRowSink
     cells.Set("lambda", TCell::Number(summary.lambda));
     cells.Set("net_reproductive_rate", TCell::Number(summary.netReproductiveRate));
     cells.Set("generation_time", TCell::Number(summary.generationTime));
+    cells.Set("generation_time_r0", TCell::Number(summary.generationTimeR0));
+    cells.Set("survival_radius", TCell::Number(summary.survivalRadius));
+    cells.Set("damping_ratio", TCell::Number(summary.dampingRatio));
+    cells.Set("fecundities", TCell::Text(fecundities));
     cells.Emit(sink);
   }
 }

@@ -211,6 +211,7 @@ void TRangeSettings::SetAooCell(double size, const std::string& label) {
 
 void TRangeSettings::SetGenerationTime(const std::string& text, const std::string& label) {
   generationLabel = label;
+  generationGiven = true;
   if (TTextTools::Lower(text) == "auto") {
     generationAuto = true;
     generationTime = 0;
@@ -221,6 +222,7 @@ void TRangeSettings::SetGenerationTime(const std::string& text, const std::strin
 
 void TRangeSettings::SetGenerationTime(double years, const std::string& label) {
   generationLabel = label;
+  generationGiven = true;
   if (!(years >= 0) || !std::isfinite(years)) {
     throw TArgumentError(label + " must be 'auto' or a number of years, 0 or more, not '" +
                          Shown(years) + "'");
@@ -1005,6 +1007,21 @@ void TRangeTables::Produce(const std::string& file, TRangeTable table,
   Rows(file, table, patches.get(), results, settings, sink, notes);
 }
 
+namespace {
+
+// Says so when the default generation time (the first stage matrix's) could not be had,
+// and the threat's windows fell back to fixed years.
+void NoteGenerationFallBack(const std::string& file, const TModelResults& results,
+                            const TRangeSettings& settings, std::ostream& notes) {
+  if (settings.generationGiven || !settings.generationAuto) return;
+  const TThreatTables::Threat threat = TThreatTables::Of(file, results, settings, false);
+  if (threat.fallBack.empty()) return;
+  notes << "Note: " << threat.fallBack << ", so the red-list windows are fixed years "
+        << "(generation time 0); " << settings.generationLabel << " sets one\n";
+}
+
+}  // namespace
+
 void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatches* patches,
                         const TModelResults& results, const TRangeSettings& settings,
                         TRowSink& sink, std::ostream& notes) {
@@ -1022,6 +1039,7 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
                              "(first_vu_year, ...) count from it");
       }
       AboutRow(file, patches, results, settings, sink);
+      NoteGenerationFallBack(file, results, settings, notes);
       break;
     case TRangeTable::kRisk:
       // A file saved before it was run gives no rows, at thresholds given too.
@@ -1063,6 +1081,7 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       break;
     case TRangeTable::kThreat:
       TThreatTables::ThreatRows(file, results, settings, sink);
+      NoteGenerationFallBack(file, results, settings, notes);
       break;
     case TRangeTable::kFinalStages:
       TRunSectionTables::FinalStageRows(patches, results, sink);

@@ -71,8 +71,11 @@ struct TRangeSettings {
   // matrix's), the share of the total that is mature, and the years of a time step (0:
   // the file's own, which must be in years). The labels name the options in messages
   // about a file (the packages set their argument names).
+  // By default the first stage matrix's, falling back to 0 (fixed years) with a note when
+  // it has none; `generationGiven` once an option or argument set it.
   double generationTime = 0;
-  bool generationAuto = false;
+  bool generationAuto = true;
+  bool generationGiven = false;
   double matureShare = 1;
   double yearsPerStep = 0;
   std::string generationLabel = "--generation-time";

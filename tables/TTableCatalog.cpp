@@ -199,8 +199,8 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
       {TRangeTable::kMatrixSummary,
        "matrix-summary",
        std::string("one row a stage matrix, as written (its multipliers not applied): lambda, "
-                   "the net reproductive rate and the generation time, as the R package "
-                   "popbio defines them.") +
+                   "the net reproductive rate and the generation times, the matrix split into "
+                   "fecundities and survivals by the file's Constraints Matrix.") +
            noRows,
        {
            Whole("matrix", U::kNone, "the stage matrix's number, from 1"),
@@ -209,18 +209,32 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
            Number("fecundity_multiplier", U::kNone, "its fecundity multiplier"),
            Number("lambda", U::kNone, "the dominant eigenvalue of the matrix"),
            Number("net_reproductive_rate", U::kNone,
-                  "R0: the dominant eigenvalue of F (I - T)^-1, F the first row from the "
-                  "second column (the fecundities), T the rest"),
+                  "R0: the dominant eigenvalue of F (I - T)^-1, the matrix split into "
+                  "fecundities F and survivals T by the file's Constraints Matrix (0 marks a "
+                  "fecundity; without one, the first row from the second column, popbio's "
+                  "default); NA when T's spectral radius is 1 or more (survival_radius), as "
+                  "R0 then does not exist"),
            Number("generation_time", U::kTimeSteps,
-                  "ln R0 / ln lambda (NA for one stage, lambda of 1, R0 of 0 or less, or "
-                  "I - T singular)"),
+                  "the mean age of the parents of the current cohort, lambda (v w) / (v F w), v "
+                  "and w the left and right eigenvectors of lambda (Bienvenu & Legendre 2015; "
+                  "the IUCN guidelines' generation length); NA for one stage or v F w of 0"),
+           Number("generation_time_r0", U::kTimeSteps,
+                  "ln R0 / ln lambda, popbio's generation time (NA for one stage, lambda of 1, "
+                  "R0 of 0 or less, or R0 NA)"),
+           Number("survival_radius", U::kNone,
+                  "the spectral radius of T, the survivals: R0 exists when it is below 1"),
+           Number("damping_ratio", U::kNone,
+                  "lambda over the next largest modulus of the eigenvalues (popbio's damping "
+                  "ratio; NA for one stage)"),
+           Text("fecundities",
+                "the elements taken as fecundities, as (row,column) separated by spaces"),
        },
        false,
        1,
        true});
   Offer(tables.back(), "--matrix-summary",
         "write one row per stage matrix instead: lambda, the net reproductive rate R0 and "
-        "the generation time",
+        "the generation times, split by the file's Constraints Matrix",
         "mp_matrix_summary", "Lambda, R0 and generation time of each stage matrix", {});
 }
 
@@ -526,7 +540,8 @@ std::vector<TTableDeclaration> Declare() {
            Number("harvest_min", U::kIndividuals, "its smallest value"),
            Number("harvest_max", U::kIndividuals, "its largest value"),
            Number("generation_time_used", U::kNone,
-                  "the generation time G, in years, of the threat columns (0: fixed horizons)"),
+                  "the generation time G, in years, of the threat columns (0: fixed horizons; "
+                  "NA without time steps in years when G is the stage matrix's)"),
            MaybeWhole("first_vu_year", U::kYear,
                       "the first year whose red-list category (the threat table) is VU or "
                       "higher; NA if none is, or without time steps in years"),

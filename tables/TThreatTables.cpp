@@ -36,9 +36,9 @@ TThreatTables::Threat TThreatTables::Of(const std::string& file, const TModelRes
     step = size;
   }
   threat.stepYears = step;
-  threat.generationYears =
-      TThreatTools::GenerationYears(settings.generationTime, settings.generationAuto, results,
-                                    step, settings.generationLabel, file);
+  threat.generationYears = TThreatTools::GenerationYears(
+      settings.generationTime, settings.generationAuto, results, step, settings.generationLabel,
+      file, settings.generationGiven ? nullptr : &threat.fallBack);
   TThreatTools::Settings classify;
   classify.stepYears = step;
   classify.generationYears = threat.generationYears;

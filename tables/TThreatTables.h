@@ -18,13 +18,16 @@ class TThreatTables {
     std::vector<TThreatTools::Year> years;  // one a time step; empty without results
     double generationYears = 0;             // the G used
     double stepYears = 0;                   // the s used; 0 when not known
+    // By default G is the first stage matrix's; when it has none, G is 0 and this says
+    // why, for a note.
+    std::string fallBack;
   };
 
   // The threat of every time step of `results`, read from `file`. A file without results
   // gives no years. With `required`, a time step unit other than years (and no
   // --years-per-step) is a TArgumentError saying so; without it, that gives no years.
-  // Throws TArgumentError for --generation-time auto on a file without a usable stage
-  // matrix.
+  // Throws TArgumentError for --generation-time auto, asked for, on a file without a
+  // usable stage matrix; by default such a file falls back to G = 0 (see fallBack).
   static Threat Of(const std::string& file, const TModelResults& results,
                    const TRangeSettings& settings, bool required);
 

@@ -31,11 +31,14 @@ ARGUMENTS = {
     "thresholds": ("NULL", "`NULL` (default): 101 thresholds, `i * M / 100` for `i` in 0 "
                            "to 100, `M` the largest maximum of the replications; or numbers, "
                            "in their order."),
-    "generation_time": ("0", "The generation time in years, which lengthens the red-list "
-                             "horizons (3 generations, ...): `0` (default) keeps them fixed "
-                             "numbers of years; `\"auto\"` takes the first stage matrix's "
-                             "generation time ([mp_matrix_summary()]) times the years of a "
-                             "time step."),
+    "generation_time": ("NULL", "The generation time in years, which lengthens the red-list "
+                                "horizons (3 generations, ...). `NULL` (default): the first "
+                                "stage matrix's generation time, the mean age of the parents "
+                                "([mp_matrix_summary()]), times the years of a time step, as "
+                                "the IUCN guidelines define generation length; `0` with a "
+                                "note where the file has none. `\"auto\"` asks for it (an "
+                                "error where there is none); `0` keeps the horizons fixed "
+                                "numbers of years; a number is the generation time."),
     "mature_share": ("1", "The share of the total population that is mature, for criterion "
                           "C1 (default 1: the total stands in for the mature individuals)."),
     "years_per_step": ("NULL", "The years of a time step. `NULL` (default): the file's own "

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "analysis/TStageMatrixTools.h"
 #include "model/TError.h"
 #include "model/TModelResults.h"
 #include "model/TMutex.h"
@@ -203,6 +204,7 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
   }
   // The stage and sd matrices, element by element.
   const size_t s = da.stages;
+  const std::vector<bool> fecundity = TStageMatrixTools::FecundityMask(da.constraints, s);
   for (int kind = 0; kind < 2; ++kind) {
     const std::vector<TDemography::Matrix>& x = kind == 0 ? da.stageMatrices : da.sdMatrices;
     const std::vector<TDemography::Matrix>& y = kind == 0 ? db.stageMatrices : db.sdMatrices;
@@ -213,8 +215,12 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
           const double lo = x[m].values[i * s + j];
           const double hi = y[m].values[i * s + j];
           if (lo == hi) continue;
+          // Stage elements share a draw by kind, as the file's Constraints Matrix splits
+          // them (a two-sex model has fecundities in rows 1 and 3).
           const std::string group = name + std::to_string(m + 1) +
-                                    (kind == 1 ? "" : i == 0 ? "_fecundity" : "_survival");
+                                    (kind == 1                 ? ""
+                                     : fecundity[i * s + j] ? "_fecundity"
+                                                              : "_survival");
           values.push_back({name + "[" + std::to_string(m + 1) + "](" + std::to_string(i + 1) +
                                 "," + std::to_string(j + 1) + ")",
                             group, lo, hi, false});

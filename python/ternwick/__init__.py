@@ -442,7 +442,7 @@ def _number(name, value, allowed):
 def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
               occupied_above=0.0, cell_size=None, unit="km", y_up=False, order="index",
               thresholds=None, aoo_cell=None, quantiles=(0.05, 0.5, 0.95), along=None,
-              generation_time=0, mature_share=1, years_per_step=None):
+              generation_time=None, mature_share=1, years_per_step=None):
     start_year = _whole("start_year", start_year, _LONG_MIN, _LONG_MAX,
                         f"a whole number from {_LONG_MIN} to {_LONG_MAX}")
     if clean is not None:
@@ -466,7 +466,8 @@ def _settings(start_year=1, proportion=0.1, axis="Y", smooth="none", clean=None,
                 "aoo_cell", aoo_cell, "None or a number above 0"),
             "quantiles": _numbers("quantiles", quantiles, "numbers above 0 and below 1"),
             "along": None if along is None else _number("along", along, "None or degrees"),
-            "generation_time": (generation_time if isinstance(generation_time, str) else _number(
+            "generation_time": (generation_time if generation_time is None
+                                or isinstance(generation_time, str) else _number(
                 "generation_time", generation_time, "'auto' or a number of years, 0 or more")),
             "mature_share": _number("mature_share", mature_share,
                                     "a number above 0 and at most 1"),
@@ -682,7 +683,7 @@ def mp_totals(path, start_year=1, threads=None, on_error="raise"):
     return _read(path, "totals", _settings(start_year=start_year), threads, on_error)
 
 
-def mp_about(path, start_year=1, generation_time=0, mature_share=1, years_per_step=None,
+def mp_about(path, start_year=1, generation_time=None, mature_share=1, years_per_step=None,
              threads=None, on_error="raise"):
     """One record about each model run.
 
@@ -866,10 +867,13 @@ _ARGUMENTS = {"start_year": ("1", None), "order": ('"index"', None),
               "thresholds": ("None", """thresholds : float or sequence of floats, optional
         The thresholds, in their order. None (default): 101 thresholds, i * M / 100 for i
         = 0 ... 100, M the largest maximum of the replications."""),
-              "generation_time": ("0", """generation_time : float or "auto", default 0
+              "generation_time": ("None", """generation_time : float or "auto", optional
         The generation time in years, which lengthens the red-list horizons (3
-        generations, ...): 0 keeps them fixed numbers of years; "auto" takes the first
-        stage matrix's generation time (mp_matrix_summary) times the years of a step."""),
+        generations, ...). None (default): the first stage matrix's generation time, the
+        mean age of the parents (mp_matrix_summary), times the years of a step, as the
+        IUCN guidelines define generation length; 0 with a note where the file has none.
+        "auto" asks for it (an error where there is none); 0 keeps the horizons fixed
+        numbers of years; a number is the generation time."""),
               "mature_share": ("1", """mature_share : float, default 1
         The share of the total population that is mature, for criterion C1 (1: the total
         stands in for the mature individuals)."""),

@@ -63,7 +63,7 @@ mp_patch_stages <- function(path, threads = NULL,
 
 #' Lambda, R0 and generation time of each stage matrix
 #'
-#' One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation time, as the R package popbio defines them. Files outside the program's layout give no rows..
+#' One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation times, the matrix split into fecundities and survivals by the file's Constraints Matrix. Files outside the program's layout give no rows..
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -81,14 +81,14 @@ mp_matrix_summary <- function(path, threads = NULL,
 #' One row a time step: the red-list criteria A (reduction), C1 (small and declining) and E (quantitative) judged on the mean total of "Pop. ALL" and the crossings of "Time to cross". The horizons are H(y, k) = ceil(min(100, max(y, k G)) / s) time steps, s the years of a step, G the generation time in years; a threshold met exactly qualifies. The total stands in for the mature individuals (times the mature share). Files without results give no rows.
 #'
 #' @inheritParams read_mp
-#' @param generation_time The generation time in years, which lengthens the red-list horizons (3 generations, ...): `0` (default) keeps them fixed numbers of years; `"auto"` takes the first stage matrix's generation time ([mp_matrix_summary()]) times the years of a time step.
+#' @param generation_time The generation time in years, which lengthens the red-list horizons (3 generations, ...). `NULL` (default): the first stage matrix's generation time, the mean age of the parents ([mp_matrix_summary()]), times the years of a time step, as the IUCN guidelines define generation length; `0` with a note where the file has none. `"auto"` asks for it (an error where there is none); `0` keeps the horizons fixed numbers of years; a number is the generation time.
 #' @param mature_share The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).
 #' @param years_per_step The years of a time step. `NULL` (default): the file's own time step (lines 36 and 37), which must be in years.
 #' @return A data frame with the columns below; with several paths, led by a
 #'   `file` column.
 #' @template columns-threat
 #' @export
-mp_threat <- function(path, start_year = 1, generation_time = 0, mature_share = 1, years_per_step = NULL, threads = NULL,
+mp_threat <- function(path, start_year = 1, generation_time = NULL, mature_share = 1, years_per_step = NULL, threads = NULL,
                        on_error = c("stop", "warn"), tibble = NULL) {
   .read(path, "threat", .settings(start_year = start_year, generation_time = generation_time, mature_share = mature_share, years_per_step = years_per_step), threads, on_error,
         tibble)

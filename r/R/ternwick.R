@@ -48,7 +48,7 @@
 .settings <- function(start_year = 1, proportion = 0.1, axis = "Y", smooth = "none",
                       clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
                       y_up = FALSE, order = "index", thresholds = NULL, aoo_cell = NULL,
-                      quantiles = c(0.05, 0.5, 0.95), along = NULL, generation_time = 0,
+                      quantiles = c(0.05, 0.5, 0.95), along = NULL, generation_time = NULL,
                       mature_share = 1, years_per_step = NULL) {
   list(start_year = start_year, proportion = proportion, axis = axis, smooth = smooth,
        clean = clean, occupied_above = occupied_above, cell_size = cell_size,
@@ -202,7 +202,7 @@ mp_totals <- function(path, start_year = 1, threads = NULL,
 #' @examples
 #' mp_about(system.file("extdata", "heathland.mp", package = "ternwick"))
 #' @export
-mp_about <- function(path, start_year = 1, generation_time = 0, mature_share = 1,
+mp_about <- function(path, start_year = 1, generation_time = NULL, mature_share = 1,
                      years_per_step = NULL, threads = NULL, on_error = c("stop", "warn"),
                      tibble = NULL) {
   .read(path, "about", .settings(start_year = start_year, generation_time = generation_time,
@@ -449,7 +449,7 @@ mp_columns <- function(table = NULL) {
 mp_picture <- function(path, start_year = 1, svg = NULL, html = NULL, title = NULL,
                        subtitle = TRUE, proportion = 0.1, axis = "Y", smooth = "none",
                        clean = NULL, occupied_above = 0, cell_size = NULL, unit = "km",
-                       y_up = FALSE, generation_time = 0, mature_share = 1,
+                       y_up = FALSE, generation_time = NULL, mature_share = 1,
                        years_per_step = NULL, overwrite = FALSE) {
   if (!isTRUE(subtitle) && !isFALSE(subtitle)) {
     stop(.condition("subtitle must be TRUE or FALSE", "argument"))
@@ -501,7 +501,7 @@ mp_netcdf <- function(path, out, start_year = 1, thresholds = NULL, threads = NU
                       proportion = 0.1, axis = "Y", smooth = "none", clean = NULL,
                       occupied_above = 0, cell_size = NULL, unit = "km", y_up = FALSE,
                       aoo_cell = NULL, quantiles = c(0.05, 0.5, 0.95), along = NULL,
-                      order = "index", generation_time = 0, mature_share = 1,
+                      order = "index", generation_time = NULL, mature_share = 1,
                       years_per_step = NULL, overwrite = FALSE) {
   .flag(overwrite, "overwrite")
   if (!mp_has_netcdf()) {

@@ -34,7 +34,7 @@
 #'   \item{`harvest_sd`}{number, individuals: its standard deviation}
 #'   \item{`harvest_min`}{number, individuals: its smallest value}
 #'   \item{`harvest_max`}{number, individuals: its largest value}
-#'   \item{`generation_time_used`}{number: the generation time G, in years, of the threat columns (0: fixed horizons)}
+#'   \item{`generation_time_used`}{number: the generation time G, in years, of the threat columns (0: fixed horizons; NA without time steps in years when G is the stage matrix's)}
 #'   \item{`first_vu_year`}{whole, year: the first year whose red-list category (the threat table) is VU or higher; NA if none is, or without time steps in years}
 #'   \item{`first_en_year`}{whole, year: the first year whose category is EN or CR}
 #'   \item{`first_cr_year`}{whole, year: the first year whose category is CR}

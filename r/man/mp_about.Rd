@@ -7,7 +7,7 @@
 mp_about(
   path,
   start_year = 1,
-  generation_time = 0,
+  generation_time = NULL,
   mature_share = 1,
   years_per_step = NULL,
   threads = NULL,
@@ -21,7 +21,7 @@ result gains a leading \code{file} column (the path as given).}
 
 \item{start_year}{The year of the first population of every file.}
 
-\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...): \code{0} (default) keeps them fixed numbers of years; \code{"auto"} takes the first stage matrix's generation time (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}) times the years of a time step.}
+\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...). \code{NULL} (default): the first stage matrix's generation time, the mean age of the parents (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}), times the years of a time step, as the IUCN guidelines define generation length; \code{0} with a note where the file has none. \code{"auto"} asks for it (an error where there is none); \code{0} keeps the horizons fixed numbers of years; a number is the generation time.}
 
 \item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
 
@@ -85,7 +85,7 @@ The columns of the \code{about} table, as \code{\link[=mp_columns]{mp_columns()}
 \item{\code{harvest_sd}}{number, individuals: its standard deviation}
 \item{\code{harvest_min}}{number, individuals: its smallest value}
 \item{\code{harvest_max}}{number, individuals: its largest value}
-\item{\code{generation_time_used}}{number: the generation time G, in years, of the threat columns (0: fixed horizons)}
+\item{\code{generation_time_used}}{number: the generation time G, in years, of the threat columns (0: fixed horizons; NA without time steps in years when G is the stage matrix's)}
 \item{\code{first_vu_year}}{whole, year: the first year whose red-list category (the threat table) is VU or higher; NA if none is, or without time steps in years}
 \item{\code{first_en_year}}{whole, year: the first year whose category is EN or CR}
 \item{\code{first_cr_year}}{whole, year: the first year whose category is CR}

@@ -32,7 +32,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation time, as the R package popbio defines them. Files outside the program's layout give no rows..
+One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation times, the matrix split into fecundities and survivals by the file's Constraints Matrix. Files outside the program's layout give no rows..
 }
 \section{Columns}{
 
@@ -43,8 +43,12 @@ The columns of the \code{matrix-summary} table, as \code{\link[=mp_columns]{mp_c
 \item{\code{survival_multiplier}}{number: its survival multiplier}
 \item{\code{fecundity_multiplier}}{number: its fecundity multiplier}
 \item{\code{lambda}}{number: the dominant eigenvalue of the matrix}
-\item{\code{net_reproductive_rate}}{number: R0: the dominant eigenvalue of F (I - T)^-1, F the first row from the second column (the fecundities), T the rest}
-\item{\code{generation_time}}{number, time steps: ln R0 / ln lambda (NA for one stage, lambda of 1, R0 of 0 or less, or I - T singular)}
+\item{\code{net_reproductive_rate}}{number: R0: the dominant eigenvalue of F (I - T)^-1, the matrix split into fecundities F and survivals T by the file's Constraints Matrix (0 marks a fecundity; without one, the first row from the second column, popbio's default); NA when T's spectral radius is 1 or more (survival_radius), as R0 then does not exist}
+\item{\code{generation_time}}{number, time steps: the mean age of the parents of the current cohort, lambda (v w) / (v F w), v and w the left and right eigenvectors of lambda (Bienvenu & Legendre 2015; the IUCN guidelines' generation length); NA for one stage or v F w of 0}
+\item{\code{generation_time_r0}}{number, time steps: ln R0 / ln lambda, popbio's generation time (NA for one stage, lambda of 1, R0 of 0 or less, or R0 NA)}
+\item{\code{survival_radius}}{number: the spectral radius of T, the survivals: R0 exists when it is below 1}
+\item{\code{damping_ratio}}{number: lambda over the next largest modulus of the eigenvalues (popbio's damping ratio; NA for one stage)}
+\item{\code{fecundities}}{text: the elements taken as fecundities, as (row,column) separated by spaces}
 }
 }
 

@@ -22,7 +22,7 @@ mp_netcdf(
   quantiles = c(0.05, 0.5, 0.95),
   along = NULL,
   order = "index",
-  generation_time = 0,
+  generation_time = NULL,
   mature_share = 1,
   years_per_step = NULL,
   overwrite = FALSE
@@ -74,7 +74,7 @@ above 0 and below 1.}
 
 \item{order}{\code{"index"} (default) or \code{"name"}: the order of the \code{patch} dimension.}
 
-\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...): \code{0} (default) keeps them fixed numbers of years; \code{"auto"} takes the first stage matrix's generation time (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}) times the years of a time step.}
+\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...). \code{NULL} (default): the first stage matrix's generation time, the mean age of the parents (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}), times the years of a time step, as the IUCN guidelines define generation length; \code{0} with a note where the file has none. \code{"auto"} asks for it (an error where there is none); \code{0} keeps the horizons fixed numbers of years; a number is the generation time.}
 
 \item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
 

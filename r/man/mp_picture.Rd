@@ -19,7 +19,7 @@ mp_picture(
   cell_size = NULL,
   unit = "km",
   y_up = FALSE,
-  generation_time = 0,
+  generation_time = NULL,
   mature_share = 1,
   years_per_step = NULL,
   overwrite = FALSE
@@ -58,7 +58,7 @@ coordinate is scaled by it, and areas by its square.}
 
 \item{y_up}{\code{TRUE} when y grows upward on the map; bearings follow it.}
 
-\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...): \code{0} (default) keeps them fixed numbers of years; \code{"auto"} takes the first stage matrix's generation time (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}) times the years of a time step.}
+\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...). \code{NULL} (default): the first stage matrix's generation time, the mean age of the parents (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}), times the years of a time step, as the IUCN guidelines define generation length; \code{0} with a note where the file has none. \code{"auto"} asks for it (an error where there is none); \code{0} keeps the horizons fixed numbers of years; a number is the generation time.}
 
 \item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
 

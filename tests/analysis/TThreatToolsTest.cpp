@@ -188,9 +188,13 @@ TEST(TThreatToolsTest, AutomaticGenerationTimeIsTheFirstStageMatrixsInYears) {
   const double steps = TStageMatrixTools::Summarise({0, 2, 0.5, 0.5}, 2).generationTime;
   ASSERT_TRUE(std::isfinite(steps));
   EXPECT_DOUBLE_EQ(TThreatTools::GenerationYears(0, true, results, 2, "g", "f.mp"), 2 * steps);
-  // A matrix whose lambda is 1 has no generation time.
-  results.demography.stageMatrices[0].values = {0, 1, 0.5, 0.5};
+  // A matrix without a fecundity has no generation time: asked for, it is an error; by
+  // default, G falls back to 0 and says why.
+  results.demography.stageMatrices[0].values = {0, 0, 0.5, 0.5};
   EXPECT_THROW(TThreatTools::GenerationYears(0, true, results, 2, "g", "f.mp"), TArgumentError);
+  std::string why;
+  EXPECT_EQ(TThreatTools::GenerationYears(0, true, results, 2, "g", "f.mp", &why), 0);
+  EXPECT_EQ(why, "the first stage matrix of f.mp has no generation time (lambda 0.5)");
 }
 
 }  // namespace

@@ -363,14 +363,14 @@ TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
                                   "160.99999999999997, \"metapopulation_change\": "
                                   "0.8588235294117647, \"growth_rate\": 1.0070710698545517, "
                                   "\"harvest_mean\": 0, \"harvest_sd\": 0, \"harvest_min\": 0, "
-                                  "\"harvest_max\": 0, \"generation_time_used\": 0, \"first_vu_year\": null, \"first_en_year\": null, \"first_cr_year\": null}\n"));
+                                  "\"harvest_max\": 0, \"generation_time_used\": null, \"first_vu_year\": null, \"first_en_year\": null, \"first_cr_year\": null}\n"));
   EXPECT_EQ(json.out.front(), '{');
   // A hand-written file has only what it writes; the rest is NA.
   const Outcome tiny = Range({"--about", TinyFile(), "2000"});
   EXPECT_THAT(
       tiny.out,
       HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
-                "NA,0.31622776601683794,NA,NA,NA,NA,0,NA,NA,NA\n"));
+                "NA,0.31622776601683794,NA,NA,NA,NA,NA,NA,NA,NA\n"));
   EXPECT_EQ(Range({"--totals", TinyFile(), "2000"}).out,
             "year,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
             "2000,100,NA,NA,NA,NA,NA,NA,NA\n2001,20,NA,NA,NA,NA,NA,NA,NA\n"

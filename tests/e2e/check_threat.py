@@ -134,13 +134,16 @@ for t in range(1, 40):
 FALLING_TEXT = ",".join("%.1f" % v for v in FALLING)
 CASES = [
     # label, generator options, tool options, (step years, G or "auto", mature share)
-    ("yearly steps, G = 0", ["--step-years", "1", "--step", "5"], [], (1, 0, 1)),
+    ("yearly steps, G = 0", ["--step-years", "1", "--step", "5"], ["--generation-time", "0"],
+     (1, 0, 1)),
+    # By default, G is the first stage matrix's mean age of the parents.
+    ("yearly steps, G by default", ["--step-years", "1", "--step", "5"], [], (1, "auto", 1)),
     ("steps of 2 years, G = 1.5", ["--step-years", "2", "--step", "3"],
      ["--generation-time", "1.5"], (2, 1.5, 1)),
     ("steps of 2 years, G = auto", ["--step-years", "2", "--step", "4"],
      ["--generation-time", "auto"], (2, "auto", 1)),
     ("a tenth mature, --years-per-step 5", ["--step-years", "1", "--step", "2"],
-     ["--mature-share", "0.1", "--years-per-step", "5"], (5, 0, 0.1)),
+     ["--mature-share", "0.1", "--years-per-step", "5", "--generation-time", "0"], (5, 0, 0.1)),
 ]
 
 with tempfile.TemporaryDirectory() as work:

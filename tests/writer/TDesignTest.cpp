@@ -93,16 +93,23 @@ TEST_F(TDesignFilesTest, ValuesGroupsRoundingAndPairedDraws) {
   }
   EXPECT_THAT(kept, ::testing::Contains(HasSubstr("k_change[2] differs")));
   // Draws given: u = 0.5 puts K of patch 1 (1 to 600) at 300.5, rounded half to even to
-  // 300, and K of patch 2 (2 to 40) at 21; replications (40 to 50) at 45.
+  // 300, and K of patch 2 (2 to 40) at 21; replications (40 to 50) at 45. A draw that
+  // puts K of patch 1 at 300.7 rounds it to 301, not down.
   TDesign::Table draws{{"u_replications", "u_rmax", "u_carrying_capacity",
                         "u_stage_matrix1_fecundity", "u_stage_matrix1_survival"},
-                       {{"0.5", "0.5", "0.5", "0", "0.999"}}};
+                       {{"0.5", "0.5", "0.5", "0", "0.999"},
+                        {"0.5", "0.5", "0.5003338898163606", "0", "0.999"}}};
   const TDesign::Table half = TDesign::Make(Path("low.mp"), Path("high.mp"), 0, 3, &draws, kept);
-  ASSERT_EQ(half.rows.size(), 1u);
+  ASSERT_EQ(half.rows.size(), 2u);
   EXPECT_EQ(Column(half, "carrying_capacity[1]", 0), "300");
   EXPECT_EQ(Column(half, "carrying_capacity[2]", 0), "21");
   EXPECT_EQ(Column(half, "replications", 0), "45");
-  EXPECT_EQ(Column(half, "stage_matrix[1](1,2)", 0), "0.25");
+  EXPECT_EQ(Column(half, "carrying_capacity[1]", 1), "301");
+  // The elements share draws as the file's Constraints Matrix splits them: this model
+  // marks its row 1 survivals and its row 2 fecundities, so (1,2), 0.25 to 0.3205, moves
+  // with u_stage_matrix1_survival and (2,1), 0.25 to its high, with the fecundities (u 0).
+  EXPECT_EQ(Column(half, "stage_matrix[1](1,2)", 0), "0.32042950000000003");
+  EXPECT_EQ(Column(half, "stage_matrix[1](2,1)", 0), "0.25");
   // A second design reuses the first one's draws: paired sample by sample.
   const TDesign::Table paired = TDesign::Make(Path("low.mp"), Path("high.mp"), 0, 99, &table, kept);
   for (size_t k = 0; k < 8; ++k) EXPECT_EQ(Column(paired, "u_rmax", k), Column(table, "u_rmax", k));
