@@ -88,6 +88,54 @@ void TDemographyTables::PatchStageRows(const TPatches* patches, const TModelResu
   }
 }
 
+void TDemographyTables::StableStageRows(const TModelResults& results, TRowSink& sink) {
+  const TDemography& d = results.demography;
+  if (!d.Present()) return;
+  TRow cells(TTableCatalog::Of(TRangeTable::kStableStages).columns);
+  for (size_t m = 0; m < d.stageMatrices.size(); ++m) {
+    const TStageMatrixTools::Summary summary = TStageMatrixTools::Summarise(
+        d.stageMatrices[m].values, d.stages,
+        TStageMatrixTools::FecundityMask(d.constraints, d.stages));
+    for (size_t k = 0; k < d.stages; ++k) {
+      cells.Set("matrix", TCell::Whole(static_cast<long>(m + 1)));
+      cells.Set("stage", TCell::Whole(static_cast<long>(k + 1)));
+      cells.Set("stable_stage", k < summary.stableStage.size()
+                                    ? TCell::Number(summary.stableStage[k])
+                                    : TCell::Missing());
+      cells.Set("reproductive_value", k < summary.reproductiveValue.size()
+                                          ? TCell::Number(summary.reproductiveValue[k])
+                                          : TCell::Missing());
+      cells.Emit(sink);
+    }
+  }
+}
+
+void TDemographyTables::ElasticityRows(const TModelResults& results, TRowSink& sink) {
+  const TDemography& d = results.demography;
+  if (!d.Present()) return;
+  TRow cells(TTableCatalog::Of(TRangeTable::kElasticities).columns);
+  const size_t n = d.stages;
+  for (size_t m = 0; m < d.stageMatrices.size(); ++m) {
+    const std::vector<double>& a = d.stageMatrices[m].values;
+    const TStageMatrixTools::Summary summary =
+        TStageMatrixTools::Summarise(a, n, TStageMatrixTools::FecundityMask(d.constraints, n));
+    std::vector<double> sensitivity, elasticity;
+    TStageMatrixTools::Sensitivities(a, n, summary, sensitivity, elasticity);
+    for (size_t k = 0; k < n * n && k < a.size(); ++k) {
+      cells.Set("matrix", TCell::Whole(static_cast<long>(m + 1)));
+      cells.Set("row", TCell::Whole(static_cast<long>(k / n + 1)));
+      cells.Set("column", TCell::Whole(static_cast<long>(k % n + 1)));
+      cells.Set("value", TCell::Number(a[k]));
+      cells.Set("fecundity", TCell::Logical(summary.fecundity[k]));
+      cells.Set("sensitivity", k < sensitivity.size() ? TCell::Number(sensitivity[k])
+                                                      : TCell::Missing());
+      cells.Set("elasticity", k < elasticity.size() ? TCell::Number(elasticity[k])
+                                                    : TCell::Missing());
+      cells.Emit(sink);
+    }
+  }
+}
+
 void TDemographyTables::MatrixSummaryRows(const TModelResults& results, TRowSink& sink) {
   const TDemography& d = results.demography;
   if (!d.Present()) return;

@@ -19,6 +19,13 @@ class TDemographyTables {
   static void PatchStageRows(const TPatches* patches, const TModelResults& results,
                              TRowSink& sink);
   // One row a stage matrix: its lambda, R0 and generation time.
+  // One row a stage matrix and stage: w and v of the matrix as written.
+  static void StableStageRows(const TModelResults& results, TRowSink& sink);
+
+  // One row a stage matrix element: its value, whether it is a fecundity, and lambda's
+  // sensitivity and elasticity to it.
+  static void ElasticityRows(const TModelResults& results, TRowSink& sink);
+
   static void MatrixSummaryRows(const TModelResults& results, TRowSink& sink);
 };
 

@@ -353,6 +353,8 @@ bool TRangeTables::NeedsResults(TRangeTable table) {
     case TRangeTable::kStages:
     case TRangeTable::kPatchStages:
     case TRangeTable::kMatrixSummary:
+    case TRangeTable::kStableStages:
+    case TRangeTable::kElasticities:
     case TRangeTable::kStatus:
       return false;
     default:
@@ -1075,6 +1077,12 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       break;
     case TRangeTable::kMatrixSummary:
       TDemographyTables::MatrixSummaryRows(results, sink);
+      break;
+    case TRangeTable::kStableStages:
+      TDemographyTables::StableStageRows(results, sink);
+      break;
+    case TRangeTable::kElasticities:
+      TDemographyTables::ElasticityRows(results, sink);
       break;
     case TRangeTable::kStatus:
       StatusRow(results, sink);

@@ -236,6 +236,58 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
         "write one row per stage matrix instead: lambda, the net reproductive rate R0 and "
         "the generation times, split by the file's Constraints Matrix",
         "mp_matrix_summary", "Lambda, R0 and generation time of each stage matrix", {});
+  tables.push_back(
+      {TRangeTable::kStableStages,
+       "stable-stages",
+       std::string("one row a stage matrix and stage: the stable stage distribution and the "
+                   "reproductive values of the matrix as written, as popbio gives them.") +
+           noRows,
+       {
+           Whole("matrix", U::kNone, "the stage matrix's number, from 1"),
+           Whole("stage", U::kNone, "the stage's number, from 1"),
+           Number("stable_stage", U::kShare,
+                  "the stage's share of the stable stage distribution w, the right "
+                  "eigenvector of lambda scaled to sum to 1"),
+           Number("reproductive_value", U::kNone,
+                  "the stage's reproductive value v, the left eigenvector of lambda scaled so "
+                  "that the first stage's is 1"),
+       },
+       false,
+       2,
+       true});
+  Offer(tables.back(), "--stable-stages",
+        "write one row per stage matrix and stage instead: the stable stage distribution "
+        "and the reproductive values",
+        "mp_stable_stages", "The stable stage distribution and reproductive values", {});
+  tables.push_back(
+      {TRangeTable::kElasticities,
+       "elasticities",
+       std::string("one row an element of each stage matrix as written: the sensitivity "
+                   "and the elasticity of lambda to it (Caswell 2001, as popbio gives them), "
+                   "and whether the file's Constraints Matrix takes it as a fecundity.") +
+           noRows,
+       {
+           Whole("matrix", U::kNone, "the stage matrix's number, from 1"),
+           Whole("row", U::kNone, "the row, from 1: the stage contributed to"),
+           Whole("column", U::kNone, "the column, from 1: the stage that contributes"),
+           Number("value", U::kNone, "the element as written"),
+           Logical("fecundity", "whether the element is a fecundity (0 in the file's "
+                                "Constraints Matrix; without one, the first row from the "
+                                "second column)"),
+           Number("sensitivity", U::kNone,
+                  "d lambda / d a_ij = v_i w_j / (v . w), v and w the left and right "
+                  "eigenvectors of lambda"),
+           Number("elasticity", U::kShare,
+                  "a_ij / lambda times the sensitivity: the share of lambda the element "
+                  "carries (they sum to 1)"),
+       },
+       false,
+       3,
+       true});
+  Offer(tables.back(), "--elasticities",
+        "write one row per stage matrix element instead: the sensitivity and elasticity of "
+        "lambda to it",
+        "mp_elasticities", "The sensitivities and elasticities of lambda", {});
 }
 
 // The red-list threat of every time step.

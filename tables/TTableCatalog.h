@@ -31,6 +31,8 @@ enum class TRangeTable {
   kFinalStages,      // one row a patch and stage: its abundance at the last time step
   kHarvest,          // the run's total harvest, then one row a yearly line of "Harvest"
   kStageAbundances,  // one row a patch, year and stage of "Average stage abundances"
+  kStableStages,     // one row a stage matrix and stage: stable stage and reproductive value
+  kElasticities,     // one row a stage matrix element: its sensitivity and elasticity
 #ifdef TERNWICK_TOY_TABLE
   kToy,  // a test build's table (tests/toy): proves that a new table reaches every face
 #endif

@@ -76,6 +76,36 @@ mp_matrix_summary <- function(path, threads = NULL,
         tibble)
 }
 
+#' The stable stage distribution and reproductive values
+#'
+#' One row a stage matrix and stage: the stable stage distribution and the reproductive values of the matrix as written, as popbio gives them. Files outside the program's layout give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-stable-stages
+#' @export
+mp_stable_stages <- function(path, threads = NULL,
+                              on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "stable-stages", .settings(), threads, on_error,
+        tibble)
+}
+
+#' The sensitivities and elasticities of lambda
+#'
+#' One row an element of each stage matrix as written: the sensitivity and the elasticity of lambda to it (Caswell 2001, as popbio gives them), and whether the file's Constraints Matrix takes it as a fecundity. Files outside the program's layout give no rows..
+#'
+#' @inheritParams read_mp
+#' @return A data frame with the columns below; with several paths, led by a
+#'   `file` column.
+#' @template columns-elasticities
+#' @export
+mp_elasticities <- function(path, threads = NULL,
+                             on_error = c("stop", "warn"), tibble = NULL) {
+  .read(path, "elasticities", .settings(), threads, on_error,
+        tibble)
+}
+
 #' Red-list threat year by year: criteria A, C1 and E
 #'
 #' One row a time step: the red-list criteria A (reduction), C1 (small and declining) and E (quantitative) judged on the mean total of "Pop. ALL" and the crossings of "Time to cross". The horizons are H(y, k) = ceil(min(100, max(y, k G)) / s) time steps, s the years of a step, G the generation time in years; a threshold met exactly qualifies. The total stands in for the mature individuals (times the mature share). Files without results give no rows.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "TestModels.h"
@@ -282,6 +283,36 @@ TEST(TernwickRangeAppTest, AFileWithoutResultsFollowsOneRule) {
     const size_t notes = run.err.find("holds no simulation results") == std::string::npos ? 0 : 1;
     EXPECT_EQ(notes, c.note ? 1u : 0u) << run.err;
   }
+}
+
+// The elasticities of each stage matrix sum to 1, and so do its stable stage shares;
+// the fecundities are those the file's Constraints Matrix marks.
+TEST(TernwickRangeAppTest, ElasticitiesAndStableStagesOfEachMatrix) {
+  const std::string run = std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp";
+  auto sums = [](const std::string& csv, size_t keyColumn, size_t valueColumn) {
+    std::map<std::string, double> sum;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+      std::vector<std::string> cells;
+      std::istringstream fields(line);
+      for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+      sum[cells[keyColumn]] += std::stod(cells[valueColumn]);
+    }
+    return sum;
+  };
+  const Outcome elasticities = Range({"--elasticities", run});
+  ASSERT_EQ(elasticities.status, 0) << elasticities.err;
+  const auto byMatrix = sums(elasticities.out, 0, 6);
+  ASSERT_EQ(byMatrix.size(), 2u);
+  for (const auto& matrix : byMatrix) EXPECT_NEAR(matrix.second, 1, 1e-12) << matrix.first;
+  // Row 2 is the fecundity row of this model's constraints.
+  EXPECT_THAT(elasticities.out, HasSubstr("\n1,2,1,"));
+  EXPECT_THAT(Range({"--matrix-summary", run}).out, HasSubstr(",\"(2,1) (2,2)\"\n"));
+  const Outcome stable = Range({"--stable-stages", run});
+  ASSERT_EQ(stable.status, 0) << stable.err;
+  for (const auto& matrix : sums(stable.out, 0, 2)) EXPECT_NEAR(matrix.second, 1, 1e-12);
 }
 
 // A run cut short keeps its inputs: the tables of inputs read them and say the results
