@@ -257,6 +257,22 @@ struct Check {
   double number;
 };
 
+// A patch whose stage abundances were scaled to a new initial abundance: they must sum
+// to it on read-back (exactly when they are whole numbers).
+struct StageCheck {
+  size_t patch;
+  double total;
+  bool whole;
+};
+
+// What the edits did beside their own values: the read-back checks of scaled stages, and
+// the notes for the user.
+struct Done {
+  std::vector<Check> checks;
+  std::vector<StageCheck> stages;
+  std::vector<std::string> notes;
+};
+
 // The new text of a value now written as `current`, by `edit`; empty when the value
 // stays as it is. Throws TArgumentError for a value the edit may not set.
 std::string NewValue(const TModelEdit& edit, std::string_view current, double& number) {
@@ -380,9 +396,89 @@ size_t MatrixRowLine(const TModelEdit& edit, const Places& at) {
   return stage ? marker + 1 + m * (4 + s) + 4 + r : marker + 1 + m * (1 + s) + 1 + r;
 }
 
+// The line of patch p's initial abundance by stage (from 0): the patches' lines stand
+// right before the stages' five lines each, which end at "(pop mgmnt)". kNone when the
+// file has no stage block.
+size_t StageLineOf(const Places& at, size_t p) {
+  const size_t patches = at.migration - kFirstPatchLine;
+  if (at.stageMarker == kNone || at.management == kNone || at.stages == 0 ||
+      at.management < 5 * at.stages + patches) {
+    return kNone;
+  }
+  return at.management - 5 * at.stages - patches + p;
+}
+
+// Scales patch p's stage abundances to `total`, keeping their shares: whole numbers stay
+// whole (the largest remainders take the rounding), others are scaled as they are.
+// Throws TArgumentError when the stages all hold 0 and the total does not.
+void ScaleStages(const TModelEdit& edit, Lines& lines, const Places& at, size_t p, double total,
+                 Done& done) {
+  const size_t line = StageLineOf(at, p);
+  if (line == kNone) return;
+  std::string& text = lines.Edit(line);
+  std::vector<double> values;
+  std::vector<std::pair<size_t, size_t>> spans;
+  bool whole = true;
+  for (size_t k = 0; k < at.stages; ++k) {
+    size_t begin = 0;
+    size_t end = 0;
+    if (!WordSpan(text, k, begin, end)) {
+      throw TFormatError("Line " + std::to_string(line + 1) + " holds fewer than the " +
+                         std::to_string(at.stages) + " stage abundances of patch " +
+                         std::to_string(p + 1),
+                         "");
+    }
+    const std::string_view word = std::string_view(text).substr(begin, end - begin);
+    const double value = TPatchLine::Number(word);
+    if (!std::isfinite(value) || value < 0) {
+      throw TFormatError("Line " + std::to_string(line + 1) + " holds \"" + std::string(word) +
+                             "\" where a stage abundance of patch " + std::to_string(p + 1) +
+                             " belongs",
+                         "");
+    }
+    whole = whole && std::floor(value) == value;
+    values.push_back(value);
+    spans.emplace_back(begin, end);
+  }
+  double sum = 0;
+  for (const double value : values) sum += value;
+  if (sum == total) return;
+  if (sum == 0) {
+    throw TArgumentError("Edit '" + edit.text + "': the stages of patch " +
+                         std::to_string(p + 1) + " all hold 0 (line " +
+                         std::to_string(line + 1) +
+                         "), so its new initial abundance cannot be shared among them");
+  }
+  std::vector<double> scaled(values.size());
+  for (size_t k = 0; k < values.size(); ++k) scaled[k] = values[k] * total / sum;
+  if (whole) {
+    // Largest remainders: the floors, then one more to the stages that lost the most.
+    std::vector<size_t> order(values.size());
+    double given = 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+      order[k] = k;
+      const double exact = scaled[k];
+      scaled[k] = std::floor(exact);
+      given += scaled[k];
+    }
+    std::vector<double> remainder(values.size());
+    for (size_t k = 0; k < values.size(); ++k) remainder[k] = values[k] * total / sum - scaled[k];
+    std::stable_sort(order.begin(), order.end(),
+                     [&remainder](size_t a, size_t b) { return remainder[a] > remainder[b]; });
+    for (size_t k = 0; given < total && k < order.size(); ++k, given += 1) scaled[order[k]] += 1;
+  }
+  for (size_t k = values.size(); k-- > 0;) {
+    Replace(text, spans[k].first, spans[k].second, TModelEditor::PlainDecimal(scaled[k]));
+  }
+  done.stages.push_back({p, total, whole});
+  done.notes.push_back("the stage abundances of patch " + std::to_string(p + 1) + " (line " +
+                       std::to_string(line + 1) + ") were scaled to its new initial abundance, " +
+                       TNumberTools::ShortestToString(total) + ", keeping their shares");
+}
+
 // Applies one edit to `lines`, adding what the read-back checks.
-void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at,
-              std::vector<Check>& checks) {
+void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done) {
+  std::vector<Check>& checks = done.checks;
   double number = 0;
   auto word = [&](size_t line) {
     std::string& text = lines.Edit(line);
@@ -440,6 +536,8 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at,
             NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
         if (!value.empty()) Replace(text, begin, end, value);
         checks.push_back({&edit, p, edit.value, number});
+        // A patch's initial abundance is the sum of its stages': they follow it.
+        if (edit.field == 3 && !value.empty()) ScaleStages(edit, lines, at, p, number, done);
       }
       return;
     }
@@ -448,11 +546,12 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at,
 
 // The edited bytes of `model` into `out`, and what the read-back checks into `checks`.
 void ApplyAll(const std::string& model, const std::string& source,
-              const std::vector<TModelEdit>& edits, bool stripResults, std::vector<Check>& checks,
+              const std::vector<TModelEdit>& edits, bool stripResults, Done& done,
               std::string& out) {
   Lines lines(model);
   const Places at = Find(lines, source);
-  for (const TModelEdit& edit : edits) ApplyOne(edit, lines, at, checks);
+  for (const TModelEdit& edit : edits) ApplyOne(edit, lines, at, done);
+  const std::vector<Check>& checks = done.checks;
   const bool strip = (stripResults || !edits.empty()) && at.results != kNone;
   const size_t cut = strip ? at.results : kNone;
   const size_t resume = strip ? (at.endLine != kNone && at.endLine > at.results ? at.endLine
@@ -538,9 +637,9 @@ bool ReadsBack(const Check& check, const TModelResults& results) {
 
 std::string TModelEditor::Apply(const std::string& model, const std::string& source,
                                 const std::vector<TModelEdit>& edits, bool stripResults) {
-  std::vector<Check> checks;
+  Done done;
   std::string out;
-  ApplyAll(model, source, edits, stripResults, checks, out);
+  ApplyAll(model, source, edits, stripResults, done, out);
   return out;
 }
 
@@ -603,9 +702,10 @@ void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPa
   std::vector<std::string> inputs = options.inputs;
   inputs.push_back(modelPath);
   TAtomicFile::Guard(outPath, outPath, inputs, options.overwrite);
-  std::vector<Check> checks;
+  Done done;
   std::string edited;
-  ApplyAll(bytes, modelPath, edits, options.stripResults, checks, edited);
+  ApplyAll(bytes, modelPath, edits, options.stripResults, done, edited);
+  const std::vector<Check>& checks = done.checks;
   if (options.beforeReadBack) options.beforeReadBack(edited);
 
   // The read-back: the written file reads without fault and holds every value as asked,
@@ -628,11 +728,32 @@ void TModelEditor::EditRead(const std::string& bytes, const std::string& modelPa
                            outPath);
       }
     }
+    // The scaled stages sum to their patch's new initial abundance.
+    const size_t stages = back.demography.stages;
+    for (const StageCheck& stage : done.stages) {
+      double sum = 0;
+      for (size_t k = 0; k < stages; ++k) {
+        const size_t at = stage.patch * stages + k;
+        if (at < back.demography.initialAbundance.size()) {
+          sum += back.demography.initialAbundance[at];
+        }
+      }
+      const double off = std::fabs(sum - stage.total);
+      if (stage.whole ? off != 0 : off > 1e-9 * std::max(1.0, stage.total)) {
+        throw TFormatError("The stage abundances of patch " + std::to_string(stage.patch + 1) +
+                               " do not read back as summing to its initial abundance, so "
+                               "nothing was written",
+                           outPath);
+      }
+    }
     if (options.interrupted && options.interrupted()) {
       throw TCancelledError("The edit was interrupted before " + outPath +
                             " was written: nothing was written");
     }
   });
+  if (options.note) {
+    for (const std::string& note : done.notes) options.note(note);
+  }
 }
 
 }  // namespace ternwick

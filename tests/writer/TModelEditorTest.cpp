@@ -230,6 +230,33 @@ TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
   EXPECT_EQ(Files(), before);
 }
 
+// A patch's initial abundance is the sum of its stages': an edit of it scales them,
+// keeping their shares in whole numbers, and says so; stages of 0 cannot take a total.
+TEST_F(TModelEditorTest, AnInitialAbundanceCarriesItsStages) {
+  TModelEditor::Options options;
+  std::vector<std::string> notes;
+  options.note = [&notes](const std::string& note) { notes.push_back(note); };
+  // Patch 1's stages hold 38 and 21: 101 splits as 65.05 and 35.95, rounded so that the
+  // sum stays 101 (65 and 36).
+  TModelEditor::Edit(Source("examples/marsh-run.mp"), Path("out.mp"), {"initial_abundance[1]=101"},
+                     options);
+  TModelResults read;
+  std::unique_ptr<TPatches>(TMPParser::LoadMP(Path("out.mp"), 1, &read));
+  EXPECT_EQ(read.demography.initialAbundance[0], 65);
+  EXPECT_EQ(read.demography.initialAbundance[1], 36);
+  EXPECT_EQ(read.demography.initialAbundance[2], 1);  // patch 2 as it was
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_THAT(notes[0], HasSubstr("the stage abundances of patch 1 (line 125) were scaled"));
+  std::string zero = Bytes(Source("examples/marsh-run.mp"));
+  const std::string stages = "\n38.000000 21.000000 ";
+  const size_t line = zero.find(stages);
+  ASSERT_NE(line, std::string::npos);
+  zero.replace(line, stages.size(), "\n0.000000 0.000000 ");
+  EXPECT_THAT([&] { TModelEditor::Apply(zero, "zero.mp", {TModelEdit::Parse("initial_abundance[1]=5")}, false); },
+              ::testing::Throws<TArgumentError>(::testing::Property(
+                  &std::runtime_error::what, HasSubstr("the stages of patch 1 all hold 0"))));
+}
+
 // A run cut short loses its damaged results as any edit loses results, with a note; a
 // copy without an edit would copy the damage, and is refused.
 TEST_F(TModelEditorTest, ARunCutShortKeepsItsInputs) {
