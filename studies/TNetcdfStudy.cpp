@@ -335,30 +335,51 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
   return study;
 }
 
-// The CF units of a column of the catalog: empty for none.
+// The CF units of a column of the catalog, as UDUNITS reads them: empty for none.
+// Counts are "1" (the thing counted goes to the long name, see CountedIn); lengths
+// without a cell size are map units, which UDUNITS does not know, and have none; a
+// calendar year is no duration, and has none.
 std::string UnitsOf(TColumnUnit unit, const TRangeSettings& settings) {
-  const std::string length = settings.scaled ? settings.UnitName() : "map_unit";
   switch (unit) {
-    case TColumnUnit::kYear:
-      return "year";
     case TColumnUnit::kPatches:
-      return "patches";
     case TColumnUnit::kIndividuals:
-      return "individuals";
-    case TColumnUnit::kLength:
-      return length;
-    case TColumnUnit::kArea:
-      return length + "2";
-    case TColumnUnit::kSpeed:
-      return length + " year-1";
-    case TColumnUnit::kDegrees:
-      return "degree";
     case TColumnUnit::kTimeSteps:
-      return "time_steps";
+    case TColumnUnit::kCells:
     case TColumnUnit::kShare:
       return "1";
+    case TColumnUnit::kLength:
+      return settings.scaled ? settings.UnitName() : "";
+    case TColumnUnit::kArea:
+      return settings.scaled ? std::string(settings.UnitName()) + "2" : "";
+    case TColumnUnit::kSpeed:
+      return settings.scaled ? std::string(settings.UnitName()) + " year-1" : "";
+    case TColumnUnit::kDegrees:
+      return "degree";
+    default:
+      return "";
+  }
+}
+
+// What a column of `unit` counts or measures where its units cannot say it, for the end
+// of its long name (" (individuals)"); empty otherwise.
+std::string CountedIn(TColumnUnit unit, const TRangeSettings& settings) {
+  switch (unit) {
+    case TColumnUnit::kPatches:
+      return " (patches)";
+    case TColumnUnit::kIndividuals:
+      return " (individuals)";
+    case TColumnUnit::kTimeSteps:
+      return " (time steps)";
     case TColumnUnit::kCells:
-      return "cells";
+      return " (grid cells)";
+    case TColumnUnit::kYear:
+      return " (calendar year)";
+    case TColumnUnit::kLength:
+      return settings.scaled ? "" : " (map units)";
+    case TColumnUnit::kArea:
+      return settings.scaled ? "" : " (map units squared)";
+    case TColumnUnit::kSpeed:
+      return settings.scaled ? "" : " (map units a year)";
     default:
       return "";
   }
@@ -747,7 +768,7 @@ class StudyWriter {
       if (dimensions.size() == 2) chunks.push_back(std::max<size_t>(along, 1));
       // Written a whole chunk at a time (Gather), so no chunk cache is needed.
       variable.id = output_->Variable(variable.name, variable.type, dimensions, chunks, 0);
-      output_->Text(variable.id, "long_name", column.meaning);
+      output_->Text(variable.id, "long_name", column.meaning + CountedIn(column.unit, settings_));
       const std::string units = UnitsOf(column.unit, settings_);
       if (!units.empty() && !text) output_->Text(variable.id, "units", units);
       if (column.kind == TCell::kLogical) {
@@ -782,14 +803,15 @@ class StudyWriter {
         out.Variable("file", NC_STRING, {file}, {std::min<size_t>(files_, 65536)}, 1 << 20);
     out.Text(fileVariable_, "long_name", "the model file, as given");
     yearVariable_ = out.Variable("year", NC_INT, {year}, {}, 0, false);
-    out.Text(yearVariable_, "long_name", "the year (the start year for the first time step)");
-    out.Text(yearVariable_, "units", "year");
+    // A calendar year, not a duration: no units (UDUNITS reads "year" as 31,556,926 s).
+    out.Text(yearVariable_, "long_name", "calendar year (the start year for the first time step)");
     patchVariable_ = out.Variable("patch", NC_STRING, {patch}, {}, 0);
     out.Text(patchVariable_, "long_name", "the patch's name, as UTF-8");
     if (columns_.withRisk) {
       thresholdVariable_ = out.Variable("threshold", NC_DOUBLE, {threshold}, {}, 0, false);
-      out.Text(thresholdVariable_, "long_name", "the abundance threshold of the risk curves");
-      out.Text(thresholdVariable_, "units", "individuals");
+      out.Text(thresholdVariable_, "long_name",
+               "the abundance threshold of the risk curves (individuals)");
+      out.Text(thresholdVariable_, "units", "1");
     }
 
     // The patch blocks: a chunk a file, written whole.
@@ -797,8 +819,8 @@ class StudyWriter {
                                              std::max<size_t>(patches_.size(), 1)};
     for (size_t k = 0; k < kBlockNumbers; ++k) {
       block_[k] = out.Variable(kBlockVariables[k], NC_DOUBLE, {file, year, patch}, blockChunks, 0);
-      out.Text(block_[k], "long_name", kBlockNames[k]);
-      out.Text(block_[k], "units", "individuals");
+      out.Text(block_[k], "long_name", std::string(kBlockNames[k]) + " (individuals)");
+      out.Text(block_[k], "units", "1");
       names_.insert({kBlockVariables[k], 0});
     }
     // The other variables are written a group of files at a time, a group a chunk.
@@ -806,12 +828,13 @@ class StudyWriter {
     const std::vector<size_t> xyChunks = {group_, std::max<size_t>(patches_.size(), 1)};
     const size_t xyCache = 0;
     const std::string length = UnitsOf(TColumnUnit::kLength, settings_);
+    const std::string mapUnits = CountedIn(TColumnUnit::kLength, settings_);
     x_ = out.Variable("x", NC_DOUBLE, {file, patch}, xyChunks, xyCache);
-    out.Text(x_, "long_name", "the patch's x coordinate");
-    out.Text(x_, "units", length);
+    out.Text(x_, "long_name", "the patch's x coordinate" + mapUnits);
+    if (!length.empty()) out.Text(x_, "units", length);
     y_ = out.Variable("y", NC_DOUBLE, {file, patch}, xyChunks, xyCache);
-    out.Text(y_, "long_name", "the patch's y coordinate");
-    out.Text(y_, "units", length);
+    out.Text(y_, "long_name", "the patch's y coordinate" + mapUnits);
+    if (!length.empty()) out.Text(y_, "units", length);
 
     metrics_ = Declare(columns_.metrics, 1, {file, year}, years_, "metrics_");
     about_ = Declare(columns_.about, 0, {file}, 1, "about_");

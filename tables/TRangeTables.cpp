@@ -199,7 +199,17 @@ void TRangeSettings::SetThresholds(const std::vector<double>& values, const std:
       throw TArgumentError(label + " needs finite numbers, not '" + Shown(values) + "'");
     }
   }
-  thresholds = values;
+  // In ascending order, each once: a study's threshold coordinate is then monotonic, as
+  // CF asks of a coordinate, and every face gives the same rows.
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t k = 1; k < sorted.size(); ++k) {
+    if (sorted[k] == sorted[k - 1]) {
+      throw TArgumentError(label + " gives " + Shown(sorted[k]) +
+                           " twice, in '" + Shown(values) + "': give each threshold once");
+    }
+  }
+  thresholds = sorted;
 }
 
 void TRangeSettings::SetAooCell(double size, const std::string& label) {

@@ -56,7 +56,7 @@ struct TRangeSettings {
   TPatchOrder order = TPatchOrder::kIndex;
   // Refuse a pipe or device at once rather than wait on it: many files, the packages.
   bool regularFilesOnly = false;
-  // The thresholds of the risk curves, in their order; empty: 101 from 0 to the largest
+  // The thresholds of the risk curves, in ascending order, each once; empty: 101 from 0 to the largest
   // maximum of the replications.
   std::vector<double> thresholds;
   // The side of an AOO cell in the output unit; 0: 2 km (2000 m) with a cell size, and

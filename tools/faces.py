@@ -30,7 +30,7 @@ ARGUMENTS = {
     "order": ('c("index", "name")', None),
     "thresholds": ("NULL", "`NULL` (default): 101 thresholds, `i * M / 100` for `i` in 0 "
                            "to 100, `M` the largest maximum of the replications; or numbers, "
-                           "in their order."),
+                           "each once, taken in ascending order."),
     "generation_time": ("NULL", "The generation time in years, which lengthens the red-list "
                                 "horizons (3 generations, ...). `NULL` (default): the first "
                                 "stage matrix's generation time, the mean age of the parents "

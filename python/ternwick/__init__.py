@@ -796,7 +796,7 @@ def mp_risk(path, thresholds=None, threads=None, on_error="raise"):
     path, threads, on_error
         As for :func:`read_mp`.
     thresholds : float or sequence of floats, optional
-        The thresholds, in their order. None (default): 101 thresholds, i * M / 100 for i
+        The thresholds, each once, taken in ascending order. None (default): 101 thresholds, i * M / 100 for i
         = 0 ... 100, M the largest maximum of the replications.
 
     Returns
@@ -865,7 +865,7 @@ def across_files(path, table="metrics", threads=None, on_error="raise", **settin
 # defaults, and the help of those that read_mp does not document.
 _ARGUMENTS = {"start_year": ("1", None), "order": ('"index"', None),
               "thresholds": ("None", """thresholds : float or sequence of floats, optional
-        The thresholds, in their order. None (default): 101 thresholds, i * M / 100 for i
+        The thresholds, each once, taken in ascending order. None (default): 101 thresholds, i * M / 100 for i
         = 0 ... 100, M the largest maximum of the replications."""),
               "generation_time": ("None", """generation_time : float or "auto", optional
         The generation time in years, which lengthens the red-list horizons (3

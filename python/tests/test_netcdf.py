@@ -123,11 +123,16 @@ def test_conventions_units_and_compression(study_files):
         assert study.source.startswith("Ternwick ") and "Python" in study.source
         assert "to_netcdf" in study.history
         assert study.data_model == "NETCDF4"
-        units = {"population": "individuals", "x": "m", "total": "individuals",
-                 "mcp_area": "m2", "weighted_speed": "m year-1", "occupied": "patches",
-                 "weighted_bearing": "degree", "range_filling": "1", "year": "year"}
+        # Units as UDUNITS reads them: counts are "1" with the thing counted in the long
+        # name, and a calendar year has none.
+        units = {"population": "1", "x": "m", "total": "1",
+                 "mcp_area": "m2", "weighted_speed": "m year-1", "occupied": "1",
+                 "weighted_bearing": "degree", "range_filling": "1"}
         for name, unit in units.items():
             assert study[name].units == unit, name
+        assert "units" not in study["year"].ncattrs()
+        assert study["total"].long_name.endswith(" (individuals)")
+        assert study["occupied"].long_name.endswith(" (patches)")
         for name, variable in study.variables.items():
             assert variable.long_name, name
             if variable.dtype in (np.float64, np.int32) and name not in ("year", "threshold"):

@@ -294,7 +294,8 @@ mp_settings <- function(path, threads = NULL, on_error = c("stop", "warn"), tibb
 #'
 #' @inheritParams read_mp
 #' @param thresholds `NULL` (default): 101 thresholds, `i * M / 100` for `i` in 0 to
-#'   100, `M` the largest maximum of the replications; or numbers, in their order.
+#'   100, `M` the largest maximum of the replications; or numbers, each once, taken in
+#'   ascending order.
 #' @return A data frame with one row per threshold, from the file's "Min.  Max.  Ter."
 #'   lines: the minimum at or below (as the file's own "Time to cross" counts), the
 #'   terminal abundance at or below, the maximum strictly above; the columns below. A file without those lines gives no rows at the

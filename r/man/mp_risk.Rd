@@ -17,7 +17,8 @@ mp_risk(
 result gains a leading \code{file} column (the path as given).}
 
 \item{thresholds}{\code{NULL} (default): 101 thresholds, \code{i * M / 100} for \code{i} in 0 to
-100, \code{M} the largest maximum of the replications; or numbers, in their order.}
+100, \code{M} the largest maximum of the replications; or numbers, each once, taken in
+ascending order.}
 
 \item{threads}{How many files are read at once. \code{NULL} (default) takes the option
 \code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}

@@ -91,9 +91,9 @@ The columns of the \code{metrics} table, as \code{\link[=mp_columns]{mp_columns(
 \item{\code{mean_y}}{number, map unit: y of the centroid of the occupied patches}
 \item{\code{weighted_x}}{number, map unit: x of the population-weighted centroid}
 \item{\code{weighted_y}}{number, map unit: y of the population-weighted centroid}
-\item{\code{low_x}}{number, map unit: x of the weighted centroid of the low edge: the share \code{proportion} of the population at the smallest coordinates on the axis}
+\item{\code{low_x}}{number, map unit: x of the weighted centroid of the low edge: the share of the population set by --proportion (proportion) at the smallest coordinates on the axis}
 \item{\code{low_y}}{number, map unit: y of the weighted centroid of the low edge}
-\item{\code{high_x}}{number, map unit: x of the weighted centroid of the high edge: the share \code{proportion} of the population at the largest coordinates on the axis}
+\item{\code{high_x}}{number, map unit: x of the weighted centroid of the high edge: the share of the population set by --proportion (proportion) at the largest coordinates on the axis}
 \item{\code{high_y}}{number, map unit: y of the weighted centroid of the high edge}
 \item{\code{mcp_area}}{number, map unit²: area of the minimum convex polygon around the occupied patches}
 \item{\code{shift_x}}{number, map unit: change of weighted_x from the year before}
@@ -109,13 +109,13 @@ The columns of the \code{metrics} table, as \code{\link[=mp_columns]{mp_columns(
 \item{\code{high_speed}}{number, map unit/year: high_distance per year}
 \item{\code{high_bearing}}{number, degree: direction of that move}
 \item{\code{range_filling}}{number, share: occupied patches over the patches whose carrying capacity is above 0}
-\item{\code{aoo_cells}}{whole, cells: grid cells of side \code{aoo_cell} holding an occupied patch}
+\item{\code{aoo_cells}}{whole, cells: the number of grid cells, of the side set by --aoo-cell (aoo_cell), that hold an occupied patch}
 \item{\code{aoo}}{number, map unit²: area of occupancy: aoo_cells times the cell's area}
 \item{\code{aoo_min}}{number, map unit²: the smallest aoo over the 16 grids shifted by quarters of a cell}
 \item{\code{eoo}}{number, map unit²: extent of occurrence: the larger of mcp_area and aoo (mcp_area without aoo)}
-\item{\code{x_qNN}}{number, map unit: the population-weighted quantile of x of the occupied patches, one per \code{quantiles} q (NN: q's digits after "0.", at least two)}
-\item{\code{y_qNN}}{number, map unit: the same of y}
-\item{\code{along_qNN}}{number, map unit: the same of the position along the bearing \code{along}, when one is given}
+\item{\code{x_qNN}}{number, map unit: the population-weighted quantile of x of the occupied patches, one per quantile q of --quantiles (NN: q's digits after "0.", at least two)}
+\item{\code{y_qNN}}{number, map unit: the population-weighted quantile of y of the occupied patches, one per quantile q of --quantiles}
+\item{\code{along_qNN}}{number, map unit: the population-weighted quantile of the occupied patches' position along the bearing of --along, one per quantile q of --quantiles}
 \item{\code{colonised}}{whole, patches: patches occupied this year and not in the year before}
 \item{\code{lost}}{whole, patches: patches occupied the year before and not this year}
 \item{\code{jaccard_first}}{number, share: the patches occupied both now and in the first year over those occupied in either}

@@ -265,7 +265,7 @@ TEST(TernwickRangeAppTest, AFileWithoutResultsFollowsOneRule) {
       {{"--totals"}, 1, true},
       {{"--threat"}, 1, true},
       {{"--risk"}, 1, true},
-      {{"--risk", "--thresholds", "5,10"}, 1, true},
+      {{"--risk", "--thresholds", "10,5"}, 1, true},
       {{"--patch-summary"}, 1, true},
       {{"--quasi-extinction"}, 1, true},
       {{"--final-stages"}, 1, true},
@@ -313,6 +313,17 @@ TEST(TernwickRangeAppTest, ElasticitiesAndStableStagesOfEachMatrix) {
   const Outcome stable = Range({"--stable-stages", run});
   ASSERT_EQ(stable.status, 0) << stable.err;
   for (const auto& matrix : sums(stable.out, 0, 2)) EXPECT_NEAR(matrix.second, 1, 1e-12);
+}
+
+// Thresholds come out in ascending order, whatever order they were given in: a study's
+// threshold coordinate is then monotonic.
+TEST(TernwickRangeAppTest, ThresholdsAreTakenInAscendingOrder) {
+  const std::string run = std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp";
+  const Outcome given = Range({"--risk", "--thresholds", "100,0,10", run});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.out, Range({"--risk", "--thresholds", "0,10,100", run}).out);
+  EXPECT_THAT(given.out, HasSubstr("\n0,"));
+  EXPECT_LT(given.out.find("\n10,"), given.out.find("\n100,"));
 }
 
 // A run cut short keeps its inputs: the tables of inputs read them and say the results
@@ -437,6 +448,8 @@ TEST(TernwickRangeAppTest, FaultyCommandLinesPrintOneLineAndWhereHelpIs) {
       {{"--risk", "--thresholds", "1,x", file, "1"},
        "--thresholds needs numbers separated by commas, not '1,x'"},
       {{"--thresholds", "1", file, "1"}, "--thresholds applies to --risk and --netcdf only"},
+      {{"--risk", "--thresholds", "100,0,10,10", file, "1"},
+       "--thresholds gives 10 twice, in '100,0,10,10': give each threshold once"},
       {{"--patches", "--across-files", "--start-year", "1", file},
        "--across-files does not summarise --patches"},
       {{}, "expected a model file and a start year, got 0 arguments"},

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -153,8 +154,10 @@ TEST(TNetcdfStudyTest, WritesEveryFileAsItsSliceAndAFileWithoutResultsAsMissing)
   EXPECT_EQ(study.Text(NC_GLOBAL, "Conventions"), "CF-1.8");
   EXPECT_EQ(study.Text(NC_GLOBAL, "source"), "test");
   const int variable = study.Variable("population");
-  EXPECT_EQ(study.Text(variable, "units"), "individuals");
-  EXPECT_FALSE(study.Text(variable, "long_name").empty());
+  // Units as UDUNITS reads them: counts are "1", the thing counted in the long name;
+  // map units and calendar years have no units.
+  EXPECT_EQ(study.Text(variable, "units"), "1");
+  EXPECT_THAT(study.Text(variable, "long_name"), ::testing::EndsWith(" (individuals)"));
   int storage = 0;
   size_t chunks[3] = {};
   nc_inq_var_chunking(study.Id(), variable, &storage, chunks);
@@ -163,7 +166,11 @@ TEST(TNetcdfStudyTest, WritesEveryFileAsItsSliceAndAFileWithoutResultsAsMissing)
   int shuffle = 0, deflate = 0, level = 0;
   nc_inq_var_deflate(study.Id(), variable, &shuffle, &deflate, &level);
   EXPECT_TRUE(shuffle && deflate && level > 0);
-  EXPECT_EQ(study.Text(study.Variable("mcp_area"), "units"), "map_unit2");
+  EXPECT_EQ(study.Text(study.Variable("mcp_area"), "units"), "");
+  EXPECT_THAT(study.Text(study.Variable("mcp_area"), "long_name"),
+              ::testing::EndsWith(" (map units squared)"));
+  EXPECT_EQ(study.Text(study.Variable("year"), "units"), "");
+  EXPECT_EQ(study.Text(study.Variable("occupied"), "units"), "1");
   EXPECT_EQ(study.Text(study.Variable("interval_extinction"), "units"), "1");
   // The about record's texts are strings; the unrun file's missing risk curve is fill.
   EXPECT_EQ(study.Strings("version", 3)[0], study.Strings("version", 3)[2]);

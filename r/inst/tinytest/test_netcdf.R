@@ -37,7 +37,9 @@ expect_identical(as.vector(ncdf4::ncvar_get(study, "interval_extinction")),
                  risk$interval_extinction)
 expect_identical(ncdf4::ncatt_get(study, 0, "Conventions")$value, "CF-1.8")
 expect_identical(ncdf4::ncatt_get(study, "mcp_area", "units")$value, "km2")
-expect_identical(ncdf4::ncatt_get(study, "population", "units")$value, "individuals")
+expect_identical(ncdf4::ncatt_get(study, "population", "units")$value, "1")
+expect_true(endsWith(ncdf4::ncatt_get(study, "population", "long_name")$value, " (individuals)"))
+expect_false(ncdf4::ncatt_get(study, "year", "units")$hasatt)
 ncdf4::nc_close(study)
 
 # A refused study (other patches) writes nothing.
