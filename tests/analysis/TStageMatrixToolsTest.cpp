@@ -100,6 +100,19 @@ TEST(TStageMatrixToolsTest, TheFilesSplitAndTheMeanAgeOfTheParents) {
   double total = 0;
   for (const double e : elasticity) total += e;
   EXPECT_NEAR(total, 1, 1e-12);
+  // A two-sex model (FLSNPL_2M_HI of a published sensitivity study): its fecundities
+  // stand in rows 1 and 3. Split by popbio's default, row 3's are survivals, T's radius
+  // is above 1 and R0 is lost; split by the file, R0 is 1.95.
+  const std::vector<double> twoSex = {0,     0,     0.463, 0.463, 0.763, 0.763, 0, 0,
+                                      0,     0,     0.463, 0.463, 0,     0,     0.763, 0.763};
+  const std::vector<double> twoSexConstraints = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1};
+  const TStageMatrixTools::Summary plover =
+      TStageMatrixTools::Summarise(twoSex, 4, TStageMatrixTools::FecundityMask(twoSexConstraints, 4));
+  ExpectClose(plover.lambda, 1.226, "lambda of the two-sex model");
+  EXPECT_NEAR(plover.netReproductiveRate, 1.9535864978902955, 1e-12);
+  EXPECT_NEAR(plover.generationTimeR0, 3.286598482394614, 1e-12);
+  EXPECT_NEAR(plover.generationTime, 2.647948164146867, 1e-12);
+  EXPECT_TRUE(std::isnan(TStageMatrixTools::Summarise(twoSex, 4).netReproductiveRate));
   // A Leslie matrix whose only fecundity is the last of 15 ages, periodic: every parent
   // is 15, and the survivals' radius is 0.
   std::vector<double> periodic(15 * 15, 0);
