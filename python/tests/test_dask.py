@@ -89,4 +89,5 @@ def test_every_table_through_dask_equals_the_in_process_table(cluster_client, ge
 
 # The tables of the inputs, which never note that a file holds no results.
 NO_RESULTS_NEEDED = {"mp_patches", "mp_settings", "mp_matrices", "mp_stages",
-                     "mp_patch_stages", "mp_matrix_summary", "mp_status"}
+                     "mp_patch_stages", "mp_matrix_summary", "mp_stable_stages",
+                     "mp_elasticities", "mp_status"}
