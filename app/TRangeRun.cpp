@@ -22,6 +22,7 @@
 #include "model/TInOrder.h"
 #include "model/TNumberTools.h"
 #include "tables/TRangeTables.h"
+#include "tables/TYearLabels.h"
 
 namespace ternwick {
 
@@ -104,7 +105,8 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
         TRangePictures::WriteView(patches.get(), results, metrics, settings, request);
       if (options.table == TRangeTable::kMetrics) {
         std::array<double, 3> speeds;
-        TRangeTables::MetricRows(patches.get(), metrics, settings, sink, &speeds);
+        TRangeTables::MetricRows(patches.get(), metrics, settings,
+                                 TYearLabels::Of(file, results, settings), sink, &speeds);
         // The mean speeds go into the JSON settings, which come before the rows.
         const char* names[3] = {"weighted", "low", "high"};
         outcome.settings = ", \"mean_speed\": {";

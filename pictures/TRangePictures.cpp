@@ -17,6 +17,7 @@
 #include "pictures/TRangeHtml.h"
 #include "pictures/TRangeSvg.h"
 #include "tables/TThreatTables.h"
+#include "tables/TYearLabels.h"
 #include "writer/TAtomicFile.h"
 
 namespace ternwick {
@@ -88,6 +89,11 @@ std::vector<int> ThreatLevels(const TModelResults& results, const std::vector<lo
                          : -1);
   }
   return levels;
+}
+
+// Each of `years`, kept by the reader, as its calendar year.
+void Relabel(const TYearLabels& labels, std::vector<long>& years) {
+  for (long& year : years) year = labels.Year(year);
 }
 
 // The same file, or for files that do not exist yet the same path once made absolute,
@@ -175,6 +181,15 @@ void TRangePictures::WritePicture(const TPatches* patches, const TModelResults& 
   }
   picture.risk = TRiskPanels::Of(results, settings.startYear);
   picture.threat = ThreatLevels(results, picture.years, settings, request.file);
+  // Drawn under their calendar years, once every lookup by the reader's years is done.
+  const TYearLabels labels = TYearLabels::Of(request.file, results, settings);
+  Relabel(labels, picture.years);
+  Relabel(labels, picture.risk.crossingYears);
+  for (TRangeSvg::Path& path : picture.paths) Relabel(labels, path.years);
+  if (!picture.years.empty()) {
+    picture.firstYear = labels.Year(picture.firstYear);
+    picture.lastYear = labels.Year(picture.lastYear);
+  }
 
   WriteWhole(request.svgFile, TRangeSvg::Draw(picture));
 }
@@ -220,6 +235,9 @@ void TRangePictures::WriteView(const TPatches* patches, const TModelResults& res
     view.paths.push_back(std::move(drawn));
   }
   view.risk = TRiskPanels::Of(results, settings.startYear);
+  const TYearLabels labels = TYearLabels::Of(request.file, results, settings);
+  Relabel(labels, view.years);
+  Relabel(labels, view.risk.crossingYears);
   WriteWhole(request.htmlFile, TRangeHtml::Write(view));
 }
 

@@ -20,7 +20,9 @@
 #include "model/TError.h"
 #include "model/TInOrder.h"
 #include "model/TMutex.h"
+#include "model/TTextTools.h"
 #include "model/TWorkers.h"
+#include "tables/TYearLabels.h"
 #include "writer/TAtomicFile.h"
 
 #ifdef TERNWICK_HAVE_NETCDF
@@ -101,8 +103,9 @@ struct StudyFile {
   std::vector<std::string> patches;  // names, in the settings' order
   std::vector<double> x, y;
   bool hasYears = false;  // the file holds yearly results
-  long firstYear = 0;
+  long firstYear = 0;     // as the reader keeps it: the start year for time step 1
   size_t years = 0;
+  long yearsPerStep = 1;  // the calendar years of a time step (TYearLabels)
   std::vector<double> block[kBlockNumbers];  // [year * patches + patch]
   // The same as the chunks of the variables, shuffled and compressed on the reading
   // thread (then `block` is empty); empty when not made.
@@ -275,22 +278,24 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
       }
     }
 
-    // The metrics, a row a year.
+    // The metrics, a row a year, placed by their time step (the column after the year).
+    const TYearLabels labels = TYearLabels::Of(file, results, settings);
+    study.yearsPerStep = labels.YearsPerStep();
     const TRangeMetrics metrics =
         TRangeTables::Measure(patches.get(), settings, file, notes, &results);
     study.metrics.assign(
         columns.metrics.size(),
         std::vector<double>(study.years, std::numeric_limits<double>::quiet_NaN()));
     Collect metricRows([&](const std::vector<TCell>& row) {
-      const long year = row[0].whole;
+      const long year = labels.ReadYear(row[1].whole);
       if (!study.hasYears || year < study.firstYear ||
           year >= study.firstYear + static_cast<long>(study.years)) {
         return;
       }
       const size_t at = static_cast<size_t>(year - study.firstYear);
-      for (size_t c = 1; c < row.size(); ++c) study.metrics[c][at] = NumberOf(row[c]);
+      for (size_t c = 2; c < row.size(); ++c) study.metrics[c][at] = NumberOf(row[c]);
     });
-    TRangeTables::MetricRows(patches.get(), metrics, settings, metricRows);
+    TRangeTables::MetricRows(patches.get(), metrics, settings, labels, metricRows);
 
     // The about record.
     Collect aboutRow([&](const std::vector<TCell>& row) {
@@ -300,6 +305,16 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
       }
     });
     TRangeTables::AboutRow(file, patches.get(), results, settings, aboutRow);
+    // The study holds the size of a time step in years: a file whose steps are in
+    // another unit has none.
+    const std::string unit = TTextTools::Lower(std::string(results.Setting(37)));
+    if (unit != "years" && unit != "year") {
+      for (size_t c = 0; c < columns.about.size() && c < study.aboutNumbers.size(); ++c) {
+        if (columns.about[c].name == "time_step_size") {
+          study.aboutNumbers[c] = std::numeric_limits<double>::quiet_NaN();
+        }
+      }
+    }
 
     // The risk curves at the thresholds given.
     if (columns.withRisk) {
@@ -355,6 +370,8 @@ std::string UnitsOf(TColumnUnit unit, const TRangeSettings& settings) {
       return settings.scaled ? std::string(settings.UnitName()) + " year-1" : "";
     case TColumnUnit::kDegrees:
       return "degree";
+    case TColumnUnit::kYears:
+      return "year";
     default:
       return "";
   }
@@ -682,12 +699,16 @@ class StudyWriter {
         reference_ = i;
         firstYear_ = file.firstYear;
         years_ = file.years;
+        yearsPerStep_ = file.yearsPerStep;
         Define();
         for (std::pair<size_t, StudyFile>& held : held_) Put(held.first, held.second);
         held_.clear();
-      } else if (file.firstYear != firstYear_ || file.years != years_) {
-        throw TError(labels_[i] + " covers the years " + Span(file.firstYear, file.years) +
-                         ", but " + labels_[*reference_] + " covers " + Span(firstYear_, years_) +
+      } else if (file.firstYear != firstYear_ || file.years != years_ ||
+                 file.yearsPerStep != yearsPerStep_) {
+        throw TError(labels_[i] + " covers the years " +
+                         Span(file.firstYear, file.years, file.yearsPerStep) + ", but " +
+                         labels_[*reference_] + " covers " +
+                         Span(firstYear_, years_, yearsPerStep_) +
                          ": the files of a study must share their years",
                      TError::Kind::kOther, request_.files[i]);
       }
@@ -718,8 +739,14 @@ class StudyWriter {
   }
 
  private:
-  static std::string Span(long first, size_t years) {
-    return std::to_string(first) + " to " + std::to_string(first + static_cast<long>(years) - 1);
+  // The calendar years of `years` time steps from the reader's year `first`.
+  std::string Span(long first, size_t years, long yearsPerStep) const {
+    const long start = settings_.startYear;
+    const long last = first + static_cast<long>(years) - 1;
+    std::string span = std::to_string(start + (first - start) * yearsPerStep) + " to " +
+                       std::to_string(start + (last - start) * yearsPerStep);
+    if (yearsPerStep != 1) span += " in steps of " + std::to_string(yearsPerStep) + " years";
+    return span;
   }
 
   void CheckPatches(size_t i, const StudyFile& file) const {
@@ -738,6 +765,20 @@ class StudyWriter {
                      TError::Kind::kOther, request_.files[i]);
       }
     }
+  }
+
+  // The auxiliary coordinates of a variable over `dimensions`: the names of its files and
+  // patches, and the time step of its years.
+  std::string CoordinatesOf(const std::vector<int>& dimensions) const {
+    std::string names;
+    for (const int dimension : dimensions) {
+      const char* name = dimension == fileDimension_    ? "file_name"
+                         : dimension == yearDimension_  ? "time_step"
+                         : dimension == patchDimension_ ? "patch_name"
+                                                        : nullptr;
+      if (name != nullptr) names += (names.empty() ? "" : " ") + std::string(name);
+    }
+    return names;
   }
 
   // Chunks of whole files along `file` that hold about `bytes` of `cell` bytes each.
@@ -768,6 +809,7 @@ class StudyWriter {
       if (dimensions.size() == 2) chunks.push_back(std::max<size_t>(along, 1));
       // Written a whole chunk at a time (Gather), so no chunk cache is needed.
       variable.id = output_->Variable(variable.name, variable.type, dimensions, chunks, 0);
+      output_->Text(variable.id, "coordinates", CoordinatesOf(dimensions));
       output_->Text(variable.id, "long_name", column.meaning + CountedIn(column.unit, settings_));
       const std::string units = UnitsOf(column.unit, settings_);
       if (!units.empty() && !text) output_->Text(variable.id, "units", units);
@@ -794,19 +836,35 @@ class StudyWriter {
     const size_t thresholds = columns_.withRisk ? settings_.thresholds.size() : 0;
     int threshold = 0;
     if (columns_.withRisk) threshold = out.Dimension("threshold", thresholds);
-    for (const char* name : {"file", "year", "patch", "threshold", "x", "y"}) {
+    for (const char* name : {"file", "file_name", "year", "time_step", "patch", "patch_name",
+                             "threshold", "x", "y"}) {
       names_.insert({name, 0});
     }
+    fileDimension_ = file;
+    yearDimension_ = year;
+    patchDimension_ = patch;
 
-    // The coordinates.
-    fileVariable_ =
-        out.Variable("file", NC_STRING, {file}, {std::min<size_t>(files_, 65536)}, 1 << 20);
-    out.Text(fileVariable_, "long_name", "the model file, as given");
+    // The coordinates: numbers along each dimension, the names of files and patches
+    // beside them as auxiliary coordinates (a coordinate variable must be numeric).
+    fileVariable_ = out.Variable("file", NC_INT, {file}, {}, 0, false);
+    out.Text(fileVariable_, "long_name", "the model file's place in the study, from 1");
+    out.Text(fileVariable_, "units", "1");
+    fileNameVariable_ =
+        out.Variable("file_name", NC_STRING, {file}, {std::min<size_t>(files_, 65536)}, 1 << 20);
+    out.Text(fileNameVariable_, "long_name", "the model file, as given");
     yearVariable_ = out.Variable("year", NC_INT, {year}, {}, 0, false);
     // A calendar year, not a duration: no units (UDUNITS reads "year" as 31,556,926 s).
-    out.Text(yearVariable_, "long_name", "calendar year (the start year for the first time step)");
-    patchVariable_ = out.Variable("patch", NC_STRING, {patch}, {}, 0);
-    out.Text(patchVariable_, "long_name", "the patch's name, as UTF-8");
+    out.Text(yearVariable_, "long_name",
+             "calendar year: the start year plus the years of the time steps before");
+    timeStepVariable_ = out.Variable("time_step", NC_INT, {year}, {}, 0, false);
+    out.Text(timeStepVariable_, "long_name",
+             "the time step, from 1: the state after that many steps of the run (time steps)");
+    out.Text(timeStepVariable_, "units", "1");
+    patchVariable_ = out.Variable("patch", NC_INT, {patch}, {}, 0, false);
+    out.Text(patchVariable_, "long_name", "the patch's place in the study's patch order, from 1");
+    out.Text(patchVariable_, "units", "1");
+    patchNameVariable_ = out.Variable("patch_name", NC_STRING, {patch}, {}, 0);
+    out.Text(patchNameVariable_, "long_name", "the patch's name, as UTF-8");
     if (columns_.withRisk) {
       thresholdVariable_ = out.Variable("threshold", NC_DOUBLE, {threshold}, {}, 0, false);
       out.Text(thresholdVariable_, "long_name",
@@ -821,6 +879,7 @@ class StudyWriter {
       block_[k] = out.Variable(kBlockVariables[k], NC_DOUBLE, {file, year, patch}, blockChunks, 0);
       out.Text(block_[k], "long_name", std::string(kBlockNames[k]) + " (individuals)");
       out.Text(block_[k], "units", "1");
+      out.Text(block_[k], "coordinates", CoordinatesOf({file, year, patch}));
       names_.insert({kBlockVariables[k], 0});
     }
     // The other variables are written a group of files at a time, a group a chunk.
@@ -832,11 +891,14 @@ class StudyWriter {
     x_ = out.Variable("x", NC_DOUBLE, {file, patch}, xyChunks, xyCache);
     out.Text(x_, "long_name", "the patch's x coordinate" + mapUnits);
     if (!length.empty()) out.Text(x_, "units", length);
+    out.Text(x_, "coordinates", CoordinatesOf({file, patch}));
     y_ = out.Variable("y", NC_DOUBLE, {file, patch}, xyChunks, xyCache);
     out.Text(y_, "long_name", "the patch's y coordinate" + mapUnits);
     if (!length.empty()) out.Text(y_, "units", length);
+    out.Text(y_, "coordinates", CoordinatesOf({file, patch}));
 
-    metrics_ = Declare(columns_.metrics, 1, {file, year}, years_, "metrics_");
+    // The metrics' year and time step are the coordinates'.
+    metrics_ = Declare(columns_.metrics, 2, {file, year}, years_, "metrics_");
     about_ = Declare(columns_.about, 0, {file}, 1, "about_");
     if (columns_.withRisk)
       risk_ = Declare(columns_.risk, 1, {file, threshold}, thresholds, "risk_");
@@ -861,20 +923,31 @@ class StudyWriter {
     out.EndDefinitions();
 
     // The coordinates' values.
+    std::vector<int> places(std::max(files_, patches_.size()));
+    for (size_t k = 0; k < places.size(); ++k) places[k] = IntOf(static_cast<double>(k + 1), "file");
+    if (files_ > 0) out.Ints(fileVariable_, {0}, {files_}, places.data(), "file");
+    if (!patches_.empty()) out.Ints(patchVariable_, {0}, {patches_.size()}, places.data(), "patch");
     for (size_t start = 0; start < labels_.size(); start += 4096) {
       const size_t end = std::min(labels_.size(), start + 4096);
-      out.Strings(fileVariable_, start,
+      out.Strings(fileNameVariable_, start,
                   std::vector<std::string>(labels_.begin() + static_cast<long>(start),
                                            labels_.begin() + static_cast<long>(end)),
                   "file");
     }
     if (years_ > 0) {
-      std::vector<int> years(years_);
-      for (size_t k = 0; k < years_; ++k)
-        years[k] = IntOf(static_cast<double>(firstYear_ + static_cast<long>(k)), "year");
+      std::vector<int> years(years_), steps(years_);
+      const long start = settings_.startYear;
+      for (size_t k = 0; k < years_; ++k) {
+        const long step = firstYear_ - start + static_cast<long>(k);  // from 0
+        years[k] = IntOf(static_cast<double>(start) + static_cast<double>(step) *
+                                                          static_cast<double>(yearsPerStep_),
+                         "year");
+        steps[k] = IntOf(static_cast<double>(step + 1), "time_step");
+      }
       out.Ints(yearVariable_, {0}, {years_}, years.data(), "year");
+      out.Ints(timeStepVariable_, {0}, {years_}, steps.data(), "time_step");
     }
-    out.Strings(patchVariable_, 0, patches_, "patch");
+    out.Strings(patchNameVariable_, 0, patches_, "patch_name");
     if (columns_.withRisk) {
       out.Doubles(thresholdVariable_, {0}, {thresholds}, settings_.thresholds.data(), "threshold");
     }
@@ -1042,6 +1115,9 @@ class StudyWriter {
   std::vector<std::pair<size_t, StudyFile> > held_;
   std::unordered_map<std::string, int> names_;  // the variables' names so far
   int fileVariable_ = 0, yearVariable_ = 0, patchVariable_ = 0, thresholdVariable_ = 0;
+  int fileNameVariable_ = 0, patchNameVariable_ = 0, timeStepVariable_ = 0;
+  int fileDimension_ = -1, yearDimension_ = -1, patchDimension_ = -1;
+  long yearsPerStep_ = 1;
   int block_[kBlockNumbers] = {};
   int x_ = 0, y_ = 0;
   std::vector<Variable> metrics_, about_, risk_;

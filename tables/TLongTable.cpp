@@ -14,6 +14,7 @@
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
+#include "tables/TYearLabels.h"
 
 namespace ternwick {
 
@@ -94,12 +95,14 @@ struct LongPlaces {
         x(ColumnOf(table, "x")),
         y(ColumnOf(table, "y")),
         year(ColumnOf(table, "year")),
+        step(ColumnOf(table, "time_step")),
         numbers{ColumnOf(table, "population"), ColumnOf(table, "sd"), ColumnOf(table, "min"),
                 ColumnOf(table, "max")},
-        inputs(table.columns.size() > 9),
+        inputs(std::any_of(table.columns.begin(), table.columns.end(),
+                           [](const TTable::Column& c) { return c.name == "carrying_capacity"; })),
         capacity(inputs ? ColumnOf(table, "carrying_capacity") : 0),
         initial(inputs ? ColumnOf(table, "initial_abundance") : 0) {}
-  size_t patch, index, x, y, year;
+  size_t patch, index, x, y, year, step;
   size_t numbers[4];  // population, sd, min, max
   bool inputs;        // the long table with inputs: K and the initial abundance too
   size_t capacity, initial;
@@ -162,7 +165,8 @@ class LongColumns : public TMPParser::TBlockColumns {
   // and with `clean` those without `cleanRun` adjacent nonzero years, are left out.
   // With the inputs' columns, each row gains its patch's carrying capacity and initial
   // abundance from `results`.
-  TTable Finish(const TPatches* patches, bool clean, long cleanRun, const TModelResults& results) {
+  TTable Finish(const TPatches* patches, bool clean, long cleanRun, const TModelResults& results,
+               const TYearLabels& labels) {
     std::vector<const TPatch*> list = TRangeTables::InOrder(patches, order_);
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const TPatch* patch) { return !Kept(patch, clean, cleanRun); }),
@@ -178,12 +182,16 @@ class LongColumns : public TMPParser::TBlockColumns {
       if (!at_.IsNumber(c)) SizeCells(table_.columns[c], rows);
     }
     int64_t* const year = table_.columns[at_.year].wholes.data();
+    int64_t* const step = table_.columns[at_.step].wholes.data();
     InParts(PartsFor(rows, threads_), list.size(), [&](size_t from, size_t to) {
       for (size_t p = from; p < to; ++p) {
         const size_t row = rowOf[p];
         const size_t count = rowOf[p + 1] - row;
         FillPatchCells(table_, at_, p, list[p], row, count);
-        for (size_t k = 0; k < count; ++k) year[row + k] = startYear_ + static_cast<long>(k);
+        for (size_t k = 0; k < count; ++k) {
+          year[row + k] = labels.Year(startYear_ + static_cast<long>(k));
+          step[row + k] = static_cast<int64_t>(k) + 1;
+        }
         if (!at_.inputs) continue;
         const size_t line = static_cast<size_t>(list[p]->GetIndex() - 1);
         const std::string_view text =
@@ -246,7 +254,8 @@ TTable TLongTable::Read(const std::string& file, const TRangeSettings& settings,
   LongColumns columns(settings.startYear, settings.order, threads, kind);
   const std::unique_ptr<TPatches> patches =
       TRangeTables::Load(file, kind, settings, notes, &results, cancel, threads, &columns);
-  TTable table = columns.Finish(patches.get(), settings.clean, settings.cleanRun, results);
+  TTable table = columns.Finish(patches.get(), settings.clean, settings.cleanRun, results,
+                                TYearLabels::Of(file, results, settings));
   if (settings.clean && patches->GetNumPatches() > 0 &&
       table.columns[ColumnOf(table, "patch")].levels.empty()) {
     TRangeTables::NoteNothingLeft(notes, settings, file);

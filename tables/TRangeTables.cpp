@@ -21,6 +21,7 @@
 #include "tables/TDemographyTables.h"
 #include "tables/TRunSectionTables.h"
 #include "tables/TThreatTables.h"
+#include "tables/TYearLabels.h"
 #include "tables/TLongTable.h"
 #include "tables/TModelLoader.h"
 #include "tables/TRow.h"
@@ -430,6 +431,14 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
       if (line.find(" holds no simulation results ") == std::string::npos) notes << line << '\n';
     }
   }
+  // A table of years whose time step is not a whole number of years labels a year a step.
+  if (results->timeSteps > 0 && (!StartYearOptional(table) || table == TRangeTable::kAbout)) {
+    const TYearLabels labels = TYearLabels::Of(file, *results, settings);
+    if (!labels.Fault().empty()) {
+      notes << "Note: " << labels.Fault() << ", so its years count time steps from the start "
+            << "year\n";
+    }
+  }
   if (settings.scaled) {
     for (TPatch* patch : patches->GetPatchList()) {
       patch->MoveTo(patch->GetX() * settings.cellSize, patch->GetY() * settings.cellSize);
@@ -467,10 +476,12 @@ void MeasureQuantiles(const TYearGrid& grid, const TRangeSettings& settings, TRa
 // found by name once.
 class MetricsWriter {
  public:
-  MetricsWriter(const TYearGrid& grid, const TRangeMetrics& m, const TRangeSettings& settings)
+  MetricsWriter(const TYearGrid& grid, const TRangeMetrics& m, const TRangeSettings& settings,
+                const TYearLabels& labels)
       : grid_(grid),
         m_(m),
         settings_(settings),
+        labels_(labels),
         areas_(TCentroidTools::GetMCPAreas(grid, settings.occupiedAbove)),
         columns_(TRangeTables::ColumnsOf(TRangeTable::kMetrics, settings)),
         cells_(columns_),
@@ -492,7 +503,10 @@ class MetricsWriter {
     TTurnover::Occupancy(row, grid_.NumPatches(), settings_.occupiedAbove, now_);
     long occupied = 0;
     for (const char taken : now_) occupied += taken;
-    cells_.Set(year_, TCell::Whole(year));
+    // Movement is per calendar year: a step of s years moves s years' worth.
+    const long calendar = labels_.Year(year);
+    cells_.Set(year_, TCell::Whole(calendar));
+    cells_.Set(timeStep_, TCell::Whole(labels_.Step(year)));
     cells_.Set(total_, TCell::Number(TCentroidTools::SumPopulations(grid_, k)));
     cells_.Set(occupied_, TCell::Whole(occupied));
     Point(m_.mean.get(), year, mean_);
@@ -501,9 +515,9 @@ class MetricsWriter {
     Point(m_.high.get(), year, highXy_);
     cells_.Set(mcp_, TCell::Number(areas_[k]));
     Point(m_.shift.get(), year, shift_);
-    Step(weighted_.Next(year, m_.weighted->FindCoords(year)), weightedMove_);
-    Step(low_.Next(year, m_.low->FindCoords(year)), lowMove_);
-    Step(high_.Next(year, m_.high->FindCoords(year)), highMove_);
+    Step(weighted_.Next(calendar, m_.weighted->FindCoords(year)), weightedMove_);
+    Step(low_.Next(calendar, m_.low->FindCoords(year)), lowMove_);
+    Step(high_.Next(calendar, m_.high->FindCoords(year)), highMove_);
     cells_.Set(filling_, m_.patchesWithCapacity > 0
                              ? TCell::Number(static_cast<double>(occupied) /
                                              static_cast<double>(m_.patchesWithCapacity))
@@ -579,10 +593,12 @@ class MetricsWriter {
   const TYearGrid& grid_;
   const TRangeMetrics& m_;
   const TRangeSettings& settings_;
+  const TYearLabels& labels_;
   const std::vector<double> areas_;  // the minimum convex polygons' areas, a year each
   const std::vector<TTableColumn> columns_;
   TRow cells_;
-  const size_t year_ = cells_.Handle("year"), total_ = cells_.Handle("total"),
+  const size_t year_ = cells_.Handle("year"), timeStep_ = cells_.Handle("time_step"),
+               total_ = cells_.Handle("total"),
                occupied_ = cells_.Handle("occupied"), mcp_ = cells_.Handle("mcp_area"),
                filling_ = cells_.Handle("range_filling");
   const Handles mean_ = Find({"mean_x", "mean_y"}),
@@ -647,8 +663,8 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
 }
 
 void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
-                              const TRangeSettings& settings, TRowSink& sink,
-                              std::array<double, 3>* meanSpeeds) {
+                              const TRangeSettings& settings, const TYearLabels& labels,
+                              TRowSink& sink, std::array<double, 3>* meanSpeeds) {
   std::unique_ptr<TYearGrid> own;
   if (!m.grid) own = std::make_unique<TYearGrid>(patches);
   const TYearGrid& grid = m.grid ? *m.grid : *own;
@@ -657,31 +673,34 @@ void TRangeTables::MetricRows(const TPatches* patches, const TRangeMetrics& m,
     for (size_t i = 0; i < 3; ++i) {
       TMovement path(settings.yUp);
       for (const long year : centroids[i]->GetYearList()) {
-        path.Next(year, centroids[i]->FindCoords(year));
+        path.Next(labels.Year(year), centroids[i]->FindCoords(year));
       }
       (*meanSpeeds)[i] = path.MeanSpeed();
     }
   }
-  MetricsWriter writer(grid, m, settings);
+  MetricsWriter writer(grid, m, settings, labels);
   sink.Expect(grid.Years().size());
   for (size_t k = 0; k < grid.Years().size(); ++k) writer.Year(k, sink);
 }
 
-void TRangeTables::PatchRows(const TPatches* patches, TPatchOrder order, TRowSink& sink) {
+void TRangeTables::PatchRows(const TPatches* patches, TPatchOrder order, const TYearLabels& labels,
+                             TRowSink& sink) {
   const std::vector<const TPatch*> list = InOrder(patches, order);
   size_t rows = 0;
   for (const TPatch* patch : list) rows += static_cast<size_t>(patch->GetNumYears());
   sink.Expect(rows);
   TRow cells(TTableCatalog::Of(TRangeTable::kPatches).columns);
-  const size_t at[] = {cells.Handle("year"), cells.Handle("patch"), cells.Handle("index"),
-                       cells.Handle("x"),    cells.Handle("y"),     cells.Handle("population"),
-                       cells.Handle("sd"),   cells.Handle("min"),   cells.Handle("max")};
+  const size_t at[] = {cells.Handle("year"),       cells.Handle("patch"), cells.Handle("index"),
+                       cells.Handle("x"),          cells.Handle("y"),     cells.Handle("population"),
+                       cells.Handle("sd"),         cells.Handle("min"),   cells.Handle("max"),
+                       cells.Handle("time_step")};
   for (const long year : TCentroidTools::MakeYearList(patches)) {
     for (const TPatch* patch : list) {
       const double* population = patch->FindYear(year);
       if (population == nullptr) continue;
       const TYearStatistics statistics = patch->GetStatistics(year);
-      cells.Set(at[0], TCell::Whole(year));
+      cells.Set(at[0], TCell::Whole(labels.Year(year)));
+      cells.Set(at[9], TCell::Whole(labels.Step(year)));
       cells.Set(at[1], TCell::Text(patch->GetName()));
       cells.Set(at[2], IndexCell(patch));
       cells.Set(at[3], TCell::Number(patch->GetX()));
@@ -695,8 +714,9 @@ void TRangeTables::PatchRows(const TPatches* patches, TPatchOrder order, TRowSin
   }
 }
 
-void TRangeTables::TotalRows(const TModelResults& results, const TRangeSettings& settings,
-                             TRowSink& sink) {
+void TRangeTables::TotalRows(const std::string& file, const TModelResults& results,
+                             const TRangeSettings& settings, TRowSink& sink) {
+  const TYearLabels labels = TYearLabels::Of(file, results, settings);
   auto at = [](const std::vector<double>& values, size_t k) {
     return k < values.size() ? TCell::Number(values[k]) : TCell::Missing();
   };
@@ -704,7 +724,8 @@ void TRangeTables::TotalRows(const TModelResults& results, const TRangeSettings&
   const std::pair<const TModelResults::Series*, const char*> series[] = {
       {&results.total, ""}, {&results.occupancy, "occupied_"}};
   for (size_t k = 0; k < results.total.Size(); ++k) {
-    cells.Set("year", TCell::Whole(settings.startYear + static_cast<long>(k)));
+    cells.Set("year", TCell::Whole(labels.Year(settings.startYear + static_cast<long>(k))));
+    cells.Set("time_step", TCell::Whole(static_cast<long>(k) + 1));
     for (const auto& one : series) {
       const std::string prefix = one.second;
       cells.Set(prefix + "mean", at(one.first->mean, k));
@@ -722,6 +743,7 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   const std::string simulatedAtIso = results.SimulatedAtIso();
   const std::vector<TRiskTools::Crossing> crossings =
       TRiskTools::Crossings(results, settings.startYear);
+  const TYearLabels labels = TYearLabels::Of(file, results, settings);
   long median = 0;
   const bool hasMedian = TRiskTools::MedianTimeToQuasiExtinction(crossings, median);
   std::vector<double> terminal = results.terminal;
@@ -732,10 +754,14 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   // The endpoints that viability studies report beside ema.
   const double meanTerminal = results.MeanTerminalAbundance();
   const double initial = results.initialAbundance;
+  // A year's growth: over the years from the first step to the last, when a step's years
+  // are known, else over the steps.
   const std::vector<double>& totals = results.total.mean;
+  const double stepYears = TYearLabels::StepYears(results, settings);
   const double growth =
       totals.size() >= 2 && totals.front() != 0
-          ? std::pow(totals.back() / totals.front(), 1.0 / static_cast<double>(totals.size() - 1))
+          ? std::pow(totals.back() / totals.front(),
+                     1.0 / (static_cast<double>(totals.size() - 1) * (stepYears > 0 ? stepYears : 1)))
           : std::nan("");
   auto harvest = [&results](const std::vector<double> TModelResults::Series::*column) {
     const std::vector<double>& values = results.harvest.*column;
@@ -763,7 +789,7 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   cells.Set("crossing_step",
             results.crossingStep > 0 ? TCell::Whole(results.crossingStep) : TCell::Missing());
   cells.Set("quasi_extinction_risk", TCell::Maybe(TRiskTools::QuasiExtinctionRisk(crossings)));
-  cells.Set("median_time_to_quasi_extinction", hasMedian ? TCell::Whole(median) : TCell::Missing());
+  cells.Set("median_time_to_quasi_extinction", hasMedian ? TCell::Whole(labels.Year(median)) : TCell::Missing());
   cells.Set("initial_abundance", TCell::Maybe(results.initialAbundance));
   cells.Set("terminal_q025", quantile(0.025));
   cells.Set("terminal_median", quantile(0.5));
@@ -795,7 +821,8 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
       {"first_cr_year", TThreatTools::TCategory::kCritical}};
   for (const auto& first : firsts) {
     long year = 0;
-    cells.Set(first.first, TThreatTables::FirstYear(threat, first.second, settings.startYear, year)
+    cells.Set(first.first, TThreatTables::FirstYear(threat, first.second, labels, settings.startYear,
+                                                        year)
                                ? TCell::Whole(year)
                                : TCell::Missing());
   }
@@ -816,12 +843,15 @@ void TRangeTables::RiskRows(const TModelResults& results, const TRangeSettings& 
   }
 }
 
-void TRangeTables::CrossingRows(const TModelResults& results, const TRangeSettings& settings,
-                                TRowSink& sink) {
+void TRangeTables::CrossingRows(const std::string& file, const TModelResults& results,
+                                const TRangeSettings& settings, TRowSink& sink) {
   TRow cells(TTableCatalog::Of(TRangeTable::kQuasiExtinction).columns);
+  const TYearLabels labels = TYearLabels::Of(file, results, settings);
   for (const TRiskTools::Crossing& line : TRiskTools::Crossings(results, settings.startYear)) {
-    cells.Set("year_from", TCell::Whole(line.yearFrom));
-    cells.Set("year_to", TCell::Whole(line.yearTo));
+    cells.Set("year_from", TCell::Whole(labels.Year(line.yearFrom)));
+    cells.Set("year_to", TCell::Whole(labels.Year(line.yearTo)));
+    cells.Set("time_step_from", TCell::Whole(labels.Step(line.yearFrom)));
+    cells.Set("time_step_to", TCell::Whole(labels.Step(line.yearTo)));
     cells.Set("quasi_extinction", TCell::Maybe(line.extinction));
     cells.Set("explosion", TCell::Maybe(line.explosion));
     cells.Set("quasi_extinction_cumulative", TCell::Maybe(line.extinctionCumulative));
@@ -831,7 +861,7 @@ void TRangeTables::CrossingRows(const TModelResults& results, const TRangeSettin
 }
 
 void TRangeTables::PatchSummaryRows(const TPatches* patches, const TModelResults& results,
-                                    TRowSink& sink) {
+                                    const TYearLabels& labels, TRowSink& sink) {
   TRow cells(TTableCatalog::Of(TRangeTable::kPatchSummary).columns);
   // A series' four numbers of the patch of `index` into the columns `prefix`_mean ...
   auto put = [&cells](const TModelResults::Series& series, long index, const std::string& prefix) {
@@ -857,8 +887,8 @@ void TRangeTables::PatchSummaryRows(const TPatches* patches, const TModelResults
     TCell last = TCell::Missing();
     for (size_t k = 0; k < years.size(); ++k) {
       if (!TPatch::IsOccupying(populations[k])) continue;
-      if (first.kind == TCell::kMissing) first = TCell::Whole(years[k]);
-      last = TCell::Whole(years[k]);
+      if (first.kind == TCell::kMissing) first = TCell::Whole(labels.Year(years[k]));
+      last = TCell::Whole(labels.Year(years[k]));
     }
     cells.Set("first_occupied_year", first);
     cells.Set("last_occupied_year", last);
@@ -1039,10 +1069,10 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
                         TRowSink& sink, std::ostream& notes) {
   switch (table) {
     case TRangeTable::kPatches:
-      PatchRows(patches, settings.order, sink);
+      PatchRows(patches, settings.order, TYearLabels::Of(file, results, settings), sink);
       break;
     case TRangeTable::kTotals:
-      TotalRows(results, settings, sink);
+      TotalRows(file, results, settings, sink);
       break;
     case TRangeTable::kAbout:
       if (!settings.startYearGiven && results.timeSteps > 0) {
@@ -1060,11 +1090,11 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       }
       break;
     case TRangeTable::kQuasiExtinction:
-      CrossingRows(results, settings, sink);
+      CrossingRows(file, results, settings, sink);
       break;
     case TRangeTable::kPatchSummary:
       if (results.timeSteps > 0 || !TCentroidTools::MakeYearList(patches).empty()) {
-        PatchSummaryRows(patches, results, sink);
+        PatchSummaryRows(patches, results, TYearLabels::Of(file, results, settings), sink);
       }
       break;
     case TRangeTable::kPatchList:
@@ -1108,7 +1138,8 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
       TRunSectionTables::HarvestRows(results, sink);
       break;
     case TRangeTable::kStageAbundances:
-      TRunSectionTables::StageAbundanceRows(patches, results, settings, sink);
+      TRunSectionTables::StageAbundanceRows(patches, results,
+                                            TYearLabels::Of(file, results, settings), sink);
       break;
 #ifdef TERNWICK_TOY_TABLE
     case TRangeTable::kToy: {
@@ -1123,7 +1154,7 @@ void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatch
 #endif
     case TRangeTable::kMetrics: {
       const TRangeMetrics metrics = Measure(patches, settings, file, notes, &results);
-      MetricRows(patches, metrics, settings, sink);
+      MetricRows(patches, metrics, settings, TYearLabels::Of(file, results, settings), sink);
       break;
     }
     default:

@@ -21,6 +21,8 @@
 
 namespace ternwick {
 
+class TYearLabels;
+
 // The order of the rows of patch tables: by the patch's place in the file's patch list
 // (its index; patches without one follow, by name) or by name, byte by byte.
 enum class TPatchOrder { kName, kIndex };
@@ -187,17 +189,19 @@ class TRangeTables {
                                const std::string& file, std::ostream& notes,
                                const TModelResults* results = nullptr);
 
-  // The rows of each table. `meanSpeeds`, when not null, receives the mean speed per
-  // year of the weighted, low and high centroids over their whole paths (NaN without
-  // two positions). The metrics rows read the populations from `metrics.grid`, which
-  // Measure made from the same patches; without one they make their own.
+  // The rows of each table, their years labelled by `labels` (TYearLabels::Of of the
+  // file) or by the file's own time step. `meanSpeeds`, when not null, receives the mean
+  // speed per year of the weighted, low and high centroids over their whole paths (NaN
+  // without two positions). The metrics rows read the populations from `metrics.grid`,
+  // which Measure made from the same patches; without one they make their own.
   static void MetricRows(const TPatches* patches, const TRangeMetrics& metrics,
-                         const TRangeSettings& settings, TRowSink& sink,
-                         std::array<double, 3>* meanSpeeds = nullptr);
+                         const TRangeSettings& settings, const TYearLabels& labels,
+                         TRowSink& sink, std::array<double, 3>* meanSpeeds = nullptr);
   // Year by year, the patches of a year in `order` (the patches table).
-  static void PatchRows(const TPatches* patches, TPatchOrder order, TRowSink& sink);
-  static void TotalRows(const TModelResults& results, const TRangeSettings& settings,
+  static void PatchRows(const TPatches* patches, TPatchOrder order, const TYearLabels& labels,
                         TRowSink& sink);
+  static void TotalRows(const std::string& file, const TModelResults& results,
+                        const TRangeSettings& settings, TRowSink& sink);
   static void AboutRow(const std::string& file, const TPatches* patches,
                        const TModelResults& results, const TRangeSettings& settings,
                        TRowSink& sink);
@@ -206,12 +210,12 @@ class TRangeTables {
   static void RiskRows(const TModelResults& results, const TRangeSettings& settings,
                        TRowSink& sink);
   // The lines of "Time to cross"; none without them or without the crossing step.
-  static void CrossingRows(const TModelResults& results, const TRangeSettings& settings,
-                           TRowSink& sink);
+  static void CrossingRows(const std::string& file, const TModelResults& results,
+                           const TRangeSettings& settings, TRowSink& sink);
   // The patches in patch-list order with their local occupancy and local extinction
   // (NA where the file gives none) and their first and last occupied years.
   static void PatchSummaryRows(const TPatches* patches, const TModelResults& results,
-                               TRowSink& sink);
+                               const TYearLabels& labels, TRowSink& sink);
   // The patches in `order` with the fields of their patch lines (from `results`); a field
   // that is missing or does not read as its column's type is NA.
   static void PatchListRows(const TPatches* patches, const TModelResults& results,

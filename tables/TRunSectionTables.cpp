@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tables/TRow.h"
+#include "tables/TYearLabels.h"
 #include "tables/TTableCatalog.h"
 
 namespace ternwick {
@@ -65,7 +66,7 @@ void TRunSectionTables::HarvestRows(const TModelResults& results, TRowSink& sink
 }
 
 void TRunSectionTables::StageAbundanceRows(const TPatches* patches, const TModelResults& results,
-                                           const TRangeSettings& settings, TRowSink& sink) {
+                                           const TYearLabels& labels, TRowSink& sink) {
   const TModelResults::StageAverages& averages = results.stageAverages;
   const size_t stages = results.demography.stages;
   const size_t steps = static_cast<size_t>(averages.steps);
@@ -78,7 +79,8 @@ void TRunSectionTables::StageAbundanceRows(const TPatches* patches, const TModel
     const size_t line = k / stages;
     const long step = results.StageAverageStep(static_cast<long>(line % steps));
     cells.Set("patch", PatchName(byIndex, line / steps));
-    cells.Set("year", step > 0 ? TCell::Whole(settings.startYear + step - 1) : TCell::Missing());
+    cells.Set("year", step > 0 ? TCell::Whole(labels.Year(labels.ReadYear(step))) : TCell::Missing());
+    cells.Set("time_step", step > 0 ? TCell::Whole(step) : TCell::Missing());
     cells.Set("stage", TCell::Whole(static_cast<long>(k % stages) + 1));
     cells.Set("mean", TCell::Number(averages.mean[k]));
     cells.Emit(sink);

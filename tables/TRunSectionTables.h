@@ -21,7 +21,7 @@ class TRunSectionTables {
   // One row a patch, line and stage of "Average stage abundances", as written; the year of
   // a line follows TModelResults::StageAverageStep, NA where its step is not known.
   static void StageAbundanceRows(const TPatches* patches, const TModelResults& results,
-                                 const TRangeSettings& settings, TRowSink& sink);
+                                 const TYearLabels& labels, TRowSink& sink);
 };
 
 }  // namespace ternwick

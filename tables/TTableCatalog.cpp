@@ -27,7 +27,13 @@ TTableColumn MaybeWhole(const char* name, TColumnUnit unit, const char* meaning)
 }
 
 // Columns that several tables share.
-const TTableColumn kYear = Whole("year", U::kYear, "the year (the start year for the first)");
+const TTableColumn kYear =
+    Whole("year", U::kYear,
+          "the calendar year: the start year plus (time_step - 1) times the years of a time "
+          "step (a year a step when the file's step is not a whole number of years)");
+const TTableColumn kTimeStep =
+    Whole("time_step", U::kTimeSteps,
+          "the time step, from 1: the state after that many steps of the run");
 const TTableColumn kPatch = {"patch", TCell::kText, U::kNone, "the patch's name, as UTF-8"};
 const TTableColumn kIndex =
     MaybeWhole("index", U::kNone, "the patch's place in the file's patch list, from 1");
@@ -306,6 +312,7 @@ void DeclareThreat(std::vector<TTableDeclaration>& tables) {
        "Files without results give no rows",
        {
            kYear,
+           kTimeStep,
            Number("total", U::kIndividuals, "N(t): the mean total of the time step"),
            Number("reduction", U::kShare,
                   "1 - N(t + H3) / N(t), H3 = H(10, 3) (NA past the last step or when N(t) is 0)"),
@@ -340,7 +347,7 @@ void DeclareThreat(std::vector<TTableDeclaration>& tables) {
                 "judged, as at the end of a run, is no judgement of A"),
        },
        false,
-       1,
+       2,
        true});
   Offer(tables.back(), "--threat",
         "write one row per time step instead: the red-list criteria A, C1 and E and the "
@@ -408,12 +415,13 @@ void DeclareRunSections(std::vector<TTableDeclaration>& tables) {
            kPatch,
            MaybeWhole("year", U::kYear,
                       "the year of the line (NA when the count of lines matches neither rule)"),
+           MaybeWhole("time_step", U::kTimeSteps, "the time step of the line, from 1 (NA as year)"),
            Whole("stage", U::kNone, "the stage's number, from 1"),
            Number("mean", U::kIndividuals,
                   "the stage's mean abundance in the patch in that year over the replications"),
        },
        false,
-       3,
+       4,
        true});
   Offer(tables.back(), "--stage-abundances",
         "write one row per patch, year and stage instead: the mean abundance of each stage "
@@ -430,6 +438,7 @@ std::vector<TTableDeclaration> Declare() {
        "one row a year: population, occupancy, centroids, range area and movement",
        {
            kYear,
+           kTimeStep,
            Number("total", U::kIndividuals, "total population: the sum of the patches' means"),
            Whole("occupied", U::kPatches, "patches whose population is above the threshold"),
            Number("mean_x", U::kLength, "x of the centroid of the occupied patches"),
@@ -496,7 +505,7 @@ std::vector<TTableDeclaration> Declare() {
                   "in the first year"),
        },
        false,
-       1,
+       2,
        true});
   Offer(tables.back(), "", "", "range_metrics",
         "Yearly range metrics: centroids, edges, area and movement",
@@ -505,7 +514,7 @@ std::vector<TTableDeclaration> Declare() {
   tables.push_back({TRangeTable::kPatches,
                     "patches",
                     "one row a year and patch, year by year, the patches of a year in order",
-                    {kYear, kPatch, kIndex, kX, kY, kPopulation, kSd, kMin, kMax}});
+                    {kYear, kTimeStep, kPatch, kIndex, kX, kY, kPopulation, kSd, kMin, kMax}});
   Offer(tables.back(), "--patches",
         "write one row per patch and year instead of the yearly metrics, year by year, the "
         "patches of a year in the order of --order",
@@ -513,7 +522,7 @@ std::vector<TTableDeclaration> Declare() {
   tables.push_back({TRangeTable::kLong,
                     "long",
                     "one row a patch and year, patch by patch in order, year by year",
-                    {kPatch, kIndex, kX, kY, kYear, kPopulation, kSd, kMin, kMax}});
+                    {kPatch, kIndex, kX, kY, kYear, kTimeStep, kPopulation, kSd, kMin, kMax}});
   Offer(tables.back(), "", "", "read_mp",
         "Read a model file as a long table: one row per patch and year",
         {"start_year", "order", "inputs"});
@@ -523,6 +532,7 @@ std::vector<TTableDeclaration> Declare() {
        "one row a time step: the file's own total population and occupancy",
        {
            kYear,
+           kTimeStep,
            Number("mean", U::kIndividuals, "mean total population over the replications"),
            Number("sd", U::kIndividuals, "its standard deviation across replications"),
            Number("min", U::kIndividuals, "the smallest total population of a replication"),
@@ -533,7 +543,7 @@ std::vector<TTableDeclaration> Declare() {
            Number("occupied_max", U::kPatches, "the largest number of a replication"),
        },
        false,
-       1,
+       2,
        true});
   Offer(tables.back(), "--totals",
         "write one row per year of the file's own total (\"Pop. ALL\") and occupancy "
@@ -582,7 +592,9 @@ std::vector<TTableDeclaration> Declare() {
            MaybeWhole("replications_asked", U::kNone,
                       "the replications the run was set to (setting line 7)"),
            MaybeWhole("duration", U::kTimeSteps, "the duration of the run (setting line 8)"),
-           Number("time_step_size", U::kNone, "the size of a time step (setting line 36)"),
+           Number("time_step_size", U::kYears,
+                  "the size of a time step in time_step_unit, years in the program's files "
+                  "(setting line 36)"),
            Text("time_step_unit", "the unit of a time step, as \"years\" (setting line 37)"),
            Number("terminal_sd", U::kIndividuals,
                   "the sample standard deviation (n - 1) of the replications' terminal totals"),
@@ -601,7 +613,7 @@ std::vector<TTableDeclaration> Declare() {
            Number("harvest_min", U::kIndividuals,
                   "the smallest total harvest of a replication"),
            Number("harvest_max", U::kIndividuals, "the largest total harvest of a replication"),
-           Number("generation_time_used", U::kNone,
+           Number("generation_time_used", U::kYears,
                   "the generation time G, in years, of the threat columns (0: fixed horizons; "
                   "NA without time steps in years when G is the stage matrix's)"),
            MaybeWhole("first_vu_year", U::kYear,
@@ -657,6 +669,8 @@ std::vector<TTableDeclaration> Declare() {
        {
            Whole("year_from", U::kYear, "the first year of the line's time steps"),
            Whole("year_to", U::kYear, "the last year of the line's time steps"),
+           Whole("time_step_from", U::kTimeSteps, "the first of the line's time steps, from 1"),
+           Whole("time_step_to", U::kTimeSteps, "the last of the line's time steps"),
            Number("quasi_extinction", U::kShare,
                   "the share of replications that first fell to or below the quasi-extinction "
                   "threshold in these years"),
@@ -668,7 +682,7 @@ std::vector<TTableDeclaration> Declare() {
                   "the share that rose above it by the end of these years"),
        },
        false,
-       2,
+       4,
        true});
   Offer(tables.back(), "--quasi-extinction",
         "write the time to quasi-extinction instead: one row per line of the file's \"Time "
@@ -876,6 +890,8 @@ const char* TTableCatalog::UnitName(TColumnUnit unit) {
       return "the metric's";
     case TColumnUnit::kTimeSteps:
       return "time steps";
+    case TColumnUnit::kYears:
+      return "years";
     case TColumnUnit::kShare:
       return "share";
     case TColumnUnit::kCells:

@@ -55,6 +55,7 @@ enum class TColumnUnit {
   kShare,  // a share or similarity, from 0 to 1
   kCells,  // grid cells
   kRedListCategory,  // a text column of the categories none < VU < EN < CR (NA: not judged)
+  kYears,            // a duration in years
 };
 
 // Whether a declared column is one column, or one per quantile of the settings (its

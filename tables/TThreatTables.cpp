@@ -10,6 +10,7 @@
 #include "model/TTextTools.h"
 #include "tables/TRow.h"
 #include "tables/TTableCatalog.h"
+#include "tables/TYearLabels.h"
 
 namespace ternwick {
 
@@ -17,23 +18,12 @@ TThreatTables::Threat TThreatTables::Of(const std::string& file, const TModelRes
                                         const TRangeSettings& settings, bool required) {
   Threat threat;
   if (results.total.mean.empty()) return threat;
-  double step = settings.yearsPerStep;
+  std::string why;
+  const double step = TYearLabels::StepYears(results, settings, &why);
   if (step <= 0) {
-    const std::string unit = std::string(results.Setting(37));
-    const double size = TPatchLine::Number(std::string(results.Setting(36)));
-    const std::string lower = TTextTools::Lower(unit);
-    if ((lower != "years" && lower != "year") || !(size > 0) || !std::isfinite(size)) {
-      if (!required) return threat;
-      const std::string what =
-          results.settingLines.empty()
-              ? " does not give its time step (it is not in the program's layout)"
-              : lower != "years" && lower != "year"
-                    ? "'s time steps are in '" + unit + "', not years"
-                    : "'s time step size '" + std::string(results.Setting(36)) + "' is not above 0";
-      throw TArgumentError("The threat table needs time steps in years: " + file + what +
-                           "; give the years of a step with " + settings.yearsPerStepLabel);
-    }
-    step = size;
+    if (!required) return threat;
+    throw TArgumentError("The threat table needs time steps in years: " + file + why +
+                         "; give the years of a step with " + settings.yearsPerStepLabel);
   }
   threat.stepYears = step;
   threat.generationYears = TThreatTools::GenerationYears(
@@ -50,11 +40,11 @@ TThreatTables::Threat TThreatTables::Of(const std::string& file, const TModelRes
   return threat;
 }
 
-bool TThreatTables::FirstYear(const Threat& threat, TThreatTools::TCategory level, long startYear,
-                              long& year) {
+bool TThreatTables::FirstYear(const Threat& threat, TThreatTools::TCategory level,
+                              const TYearLabels& labels, long startYear, long& year) {
   for (size_t t = 0; t < threat.years.size(); ++t) {
     if (threat.years[t].category >= level) {
-      year = startYear + static_cast<long>(t);
+      year = labels.Year(startYear + static_cast<long>(t));
       return true;
     }
   }
@@ -64,13 +54,15 @@ bool TThreatTables::FirstYear(const Threat& threat, TThreatTools::TCategory leve
 void TThreatTables::ThreatRows(const std::string& file, const TModelResults& results,
                                const TRangeSettings& settings, TRowSink& sink) {
   const Threat threat = Of(file, results, settings, true);
+  const TYearLabels labels = TYearLabels::Of(file, results, settings);
   TRow cells(TTableCatalog::Of(TRangeTable::kThreat).columns);
   auto category = [](TThreatTools::TCategory c) {
     return TCell::TextOrMissing(TThreatTools::Name(c));
   };
   for (size_t t = 0; t < threat.years.size(); ++t) {
     const TThreatTools::Year& y = threat.years[t];
-    cells.Set("year", TCell::Whole(settings.startYear + static_cast<long>(t)));
+    cells.Set("year", TCell::Whole(labels.Year(settings.startYear + static_cast<long>(t))));
+    cells.Set("time_step", TCell::Whole(static_cast<long>(t) + 1));
     cells.Set("total", TCell::Maybe(y.total));
     cells.Set("reduction", TCell::Maybe(y.reduction));
     cells.Set("decline_2g", TCell::Maybe(y.decline2g));

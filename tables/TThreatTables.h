@@ -7,6 +7,7 @@
 #include "model/TModelResults.h"
 #include "tables/TRangeTables.h"
 #include "tables/TRowSink.h"
+#include "tables/TYearLabels.h"
 
 namespace ternwick {
 
@@ -31,10 +32,10 @@ class TThreatTables {
   static Threat Of(const std::string& file, const TModelResults& results,
                    const TRangeSettings& settings, bool required);
 
-  // The first year (from the settings' start year) whose category is at least `level`;
-  // false when none is.
-  static bool FirstYear(const Threat& threat, TThreatTools::TCategory level, long startYear,
-                        long& year);
+  // The first year (labelled by `labels` from `startYear`) whose category is at least
+  // `level`; false when none is.
+  static bool FirstYear(const Threat& threat, TThreatTools::TCategory level,
+                        const TYearLabels& labels, long startYear, long& year);
 
   // One row a time step.
   static void ThreatRows(const std::string& file, const TModelResults& results,

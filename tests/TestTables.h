@@ -11,6 +11,7 @@
 
 #include "tables/TRangeTables.h"
 #include "tables/TTable.h"
+#include "tables/TYearLabels.h"
 
 namespace testtables {
 
@@ -18,7 +19,8 @@ using namespace ternwick;
 
 // The long table of `patches` made from their year-first rows (TRangeTables::PatchRows),
 // moved patch by patch and into the long table's column order.
-inline TTable LongFromPatchRows(const TPatches* patches, TPatchOrder order) {
+inline TTable LongFromPatchRows(const TPatches* patches, TPatchOrder order,
+                                const TYearLabels& labels) {
   class Regroup : public TRowSink {
    public:
     explicit Regroup(const TPatches* patches, TPatchOrder order) {
@@ -28,17 +30,17 @@ inline TTable LongFromPatchRows(const TPatches* patches, TPatchOrder order) {
       rows_.resize(rank_.size());
     }
     void Row(const std::vector<TCell>& cells) override {
-      // patches: year, patch, index, x, y, population, sd, min, max;
-      // long:    patch, index, x, y, year, population, sd, min, max.
-      rows_[rank_.at(cells[1].text)].push_back({cells[1], cells[2], cells[3], cells[4], cells[0],
-                                                cells[5], cells[6], cells[7], cells[8]});
+      // patches: year, time_step, patch, index, x, y, population, sd, min, max;
+      // long:    patch, index, x, y, year, time_step, population, sd, min, max.
+      rows_[rank_.at(cells[2].text)].push_back({cells[2], cells[3], cells[4], cells[5], cells[0],
+                                                cells[1], cells[6], cells[7], cells[8], cells[9]});
     }
     std::vector<std::vector<std::vector<TCell>>> rows_;
 
    private:
     std::map<std::string_view, size_t> rank_;
   } regroup(patches, order);
-  TRangeTables::PatchRows(patches, order, regroup);
+  TRangeTables::PatchRows(patches, order, labels, regroup);
   TTable::Builder builder(TTableCatalog::Of(TRangeTable::kLong).columns);
   for (const auto& patch : regroup.rows_) {
     for (const std::vector<TCell>& row : patch) builder.Row(row);

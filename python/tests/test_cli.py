@@ -43,7 +43,8 @@ def test_metrics_equal_the_tool(generated, settings, options):
 
 def test_other_tables_equal_the_tool(generated):
     ours = ternwick.read_mp(generated, start_year=3)
-    ours = ours[["file", "year", "patch", "index", "x", "y", "population", "sd", "min", "max"]]
+    ours = ours[["file", "year", "time_step", "patch", "index", "x", "y", "population", "sd",
+                 "min", "max"]]
     theirs = cli(ours, "--patches", "--start-year", "3", *generated)
     # The tool writes year by year; the package patch by patch: both put in one order.
     order = ["file", "year", "patch"]

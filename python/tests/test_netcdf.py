@@ -59,12 +59,16 @@ def test_every_value_reads_back_as_the_tables_give_it(study_files):
                                   cell_size=0.5, threads=2) == out
     assert [str(w.message) for w in caught if "unrun.mp" in str(w.message)], caught
     study = xr.open_dataset(out)
-    assert list(study["file"].values) == files
+    # Files and patches are numbered; their names are auxiliary coordinates.
+    assert list(study["file_name"].values) == files
+    assert list(study["file"].values) == [1, 2, 3, 4]
+    assert "file_name" in study["population"].coords and "patch_name" in study["x"].coords
     assert study.sizes == {"file": 4, "year": 15, "patch": 12, "threshold": 4}
 
     # The patch blocks: the long table, file by file.
     long = ternwick.read_mp(files, start_year=2001)
     assert list(study["year"].values) == list(range(2001, 2016))
+    assert list(study["time_step"].values) == list(range(1, 16))
     for i, file in enumerate(files):
         rows = long[long["file"] == file]
         if file.endswith("unrun.mp"):
@@ -74,15 +78,15 @@ def test_every_value_reads_back_as_the_tables_give_it(study_files):
         for variable, column in (("population", "population"), ("population_sd", "sd"),
                                  ("population_min", "min"), ("population_max", "max")):
             table = rows.pivot(index="year", columns="patch", values=column)
-            table = table[list(study["patch"].values)]
+            table = table[list(study["patch_name"].values)]
             np.testing.assert_array_equal(values(study[variable][i]), table.astype(float).to_numpy())
-        first = rows[rows["year"] == 2001].set_index("patch").loc[list(study["patch"].values)]
+        first = rows[rows["year"] == 2001].set_index("patch").loc[list(study["patch_name"].values)]
         # The coordinates as the cell size scales them.
         np.testing.assert_array_equal(values(study["x"][i]), floats(first["x"]) * 0.5)
 
     # Every number column of the metrics, file by file and year by year.
     metrics = ternwick.range_metrics(files, start_year=2001, cell_size=0.5)
-    numbers = [c for c in metrics.columns if c not in ("file", "year")]
+    numbers = [c for c in metrics.columns if c not in ("file", "year", "time_step")]
     assert numbers and all(name in study for name in numbers)
     for i, file in enumerate(files):
         rows = metrics[metrics["file"] == file].set_index("year").reindex(study["year"].values)
@@ -125,7 +129,8 @@ def test_conventions_units_and_compression(study_files):
         assert study.data_model == "NETCDF4"
         # Units as UDUNITS reads them: counts are "1" with the thing counted in the long
         # name, and a calendar year has none.
-        units = {"population": "1", "x": "m", "total": "1",
+        units = {"population": "1", "x": "m", "total": "1", "generation_time_used": "year",
+                 "time_step_size": "year", "file": "1", "patch": "1", "time_step": "1",
                  "mcp_area": "m2", "weighted_speed": "m year-1", "occupied": "1",
                  "weighted_bearing": "degree", "range_filling": "1"}
         for name, unit in units.items():
@@ -135,7 +140,8 @@ def test_conventions_units_and_compression(study_files):
         assert study["occupied"].long_name.endswith(" (patches)")
         for name, variable in study.variables.items():
             assert variable.long_name, name
-            if variable.dtype in (np.float64, np.int32) and name not in ("year", "threshold"):
+            coordinate = name in ("file", "year", "time_step", "patch", "threshold")
+            if variable.dtype in (np.float64, np.int32) and not coordinate:
                 assert "_FillValue" in variable.ncattrs(), name
                 assert variable.filters()["zlib"] and variable.filters()["shuffle"], name
         assert study["population"].chunking() == [1, 15, 12]

@@ -18,15 +18,16 @@ def test_metrics_and_patches_equal_the_tools_csv(heathland):
     whole = ternwick.columns("metrics").query("type == 'whole'")["column"]
     expected = pd.read_csv(os.path.join(GOLDEN, "heathland-metrics.csv"),
                            float_precision="round_trip",
-                           dtype={c: "Int64" for c in whole if c not in ("year", "occupied")})
+                           dtype={c: "Int64" for c in whole
+                                  if c not in ("year", "time_step", "occupied")})
     pd.testing.assert_frame_equal(metrics, expected, check_exact=True)
 
     patches = ternwick.read_mp(heathland, start_year=2000)
-    assert list(patches.columns) == ["patch", "index", "x", "y", "year", "population", "sd",
-                                     "min", "max"]
+    assert list(patches.columns) == ["patch", "index", "x", "y", "year", "time_step",
+                                     "population", "sd", "min", "max"]
     assert patches["year"].dtype == np.int64 and patches["index"].dtype == "Int64"
     by_year = texts(patches).sort_values(["year", "index"], kind="stable")[
-        ["year", "patch", "index", "x", "y", "population", "sd", "min", "max"]]
+        ["year", "time_step", "patch", "index", "x", "y", "population", "sd", "min", "max"]]
     expected = pd.read_csv(os.path.join(GOLDEN, "heathland-patches.csv"),
                            float_precision="round_trip", dtype={"index": "Int64"})
     pd.testing.assert_frame_equal(texts(by_year).reset_index(drop=True), expected,
@@ -84,7 +85,7 @@ def test_the_about_record_holds_plain_texts_and_a_date_time(heathland):
 def test_a_model_saved_before_it_was_run_gives_no_rows_and_a_note():
     with pytest.warns(ternwick.TernwickNote, match="no simulation results"):
         empty = ternwick.read_mp(os.path.join(LAYOUT, "saved-before-run.mp"))
-    assert len(empty) == 0 and len(empty.columns) == 9
+    assert len(empty) == 0 and len(empty.columns) == 10
 
 
 def test_settings_reach_the_metrics(heathland):

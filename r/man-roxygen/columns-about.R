@@ -24,7 +24,7 @@
 #'   \item{`terminal_q975`}{number, individuals: the 97.5% quantile of the replications' terminal totals (R's type 7)}
 #'   \item{`replications_asked`}{whole: the replications the run was set to (setting line 7)}
 #'   \item{`duration`}{whole, time steps: the duration of the run (setting line 8)}
-#'   \item{`time_step_size`}{number: the size of a time step (setting line 36)}
+#'   \item{`time_step_size`}{number, years: the size of a time step in time_step_unit, years in the program's files (setting line 36)}
 #'   \item{`time_step_unit`}{text: the unit of a time step, as "years" (setting line 37)}
 #'   \item{`terminal_sd`}{number, individuals: the sample standard deviation (n - 1) of the replications' terminal totals}
 #'   \item{`ema_se`}{number, individuals: the standard error of ema: sdma over the square root of the replications}
@@ -34,7 +34,7 @@
 #'   \item{`harvest_sd`}{number, individuals: the standard deviation of the total harvest over the replications}
 #'   \item{`harvest_min`}{number, individuals: the smallest total harvest of a replication}
 #'   \item{`harvest_max`}{number, individuals: the largest total harvest of a replication}
-#'   \item{`generation_time_used`}{number: the generation time G, in years, of the threat columns (0: fixed horizons; NA without time steps in years when G is the stage matrix's)}
+#'   \item{`generation_time_used`}{number, years: the generation time G, in years, of the threat columns (0: fixed horizons; NA without time steps in years when G is the stage matrix's)}
 #'   \item{`first_vu_year`}{whole, year: the first year whose red-list category (the threat table) is VU or higher; NA if none is, or without time steps in years}
 #'   \item{`first_en_year`}{whole, year: the first year whose category is EN or CR}
 #'   \item{`first_cr_year`}{whole, year: the first year whose category is CR}

@@ -1,7 +1,8 @@
 #' @section Columns:
 #' The columns of the `metrics` table, as [mp_columns()] gives them:
 #' \describe{
-#'   \item{`year`}{whole, year: the year (the start year for the first)}
+#'   \item{`year`}{whole, year: the calendar year: the start year plus (time_step - 1) times the years of a time step (a year a step when the file's step is not a whole number of years)}
+#'   \item{`time_step`}{whole, time steps: the time step, from 1: the state after that many steps of the run}
 #'   \item{`total`}{number, individuals: total population: the sum of the patches' means}
 #'   \item{`occupied`}{whole, patches: patches whose population is above the threshold}
 #'   \item{`mean_x`}{number, map unit: x of the centroid of the occupied patches}

@@ -1,7 +1,8 @@
 #' @section Columns:
 #' The columns of the `threat` table, as [mp_columns()] gives them:
 #' \describe{
-#'   \item{`year`}{whole, year: the year (the start year for the first)}
+#'   \item{`year`}{whole, year: the calendar year: the start year plus (time_step - 1) times the years of a time step (a year a step when the file's step is not a whole number of years)}
+#'   \item{`time_step`}{whole, time steps: the time step, from 1: the state after that many steps of the run}
 #'   \item{`total`}{number, individuals: N(t): the mean total of the time step}
 #'   \item{`reduction`}{number, share: 1 - N(t + H3) / N(t), H3 = H(10, 3) (NA past the last step or when N(t) is 0)}
 #'   \item{`decline_2g`}{number, share: the same over H2 = H(5, 2)}

@@ -75,7 +75,7 @@ The columns of the \code{about} table, as \code{\link[=mp_columns]{mp_columns()}
 \item{\code{terminal_q975}}{number, individuals: the 97.5\% quantile of the replications' terminal totals (R's type 7)}
 \item{\code{replications_asked}}{whole: the replications the run was set to (setting line 7)}
 \item{\code{duration}}{whole, time steps: the duration of the run (setting line 8)}
-\item{\code{time_step_size}}{number: the size of a time step (setting line 36)}
+\item{\code{time_step_size}}{number, years: the size of a time step in time_step_unit, years in the program's files (setting line 36)}
 \item{\code{time_step_unit}}{text: the unit of a time step, as "years" (setting line 37)}
 \item{\code{terminal_sd}}{number, individuals: the sample standard deviation (n - 1) of the replications' terminal totals}
 \item{\code{ema_se}}{number, individuals: the standard error of ema: sdma over the square root of the replications}
@@ -85,7 +85,7 @@ The columns of the \code{about} table, as \code{\link[=mp_columns]{mp_columns()}
 \item{\code{harvest_sd}}{number, individuals: the standard deviation of the total harvest over the replications}
 \item{\code{harvest_min}}{number, individuals: the smallest total harvest of a replication}
 \item{\code{harvest_max}}{number, individuals: the largest total harvest of a replication}
-\item{\code{generation_time_used}}{number: the generation time G, in years, of the threat columns (0: fixed horizons; NA without time steps in years when G is the stage matrix's)}
+\item{\code{generation_time_used}}{number, years: the generation time G, in years, of the threat columns (0: fixed horizons; NA without time steps in years when G is the stage matrix's)}
 \item{\code{first_vu_year}}{whole, year: the first year whose red-list category (the threat table) is VU or higher; NA if none is, or without time steps in years}
 \item{\code{first_en_year}}{whole, year: the first year whose category is EN or CR}
 \item{\code{first_cr_year}}{whole, year: the first year whose category is CR}

@@ -45,6 +45,8 @@ The columns of the \code{quasi-extinction} table, as \code{\link[=mp_columns]{mp
 \describe{
 \item{\code{year_from}}{whole, year: the first year of the line's time steps}
 \item{\code{year_to}}{whole, year: the last year of the line's time steps}
+\item{\code{time_step_from}}{whole, time steps: the first of the line's time steps, from 1}
+\item{\code{time_step_to}}{whole, time steps: the last of the line's time steps}
 \item{\code{quasi_extinction}}{number, share: the share of replications that first fell to or below the quasi-extinction threshold in these years}
 \item{\code{explosion}}{number, share: the share that first rose above the explosion threshold in them}
 \item{\code{quasi_extinction_cumulative}}{number, share: the share that fell to or below it by the end of these years}

@@ -43,6 +43,7 @@ The columns of the \code{stage-abundances} table, as \code{\link[=mp_columns]{mp
 \describe{
 \item{\code{patch}}{text: the patch's name, as UTF-8}
 \item{\code{year}}{whole, year: the year of the line (NA when the count of lines matches neither rule)}
+\item{\code{time_step}}{whole, time steps: the time step of the line, from 1 (NA as year)}
 \item{\code{stage}}{whole: the stage's number, from 1}
 \item{\code{mean}}{number, individuals: the stage's mean abundance in the patch in that year over the replications}
 }

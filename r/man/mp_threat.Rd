@@ -50,7 +50,8 @@ One row a time step: the red-list criteria A (reduction), C1 (small and declinin
 
 The columns of the \code{threat} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
 \describe{
-\item{\code{year}}{whole, year: the year (the start year for the first)}
+\item{\code{year}}{whole, year: the calendar year: the start year plus (time_step - 1) times the years of a time step (a year a step when the file's step is not a whole number of years)}
+\item{\code{time_step}}{whole, time steps: the time step, from 1: the state after that many steps of the run}
 \item{\code{total}}{number, individuals: N(t): the mean total of the time step}
 \item{\code{reduction}}{number, share: 1 - N(t + H3) / N(t), H3 = H(10, 3) (NA past the last step or when N(t) is 0)}
 \item{\code{decline_2g}}{number, share: the same over H2 = H(5, 2)}

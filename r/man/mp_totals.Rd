@@ -42,7 +42,8 @@ The model's own totals and occupancy, year by year
 
 The columns of the \code{totals} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
 \describe{
-\item{\code{year}}{whole, year: the year (the start year for the first)}
+\item{\code{year}}{whole, year: the calendar year: the start year plus (time_step - 1) times the years of a time step (a year a step when the file's step is not a whole number of years)}
+\item{\code{time_step}}{whole, time steps: the time step, from 1: the state after that many steps of the run}
 \item{\code{mean}}{number, individuals: mean total population over the replications}
 \item{\code{sd}}{number, individuals: its standard deviation across replications}
 \item{\code{min}}{number, individuals: the smallest total population of a replication}

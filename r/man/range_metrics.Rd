@@ -84,7 +84,8 @@ The same table as \code{TernwickRange}'s CSV, with the same numbers.
 
 The columns of the \code{metrics} table, as \code{\link[=mp_columns]{mp_columns()}} gives them:
 \describe{
-\item{\code{year}}{whole, year: the year (the start year for the first)}
+\item{\code{year}}{whole, year: the calendar year: the start year plus (time_step - 1) times the years of a time step (a year a step when the file's step is not a whole number of years)}
+\item{\code{time_step}}{whole, time steps: the time step, from 1: the state after that many steps of the run}
 \item{\code{total}}{number, individuals: total population: the sum of the patches' means}
 \item{\code{occupied}}{whole, patches: patches whose population is above the threshold}
 \item{\code{mean_x}}{number, map unit: x of the centroid of the occupied patches}

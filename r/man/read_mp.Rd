@@ -56,7 +56,8 @@ The columns of the \code{long} table, as \code{\link[=mp_columns]{mp_columns()}}
 \item{\code{index}}{whole: the patch's place in the file's patch list, from 1}
 \item{\code{x}}{number, map unit: the patch's x coordinate}
 \item{\code{y}}{number, map unit: the patch's y coordinate}
-\item{\code{year}}{whole, year: the year (the start year for the first)}
+\item{\code{year}}{whole, year: the calendar year: the start year plus (time_step - 1) times the years of a time step (a year a step when the file's step is not a whole number of years)}
+\item{\code{time_step}}{whole, time steps: the time step, from 1: the state after that many steps of the run}
 \item{\code{population}}{number, individuals: the patch's mean population over the replications}
 \item{\code{sd}}{number, individuals: its standard deviation across replications (NA if not given)}
 \item{\code{min}}{number, individuals: its smallest value across replications (NA if not given)}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -47,12 +48,14 @@ Outcome Range(std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-// The first `count` comma-separated fields of every line: the metrics before the
-// movement columns.
+// The first `count` comma-separated fields of every line after the time step (the second):
+// the year and the metrics before the movement columns.
 std::string FirstColumns(const std::string& csv, size_t count = 14) {
   std::istringstream lines(csv);
   std::string kept;
   for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find(',');
+    if (first != std::string::npos) line.erase(first, line.find(',', first + 1) - first);
     size_t at = 0;
     for (size_t field = 0; field < count && at != std::string::npos; ++field) {
       at = line.find(',', at == 0 && field == 0 ? 0 : at + 1);
@@ -151,7 +154,7 @@ TEST(TernwickRangeAppTest, DistancesSpeedsAndBearingsInRealUnits) {
   // In kilometres with cells of 0.5 km, and with y up: 4 toward -y is now south.
   const Outcome km = Range({"--cell-size", "0.5", "--unit", "KM", "--y-up", path, "2000"});
   ASSERT_EQ(km.status, 0);
-  EXPECT_THAT(km.out, HasSubstr("\n2001,5,1,1.5,3,1.5,3,1.5,3,1.5,3,0,1.5,-2,2.5,2.5,"));
+  EXPECT_THAT(km.out, HasSubstr("\n2001,2,5,1,1.5,3,1.5,3,1.5,3,1.5,3,0,1.5,-2,2.5,2.5,"));
   EXPECT_THAT(km.out, HasSubstr(",2.5,2.5,143.13010235415598,"));
   const Outcome json = Range({"--format", "json", path, "2000"});
   EXPECT_THAT(json.out,
@@ -170,12 +173,12 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
   const std::string file = TinyFile();
   const Outcome tsv = Range({"--format", "tsv", "--patches", file, "2000"});
   EXPECT_EQ(tsv.out,
-            "year\tpatch\tindex\tx\ty\tpopulation\tsd\tmin\tmax\n"
-            "2000\tA\t1\t0\t0\t10\t0\tNA\tNA\n2000\tB\t2\t10\t0\t30\t0\tNA\tNA\n"
-            "2000\tC\t3\t0\t20\t60\t0\tNA\tNA\n2001\tA\t1\t0\t0\t10\t0\tNA\tNA\n"
-            "2001\tB\t2\t10\t0\t0\t0\tNA\tNA\n2001\tC\t3\t0\t20\t10\t0\tNA\tNA\n"
-            "2002\tA\t1\t0\t0\t0\t0\tNA\tNA\n2002\tB\t2\t10\t0\t5\t0\tNA\tNA\n"
-            "2002\tC\t3\t0\t20\t5\t0\tNA\tNA\n");
+            "year\ttime_step\tpatch\tindex\tx\ty\tpopulation\tsd\tmin\tmax\n"
+            "2000\t1\tA\t1\t0\t0\t10\t0\tNA\tNA\n2000\t1\tB\t2\t10\t0\t30\t0\tNA\tNA\n"
+            "2000\t1\tC\t3\t0\t20\t60\t0\tNA\tNA\n2001\t2\tA\t1\t0\t0\t10\t0\tNA\tNA\n"
+            "2001\t2\tB\t2\t10\t0\t0\t0\tNA\tNA\n2001\t2\tC\t3\t0\t20\t10\t0\tNA\tNA\n"
+            "2002\t3\tA\t1\t0\t0\t0\t0\tNA\tNA\n2002\t3\tB\t2\t10\t0\t5\t0\tNA\tNA\n"
+            "2002\t3\tC\t3\t0\t20\t5\t0\tNA\tNA\n");
 
   const Outcome json = Range({"--format=json", "--smooth", "mean:2", "--clean", "1", file, "2000"});
   EXPECT_EQ(json.status, 0);
@@ -187,10 +190,10 @@ TEST(TernwickRangeAppTest, FormatsAndThePatchTable) {
                          "\"occupied_above\": 0, \"unit\": \"map units\", \"cell_size\": null, "
                          "\"y_up\": false, \"mean_speed\": {\"weighted\": 1.4142135623730951, "
                          "\"low\": 5, \"high\": 0}},\n"
-                         "  \"rows\": [\n    {\"year\": 2000, \"total\": 100, "
+                         "  \"rows\": [\n    {\"year\": 2000, \"time_step\": 1, \"total\": 100, "
                          "\"occupied\": 3, \"mean_x\": 1.6666666666666667,"));
   EXPECT_THAT(json.out,
-              HasSubstr("{\"year\": 2002, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
+              HasSubstr("{\"year\": 2002, \"time_step\": 3, \"total\": 10, \"occupied\": 2, \"mean_x\": null,"));
   EXPECT_THAT(json.out, HasSubstr("\"high_bearing\": null, \"range_filling\": null, "
                                   "\"aoo_cells\": null, \"aoo\": null, \"aoo_min\": null, "
                                   "\"eoo\": 0, \"x_q05\": null,"));
@@ -204,14 +207,14 @@ TEST(TernwickRangeAppTest, NamesAreQuotedOrEscapedForTheirFormat) {
       << "Say \"hi\"\tthere,1,2,a.KCH\n\xff,3,4,b.KCH\nMigration\nPop. ALL\n1\nPop. 1\n5 0\nPop. "
          "2\n6 0\n";
   EXPECT_THAT(Range({"--patches", path, "7"}).out,
-              HasSubstr("7,\"Say \"\"hi\"\"\tthere\",1,1,2,5,0,NA,NA\n"));
+              HasSubstr("7,1,\"Say \"\"hi\"\"\tthere\",1,1,2,5,0,NA,NA\n"));
   EXPECT_THAT(Range({"--patches", "--format", "tsv", path, "7"}).out,
-              HasSubstr("7\t\"Say \"\"hi\"\"\tthere\"\t1\t1\t2\t5\t0\tNA\tNA\n"));
+              HasSubstr("7\t1\t\"Say \"\"hi\"\"\tthere\"\t1\t1\t2\t5\t0\tNA\tNA\n"));
   const std::string json = Range({"--patches", "--format", "json", path, "7"}).out;
   EXPECT_THAT(json, HasSubstr("\"patch\": \"Say \\\"hi\\\"\\u0009there\""));
   // A name that is not UTF-8 is read as Windows-1252 in every format.
   EXPECT_THAT(json, HasSubstr("\"patch\": \"\xC3\xBF\""));
-  EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("\n7,\xC3\xBF,2,3,4,6,0,NA,NA\n"));
+  EXPECT_THAT(Range({"--patches", path, "7"}).out, HasSubstr("\n7,1,\xC3\xBF,2,3,4,6,0,NA,NA\n"));
 }
 
 TEST(TernwickRangeAppTest, PatchRowsFollowThePatchListWithOrderIndex) {
@@ -222,7 +225,7 @@ TEST(TernwickRangeAppTest, PatchRowsFollowThePatchListWithOrderIndex) {
   auto patchColumn = [](const std::string& csv) {
     std::istringstream lines(csv);
     std::string names;
-    for (std::string line; std::getline(lines, line);) names += line.substr(5, 6) + ";";
+    for (std::string line; std::getline(lines, line);) names += line.substr(7, 6) + ";";
     return names;
   };
   const std::string byName =
@@ -414,9 +417,9 @@ TEST(TernwickRangeAppTest, AboutIsOneRecordAndTotalsOneRowAYear) {
       HasSubstr(",NA,NA,NA,NA,NA,3,3,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,NA,"
                 "NA,0.31622776601683794,NA,NA,NA,NA,NA,NA,NA,NA\n"));
   EXPECT_EQ(Range({"--totals", TinyFile(), "2000"}).out,
-            "year,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
-            "2000,100,NA,NA,NA,NA,NA,NA,NA\n2001,20,NA,NA,NA,NA,NA,NA,NA\n"
-            "2002,10,NA,NA,NA,NA,NA,NA,NA\n");
+            "year,time_step,mean,sd,min,max,occupied_mean,occupied_sd,occupied_min,occupied_max\n"
+            "2000,1,100,NA,NA,NA,NA,NA,NA,NA\n2001,2,20,NA,NA,NA,NA,NA,NA,NA\n"
+            "2002,3,10,NA,NA,NA,NA,NA,NA,NA\n");
 }
 
 TEST(TernwickRangeAppTest, HelpAndVersion) {
@@ -496,7 +499,7 @@ TEST(TernwickRangeAppTest, LibraryFailuresPrintTheirMessage) {
   EXPECT_EQ(missing.err, "Cannot open model file /no/such/model.mp: No such file or directory\n");
   const Outcome negativeYear = Range({TinyFile(), "-5"});
   EXPECT_EQ(negativeYear.status, 0);
-  EXPECT_THAT(negativeYear.out, HasSubstr("\n-5,100,3,"));
+  EXPECT_THAT(negativeYear.out, HasSubstr("\n-5,1,100,3,"));
 }
 
 TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
@@ -529,8 +532,9 @@ TEST(TernwickRangeAppTest, AcrossFilesKeepsEachTablesKeys) {
     std::vector<std::string> notMetrics;
   };
   const Case cases[] = {
-      {"--totals", "year", {"year"}},
-      {"--quasi-extinction", "year_from,year_to", {"year_from", "year_to"}},
+      {"--totals", "year,time_step", {"year", "time_step"}},
+      {"--quasi-extinction", "year_from,year_to,time_step_from,time_step_to",
+       {"year_from", "year_to", "time_step_from", "time_step_to"}},
       {"--patch-summary", "patch,index,x,y", {"index", "x", "y"}},
       {"--replications", "replication", {"replication"}},
   };
@@ -546,3 +550,111 @@ TEST(TernwickRangeAppTest, AcrossFilesKeepsEachTablesKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table written as TSV: its rows of cells under the header's names.
+std::vector<std::map<std::string, std::string>> TsvRows(const std::string& tsv) {
+  std::istringstream lines(tsv);
+  auto cells = [](const std::string& line) {
+    std::vector<std::string> found;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) found.push_back(field);
+    return found;
+  };
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> names = cells(line);
+  std::vector<std::map<std::string, std::string>> rows;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> values = cells(line);
+    std::map<std::string, std::string> row;
+    for (size_t c = 0; c < names.size() && c < values.size(); ++c) row[names[c]] = values[c];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The example run with its time step (setting line 36) set to `size` years.
+std::string RunWithStep(const std::string& size) {
+  std::ifstream in(std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp", std::ios::binary);
+  const std::string path = testmodels::TempPath("_step" + size + ".mp");
+  std::ofstream out(path, std::ios::binary);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) out << (number == 36 ? size : line) << '\n';
+  return path;
+}
+
+}  // namespace
+
+// A time step of s years labels step k with the year start + (k - 1) s in every table of
+// years, beside the step itself; what moves a year is measured per calendar year.
+TEST(TernwickRangeAppTest, StepsOfFiveYearsAreLabelledWithTheirCalendarYears) {
+  const std::string yearly = RunWithStep("1");
+  const std::string fiveYearly = RunWithStep("5");
+  auto table = [](const std::string& option, const std::string& file) {
+    std::vector<std::string> args = {"--format", "tsv"};
+    if (!option.empty()) args.push_back(option);
+    args.push_back(file);
+    args.push_back("2000");
+    const Outcome run = Range(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return TsvRows(run.out);
+  };
+  auto calendar = [](const std::string& year) {
+    return year == "NA" ? year : std::to_string(2000 + (std::stol(year) - 2000) * 5);
+  };
+  struct Years {
+    const char* option;
+    std::vector<std::string> years;  // the columns of calendar years
+    std::vector<std::string> perYear;  // the columns measured per year
+  };
+  const Years tables[] = {
+      {"--totals", {"year"}, {}},
+      {"--patches", {"year"}, {}},
+      {"--stage-abundances", {"year"}, {}},
+      {"--quasi-extinction", {"year_from", "year_to"}, {}},
+      {"--patch-summary", {"first_occupied_year", "last_occupied_year"}, {}},
+      {"", {"year"}, {"weighted_speed", "low_speed", "high_speed"}},
+  };
+  for (const Years& t : tables) {
+    SCOPED_TRACE(t.option);
+    const auto one = table(t.option, yearly);
+    const auto five = table(t.option, fiveYearly);
+    ASSERT_EQ(one.size(), five.size());
+    ASSERT_GT(one.size(), 1u);
+    for (size_t r = 0; r < one.size(); ++r) {
+      for (const auto& [name, value] : one[r]) {
+        const bool isYear = std::count(t.years.begin(), t.years.end(), name) > 0;
+        const bool perYear = std::count(t.perYear.begin(), t.perYear.end(), name) > 0;
+        if (isYear) {
+          EXPECT_EQ(five[r].at(name), calendar(value)) << name << " row " << r;
+        } else if (perYear && value != "NA") {
+          EXPECT_NEAR(std::stod(five[r].at(name)), std::stod(value) / 5, 1e-9) << name;
+        } else {
+          EXPECT_EQ(five[r].at(name), value) << name << " row " << r;
+        }
+      }
+    }
+  }
+  // The threat's steps and the about record's years; its growth is a year's.
+  const auto threat = table("--threat", fiveYearly);
+  ASSERT_EQ(threat.size(), 40u);
+  EXPECT_EQ(threat[1].at("year"), "2005");
+  EXPECT_EQ(threat[1].at("time_step"), "2");
+  EXPECT_EQ(threat.back().at("year"), "2195");
+  const auto aboutOne = table("--about", yearly)[0];
+  const auto aboutFive = table("--about", fiveYearly)[0];
+  EXPECT_EQ(aboutOne.at("median_time_to_quasi_extinction"), "2027");
+  EXPECT_EQ(aboutFive.at("median_time_to_quasi_extinction"), "2135");
+  EXPECT_EQ(aboutFive.at("first_vu_year"), "2000");
+  EXPECT_NEAR(std::pow(std::stod(aboutFive.at("growth_rate")), 5),
+              std::stod(aboutOne.at("growth_rate")), 1e-12);
+
+  // A step that is no whole number of years keeps a year a step, and says so.
+  const Outcome half = Range({"--totals", RunWithStep("2.5"), "2000"});
+  EXPECT_EQ(half.status, 0);
+  EXPECT_THAT(half.out, HasSubstr("\n2001,2,"));
+  EXPECT_THAT(half.err, HasSubstr("time step is 2.5 years, not a whole number of years, so its "
+                                  "years count time steps from the start year"));
+}

@@ -309,7 +309,7 @@ with tempfile.TemporaryDirectory() as work:
                           (ternwick_range, None)):
         args = [command, model, "2000"] + ([","] if command == ternwick else [])
         status, out, err = run(*args)
-        header_only = want is None and out.startswith(b"year,total,") and out.count(b"\n") == 1
+        header_only = want is None and out.startswith(b"year,time_step,total,") and out.count(b"\n") == 1
         if status != 0 or (out != want and not header_only) or "holds no simulation results" not in err:
             fail("%s without results: status %d, out %r, err %r" % (command, status, out, err))
 

@@ -109,13 +109,15 @@ COLUMNS = ["total", "reduction", "decline_2g", "decline_1g", "category_a", "cate
            "category_e", "category", "criteria_judged"]
 
 
-def compare(label, got, want, start):
+def compare(label, got, want, start, s):
+    """Step k + 1 is labelled with the calendar year start + k s."""
     if len(got) != len(want):
         fail("%s: %d rows, want %d" % (label, len(got), len(want)))
         return
     for k, (row, cells) in enumerate(zip(got, want)):
-        if row["year"] != str(start + k):
-            fail("%s: year %s, want %d" % (label, row["year"], start + k))
+        if row["year"] != str(start + k * s) or row["time_step"] != str(k + 1):
+            fail("%s: year %s, time step %s, want %d and %d"
+                 % (label, row["year"], row["time_step"], start + k * s, k + 1))
         for name, value in zip(COLUMNS, cells):
             text = row[name]
             if value is None or isinstance(value, str):
@@ -167,13 +169,13 @@ with tempfile.TemporaryDirectory() as work:
             summary = rows("--matrix-summary", model, 1)
             g = float(summary[0]["generation_time"]) * s
         want = expected(totals, counts, step, 100, s, g, m)
-        compare(label, rows("--threat", model, 1986, *options), want, 1986)
+        compare(label, rows("--threat", model, 1986, *options), want, 1986, s)
         # The about record: G used and the first years of each level.
         about = rows("--about", model, 1986, *options)[0]
         if float(about["generation_time_used"]) != g:
             fail("%s: generation_time_used %s, want %r" % (label, about["generation_time_used"], g))
         for level in ("VU", "EN", "CR"):
-            first = next((1986 + k for k, row in enumerate(want)
+            first = next((1986 + k * s for k, row in enumerate(want)
                           if row[-2] is not None and LEVELS.index(row[-2]) >= LEVELS.index(level)),
                          None)
             got = about["first_%s_year" % level.lower()]

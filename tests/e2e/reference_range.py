@@ -87,7 +87,12 @@ def main(path, start, tool_csv):
         rows.append([year, math.fsum(w for _, _, w in rec), len(occ), *mean, *wmean,
                      *edge(order, patches, year, True), *edge(order, patches, year, False),
                      hull_area(occ), *shift])
+    # The tool's time step (its second column) counts the years here, a year a step.
     got = [l.split(",") for l in open(tool_csv).read().splitlines()[1:]]
+    for k, row in enumerate(got):
+        if row[1] != str(k + 1):
+            sys.exit("row %d: time step %s, want %d" % (k + 1, row[1], k + 1))
+        del row[1]
     if len(got) != len(rows):
         sys.exit("row count %d, want %d" % (len(got), len(rows)))
     for want, have in zip(rows, got):

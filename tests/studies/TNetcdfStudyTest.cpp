@@ -133,7 +133,16 @@ TEST(TNetcdfStudyTest, WritesEveryFileAsItsSliceAndAFileWithoutResultsAsMissing)
   ASSERT_EQ(study.Dimension("file"), 3u);
   ASSERT_EQ(study.Dimension("threshold"), 3u);
   ASSERT_EQ(years * patches, table.rows);
-  EXPECT_EQ(study.Strings("file", 3), (std::vector<std::string>{"first", "second", "third"}));
+  // Files and patches are numbered coordinates; their names are auxiliary coordinates.
+  EXPECT_EQ(study.Strings("file_name", 3),
+            (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(study.Doubles("file", {0}, {3}), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(study.Doubles("patch", {0}, {2}), (std::vector<double>{1, 2}));
+  EXPECT_EQ(study.Strings("patch_name", patches).size(), patches);
+  EXPECT_EQ(study.Text(study.Variable("population"), "coordinates"),
+            "file_name time_step patch_name");
+  EXPECT_EQ(study.Text(study.Variable("x"), "coordinates"), "file_name patch_name");
+  EXPECT_EQ(study.Text(study.Variable("ema"), "coordinates"), "file_name");
   const std::vector<double> first = study.Doubles("population", {0, 0, 0}, {1, years, patches});
   const std::vector<double> missing = study.Doubles("population", {1, 0, 0}, {1, years, patches});
   const std::vector<double> third = study.Doubles("population", {2, 0, 0}, {1, years, patches});
@@ -149,6 +158,7 @@ TEST(TNetcdfStudyTest, WritesEveryFileAsItsSliceAndAFileWithoutResultsAsMissing)
   }
   const std::vector<double> yearValues = study.Doubles("year", {0}, {years});
   EXPECT_EQ(yearValues.front(), 2000);
+  EXPECT_EQ(study.Doubles("time_step", {0}, {2}), (std::vector<double>{1, 2}));
 
   // Conventions, units, the fill value, chunks of one file, zlib with shuffle.
   EXPECT_EQ(study.Text(NC_GLOBAL, "Conventions"), "CF-1.8");
@@ -170,6 +180,8 @@ TEST(TNetcdfStudyTest, WritesEveryFileAsItsSliceAndAFileWithoutResultsAsMissing)
   EXPECT_THAT(study.Text(study.Variable("mcp_area"), "long_name"),
               ::testing::EndsWith(" (map units squared)"));
   EXPECT_EQ(study.Text(study.Variable("year"), "units"), "");
+  EXPECT_EQ(study.Text(study.Variable("generation_time_used"), "units"), "year");
+  EXPECT_EQ(study.Text(study.Variable("time_step_size"), "units"), "year");
   EXPECT_EQ(study.Text(study.Variable("occupied"), "units"), "1");
   EXPECT_EQ(study.Text(study.Variable("interval_extinction"), "units"), "1");
   // The about record's texts are strings; the unrun file's missing risk curve is fill.
@@ -216,6 +228,45 @@ TEST(TNetcdfStudyTest, ARefusedStudyWritesNothing) {
   EXPECT_EQ(text, "an earlier study");
   EXPECT_EQ(Listing(folder),
             (std::vector<std::string>{"before.nc", "fifo", "heath.mp", "marsh.mp"}));
+}
+
+// A study of steps of 5 years labels its years with their calendar years; its files must
+// share the length of a step as they share their years.
+TEST(TNetcdfStudyTest, StepsOfFiveYearsAreCalendarYears) {
+  const std::string folder = StudyFolder();
+  const std::string yearly = Copy(kExamples + "marsh-run.mp", folder + "yearly.mp");
+  const std::string fiveYearly = folder + "five.mp";
+  {
+    std::ifstream in(yearly, std::ios::binary);
+    std::ofstream out(fiveYearly, std::ios::binary);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) out << (number == 36 ? "5" : line) << '\n';
+  }
+  TRangeSettings settings;
+  settings.startYear = 2000;
+  TNetcdfRequest request;
+  request.files = {fiveYearly};
+  request.out = folder + "five.nc";
+  std::ostringstream notes;
+  ASSERT_TRUE(TNetcdfStudy::Write(settings, request, notes));
+  {
+    const Study study(request.out);
+    const size_t years = study.Dimension("year");
+    ASSERT_EQ(years, 40u);
+    const std::vector<double> calendar = study.Doubles("year", {0}, {years});
+    EXPECT_EQ(calendar[1], 2005);
+    EXPECT_EQ(calendar.back(), 2195);
+    EXPECT_EQ(study.Doubles("time_step", {years - 1}, {1})[0], 40);
+  }
+  request.files = {fiveYearly, yearly};
+  request.out = folder + "mixed.nc";
+  try {
+    TNetcdfStudy::Write(settings, request, notes);
+    ADD_FAILURE() << "a study of steps of 5 years and of 1 year was written";
+  } catch (const TError& failure) {
+    EXPECT_THAT(failure.what(), ::testing::HasSubstr("2000 to 2195 in steps of 5 years"));
+    EXPECT_THAT(failure.what(), ::testing::HasSubstr("must share their years"));
+  }
 }
 
 TEST(TNetcdfStudyTest, AnInterruptedStudyWritesNothing) {

@@ -186,7 +186,7 @@ TEST(TTableReaderTest, FailuresAreGivenInFileOrderAndOthersGoOn) {
   const TTableReader::Result none =
       TTableReader::Read({kMissing, kMissing}, TRangeTable::kLong, settings, 2, false);
   EXPECT_EQ(none.table.rows, 0u);
-  ASSERT_EQ(none.table.columns.size(), 10u);
+  ASSERT_EQ(none.table.columns.size(), 11u);
   EXPECT_EQ(none.table.columns[0].name, "file");
 
   EXPECT_THROW(TTableReader::Read({}, TRangeTable::kLong, settings, 1, true), TArgumentError);
@@ -312,7 +312,8 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
         TCentroidTools::CleanPatches(patches.get(), clean ? 900 : 0));
     for (const TPatchOrder order : {TPatchOrder::kName, TPatchOrder::kIndex}) {
       shaped.order = order;
-      const TTable expected = testtables::LongFromPatchRows(source.get(), order);
+      const TTable expected = testtables::LongFromPatchRows(source.get(), order,
+                                                                    TYearLabels::Of(path, results, settings));
       // Cleaning drops the patches whose values never run 900 years without a 0.
       if (clean) {
         ASSERT_GT(expected.rows, 0u);

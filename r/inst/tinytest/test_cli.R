@@ -59,7 +59,8 @@ if (nzchar(tool) && nzchar(generator) && nzchar(Sys.which("python3"))) {
   }
   ours <- read_mp(files, start_year = 3)
   ours <- ours[order(match(ours$file, files), ours$year, ours$index),
-               c("file", "year", "patch", "index", "x", "y", "population", "sd", "min", "max")]
+               c("file", "year", "time_step", "patch", "index", "x", "y", "population", "sd",
+                 "min", "max")]
   rownames(ours) <- NULL
   expect_identical(ours, cli(ours, "--patches", "--start-year", "3", files))
   ours <- mp_totals(files, 3)

@@ -10,9 +10,13 @@ expect_identical(mp_netcdf(files, out, start_year = 2000, thresholds = c(0, 100,
                            cell_size = 0.1), out)
 
 study <- ncdf4::nc_open(out)
-expect_identical(as.vector(ncdf4::ncvar_get(study, "file")), files)
+# Files and patches are numbered coordinates, their names auxiliary coordinates.
+expect_identical(as.vector(ncdf4::ncvar_get(study, "file_name")), files)
+expect_equal(as.vector(ncdf4::ncvar_get(study, "file")), c(1, 2))
+expect_identical(ncdf4::ncatt_get(study, "population", "coordinates")$value,
+                 "file_name time_step patch_name")
 years <- as.vector(ncdf4::ncvar_get(study, "year"))
-patches <- as.vector(ncdf4::ncvar_get(study, "patch"))
+patches <- as.vector(ncdf4::ncvar_get(study, "patch_name"))
 long <- read_mp(files, start_year = 2000)
 # ncdf4 gives the dimensions fastest first: patch, year, file.
 population <- ncdf4::ncvar_get(study, "population", collapse_degen = FALSE)

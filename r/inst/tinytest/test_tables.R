@@ -10,8 +10,9 @@ expect_identical(metrics, read.csv(extdata("heathland-metrics.csv"),
                                                   aoo_min = "numeric")))
 patches <- read_mp(heathland, start_year = 2000)
 expect_identical(names(patches),
-                 c("patch", "index", "x", "y", "year", "population", "sd", "min", "max"))
-by_year <- patches[order(patches$year, patches$index), c(5, 1:4, 6:9)]
+                 c("patch", "index", "x", "y", "year", "time_step", "population", "sd", "min",
+                   "max"))
+by_year <- patches[order(patches$year, patches$index), c(5, 6, 1:4, 7:10)]
 rownames(by_year) <- NULL
 expect_identical(by_year, read.csv(extdata("heathland-patches.csv")))
 expect_true(is.integer(patches$year) && is.integer(patches$index))
@@ -62,7 +63,7 @@ expect_identical(Encoding(names), c("UTF-8", "UTF-8"))
 # A model saved before it was run: no rows, a message, the columns still there.
 expect_message(empty <- read_mp(extdata("saved-before-run.mp")), "no simulation results")
 expect_identical(nrow(empty), 0L)
-expect_identical(ncol(empty), 9L)
+expect_identical(ncol(empty), 10L)
 
 # Settings reach the metrics: cell size scales coordinates and squares areas.
 scaled <- range_metrics(heathland, 2000, cell_size = 2)
