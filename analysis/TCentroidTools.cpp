@@ -335,29 +335,7 @@ Axis TCentroidTools::AxisOf(char axis) {
 }
 
 std::vector<long> TCentroidTools::MakeYearList(const TPatches* patches) {
-  TArgumentTools::RequireNotNull(patches, "TCentroidTools::MakeYearList", "patches");
-  std::vector<long> years;
-  bool any = false;
-  long low = 0;
-  long high = 0;
-  patches->ForEachPatch([&](const TPatch* patch) {
-    if (patch->GetNumYears() == 0) return;
-    if (!any || patch->GetMinYear() < low) low = patch->GetMinYear();
-    if (!any || patch->GetMaxYear() > high) high = patch->GetMaxYear();
-    any = true;
-  });
-  if (!any) return years;
-  const unsigned long span = static_cast<unsigned long>(high) - static_cast<unsigned long>(low);
-  if (span >= static_cast<unsigned long>(kMaxYearSpan)) {
-    throw std::runtime_error("The years from " + std::to_string(low) + " to " +
-                             std::to_string(high) + " are too many to list (at most " +
-                             std::to_string(kMaxYearSpan) + ")");
-  }
-  years.reserve(span + 1);
-  for (unsigned long i = 0; i <= span; ++i) {
-    years.push_back(static_cast<long>(static_cast<unsigned long>(low) + i));
-  }
-  return years;
+  return TYearGrid::YearsOf(patches);
 }
 
 double TCentroidTools::SumPopulations(const TPatches* patches, long year) {

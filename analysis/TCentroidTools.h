@@ -33,7 +33,7 @@ class TCentroidTools {
   // take no part; a collection without patches or without years gives an empty list.
   // Throws std::runtime_error when the span holds more than kMaxYearSpan years, far
   // more than any model simulates.
-  static constexpr long kMaxYearSpan = 10000000;
+  static constexpr long kMaxYearSpan = TYearGrid::kMaxYearSpan;
   static std::vector<long> MakeYearList(const TPatches* patches);
 
   // Sum of the populations recorded for `year`, zero and negative ones included; 0 for

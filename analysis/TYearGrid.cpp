@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
+#include <string>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
-#include "analysis/TCentroidTools.h"
+#include "model/TArgumentTools.h"
 #include "model/TExactSum.h"
 
 namespace ternwick {
@@ -45,7 +47,7 @@ double* AllocateCells(size_t count) {
 
 void TYearGrid::Release::operator()(double* values) const { std::free(values); }
 
-TYearGrid::TYearGrid(const TPatches* patches) : years_(TCentroidTools::MakeYearList(patches)) {
+TYearGrid::TYearGrid(const TPatches* patches) : years_(YearsOf(patches)) {
   const std::vector<const TPatch*> list = patches->GetPatchList();
   const size_t count = list.size();
   const size_t rows = years_.size();
@@ -108,6 +110,32 @@ TYearGrid::TYearGrid(const TPatches* patches) : years_(TCentroidTools::MakeYearL
     }
     totals_[k] = sum.Value();
   }
+}
+
+std::vector<long> TYearGrid::YearsOf(const TPatches* patches) {
+  TArgumentTools::RequireNotNull(patches, "TCentroidTools::MakeYearList", "patches");
+  std::vector<long> years;
+  bool any = false;
+  long low = 0;
+  long high = 0;
+  patches->ForEachPatch([&](const TPatch* patch) {
+    if (patch->GetNumYears() == 0) return;
+    if (!any || patch->GetMinYear() < low) low = patch->GetMinYear();
+    if (!any || patch->GetMaxYear() > high) high = patch->GetMaxYear();
+    any = true;
+  });
+  if (!any) return years;
+  const unsigned long span = static_cast<unsigned long>(high) - static_cast<unsigned long>(low);
+  if (span >= static_cast<unsigned long>(kMaxYearSpan)) {
+    throw std::runtime_error("The years from " + std::to_string(low) + " to " +
+                             std::to_string(high) + " are too many to list (at most " +
+                             std::to_string(kMaxYearSpan) + ")");
+  }
+  years.reserve(span + 1);
+  for (unsigned long i = 0; i <= span; ++i) {
+    years.push_back(static_cast<long>(static_cast<unsigned long>(low) + i));
+  }
+  return years;
 }
 
 }  // namespace ternwick

@@ -12,13 +12,19 @@ namespace ternwick {
 
 // Every patch's population year by year, year-major: one pass over a collection's
 // patches that every yearly measure then reads row by row, with no search for a year.
-// Rows are the years of TCentroidTools::MakeYearList, columns the patches in name
+// Rows are the years of YearsOf (TCentroidTools::MakeYearList), columns the patches in name
 // order. The grid holds copies, so it outlives the patches it was made from.
 class TYearGrid {
  public:
   // Throws std::invalid_argument for a null collection, and std::runtime_error as
-  // MakeYearList does for a span of years too long to list.
+  // YearsOf does for a span of years too long to list.
   explicit TYearGrid(const TPatches* patches);
+
+  // Every year from the smallest first year to the largest last year over all patches,
+  // ascending (TCentroidTools::MakeYearList). Throws std::runtime_error when the span
+  // holds more than kMaxYearSpan years, far more than any model simulates.
+  static constexpr long kMaxYearSpan = 10000000;
+  static std::vector<long> YearsOf(const TPatches* patches);
 
   const std::vector<long>& Years() const { return years_; }
   size_t NumPatches() const { return points_.size(); }

@@ -8,8 +8,6 @@
 #include <ostream>
 
 #include "app/TConsole.h"
-#include "app/TTableFormat.h"
-#include "app/TernwickRangeApp.h"
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
 
@@ -17,7 +15,6 @@ namespace ternwick {
 
 namespace {
 
-const char kVersion[] = "TernwickRange " TERNWICK_VERSION;
 
 // The option that asks for `table` (the catalog's), or null (the metrics).
 const char* OptionOf(TRangeTable table) {
@@ -128,12 +125,11 @@ void TakeRunOption(const std::string& name, Value value, Flag flag, TRangeOption
 // TUsageError for an unknown option or a faulty value.
 template <typename Value, typename Flag>
 bool TakeOption(const std::string& name, Value value, Flag flag, TRangeOptions& options,
-                CommandLine& line, std::ostream& out) {
+                CommandLine& line) {
   TRangeSettings& settings = options.settings;
   if (name == "--help" || name == "-h" || name == "--version") {
     flag();
-    TConsole::WriteAndFlush(
-        out, name == "--version" ? std::string(kVersion) + "\n" : TernwickRangeUsage());
+    options.answer = name == "--version" ? TAnswer::kVersion : TAnswer::kHelp;
     return false;
   } else if (name == "--proportion") {
     settings.SetProportion(ParseWhole<double>(name, value()), name);
@@ -285,8 +281,8 @@ void CheckWhatApplies(const TRangeOptions& options, const CommandLine& line) {
   }
 }
 
-// Answers --columns or --tables, which take only --format and read no file.
-void AnswerListing(const TRangeOptions& options, const CommandLine& line, std::ostream& out) {
+// Checks --columns or --tables, which take only --format and read no file.
+void CheckListing(const TRangeOptions& options, const CommandLine& line) {
   const std::string listing = options.listColumns ? "--columns" : "--tables";
   for (const std::string& name : line.given) {
     if (name != listing && name != "--format") {
@@ -294,8 +290,6 @@ void AnswerListing(const TRangeOptions& options, const CommandLine& line, std::o
     }
   }
   if (!line.positional.empty()) throw TUsageError(listing + " reads no model file");
-  TConsole::WriteAndFlush(out, options.listColumns ? TTableFormat::Catalog(options.format)
-                                                   : TTableFormat::Tables(options.format));
 }
 
 }  // namespace
@@ -317,8 +311,7 @@ TTableDeclaration TRangeOptions::Shown() const {
   return shown;
 }
 
-bool TRangeOptions::Parse(const std::vector<std::string>& args, TRangeOptions& options,
-                          std::ostream& out) {
+bool TRangeOptions::Parse(const std::vector<std::string>& args, TRangeOptions& options) {
   CommandLine line;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -349,12 +342,13 @@ bool TRangeOptions::Parse(const std::vector<std::string>& args, TRangeOptions& o
     auto flag = [&] {
       if (inlineValue) throw TUsageError(name + " takes no value");
     };
-    if (!TakeOption(name, value, flag, options, line, out)) return false;
+    if (!TakeOption(name, value, flag, options, line)) return false;
   }
   options.commandLine = "TernwickRange";
   for (const std::string& arg : args) options.commandLine += " " + ShellQuoted(arg);
   if (options.listColumns || options.listTables) {
-    AnswerListing(options, line, out);
+    CheckListing(options, line);
+    options.answer = options.listColumns ? TAnswer::kColumns : TAnswer::kTables;
     return false;
   }
   TakeFiles(options, line);

@@ -18,6 +18,10 @@ struct TUsageError : TArgumentError {
 // The text form of a table on standard output.
 enum class TFormat { kCsv, kTsv, kJson };
 
+// What TernwickRange answers in place of a table: its help, its version, or a listing
+// of the tables or their columns.
+enum class TAnswer { kNone, kHelp, kVersion, kColumns, kTables };
+
 // What TernwickRange's command line asks for.
 struct TRangeOptions {
   TRangeSettings settings;
@@ -48,11 +52,14 @@ struct TRangeOptions {
   // x_qNN column a quantile).
   TTableDeclaration Shown() const;
 
-  // Reads TernwickRange's arguments into `options`. Returns false when --help,
-  // --version, --columns or --tables has been answered on `out`. Throws TUsageError
-  // for a faulty command line and TArgumentError for a faulty setting.
-  static bool Parse(const std::vector<std::string>& args, TRangeOptions& options,
-                    std::ostream& out);
+  // What the command line asks to be answered in place of a table.
+  TAnswer answer = TAnswer::kNone;
+
+  // Reads TernwickRange's arguments into `options`. Returns false when they ask for
+  // --help, --version, --columns or --tables (`answer` says which), which read no
+  // file. Throws TUsageError for a faulty command line and TArgumentError for a faulty
+  // setting.
+  static bool Parse(const std::vector<std::string>& args, TRangeOptions& options);
 
   // The usage's lines of the options that ask for a table, from the catalog: the option,
   // then its help wrapped to 80 columns under the others' help.

@@ -6,6 +6,7 @@
 #include "app/TConsole.h"
 #include "app/TRangeOptions.h"
 #include "app/TRangeRun.h"
+#include "app/TTableFormat.h"
 #include "pictures/TRangePictures.h"
 #include "studies/TNetcdfStudy.h"
 
@@ -93,7 +94,16 @@ std::string TernwickRangeUsage() {
 int RunTernwickRange(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     TRangeOptions options;
-    if (!TRangeOptions::Parse(args, options, out)) return 0;
+    if (!TRangeOptions::Parse(args, options)) {
+      TConsole::WriteAndFlush(out, options.answer == TAnswer::kVersion
+                                       ? std::string("TernwickRange " TERNWICK_VERSION "\n")
+                                   : options.answer == TAnswer::kColumns
+                                       ? TTableFormat::Catalog(options.format)
+                                   : options.answer == TAnswer::kTables
+                                       ? TTableFormat::Tables(options.format)
+                                       : TernwickRangeUsage());
+      return 0;
+    }
     // Refused before the model is read, so nothing is written.
     if (!options.svgFile.empty() || !options.htmlFile.empty()) {
       TRangePictures::Check(options.Pictures());

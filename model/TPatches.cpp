@@ -137,6 +137,17 @@ std::vector<const TPatch*> TPatches::GetPatchList() const {
   return list;
 }
 
+std::vector<const TPatch*> TPatches::GetPatchListByIndex() const {
+  std::vector<const TPatch*> list = GetPatchList();
+  // Stable: patches without an index (0, which wraps to the largest) keep their name
+  // order, after the others.
+  std::stable_sort(list.begin(), list.end(), [](const TPatch* a, const TPatch* b) {
+    return static_cast<unsigned long>(a->GetIndex() - 1) <
+           static_cast<unsigned long>(b->GetIndex() - 1);
+  });
+  return list;
+}
+
 std::vector<double> TPatches::GetPatchSizes(long year) const {
   std::vector<double> sizes;
   sizes.reserve(static_cast<size_t>(GetNumPatches()));

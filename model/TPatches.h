@@ -61,6 +61,9 @@ class TPatches {
   // For walks that visit every patch.
   std::vector<TPatch*> GetPatchList();
   std::vector<const TPatch*> GetPatchList() const;
+  // The stored patches in the order of the file's patch list (by index), borrowed;
+  // patches without an index follow, in name order.
+  std::vector<const TPatch*> GetPatchListByIndex() const;
 
   // Calls `visit(const TPatch*)` for every patch in name order, without allocating.
   template <typename Visit>

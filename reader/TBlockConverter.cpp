@@ -109,7 +109,7 @@ inline double StatisticValue(std::string_view word, bool& present) {
 // leaves the statistics of an earlier block of its patch (`again`), and NaN otherwise.
 class RowWriter {
  public:
-  using Rows = TMPParser::TBlockColumns::Rows;
+  using Rows = TBlockColumns::Rows;
 
   RowWriter(const Rows& rows, bool keepStatistics, bool again, size_t lines)
       : rows_(rows), keep_(keepStatistics), again_(again) {
@@ -162,11 +162,11 @@ class RowWriter {
 };
 
 // Where the numbers of one patch block go, line by line: the caller's rows
-// (TMPParser::TBlockColumns) or the patch itself. The one path from a checked data line
+// (TBlockColumns) or the patch itself. The one path from a checked data line
 // to its values, on whichever thread converts the block.
 class BlockTarget {
  public:
-  using Rows = TMPParser::TBlockColumns::Rows;
+  using Rows = TBlockColumns::Rows;
 
   // The block of `patch`, of `lines` data lines, into `rows` when not null; `again`:
   // the patch had a block before.

@@ -6,7 +6,7 @@
 
 #include "model/TModelResults.h"
 #include "model/TPatch.h"
-#include "reader/TMPParser.h"
+#include "reader/TBlockColumns.h"
 
 namespace ternwick {
 
@@ -20,7 +20,7 @@ namespace ternwick {
 // helpers.
 class TBlockConverter {
  public:
-  using Rows = TMPParser::TBlockColumns::Rows;
+  using Rows = TBlockColumns::Rows;
 
   // `helpers` threads (0: none) for blocks of `lines` data lines each, the first
   // standing for `startYear`; `keepStatistics`: the sd, min and max are kept too.

@@ -8,6 +8,7 @@
 #include "model/TModelResults.h"
 #include "model/TPatch.h"
 #include "model/TPatches.h"
+#include "reader/TBlockColumns.h"
 
 namespace ternwick {
 
@@ -18,26 +19,8 @@ namespace ternwick {
 class TMPParser {
  public:
   // Where a caller that wants the population section as one table takes the numbers of
-  // the patch blocks, in place of the patches' own years (which then stay empty). The
-  // reading thread calls Start once, before the first block, then RowsOf for each
-  // block in the order of the file; the rows are written on that thread or on helper
-  // threads before LoadMP returns.
-  class TBlockColumns {
-   public:
-    // Each pointer is to the `years` entries of one block.
-    struct Rows {
-      double* population;
-      double* sd;
-      double* min;
-      double* max;
-    };
-    virtual ~TBlockColumns() = default;
-    // The patches by index (index 1 first) and the data lines of every block.
-    virtual void Start(const std::vector<const TPatch*>& byIndex, long years) = 0;
-    // The rows of the block of patch byIndex[slot]; a patch given two blocks gets the
-    // same rows twice.
-    virtual Rows RowsOf(size_t slot) = 0;
-  };
+  // the patch blocks (reader/TBlockColumns.h).
+  using TBlockColumns = ternwick::TBlockColumns;
 
   // Which files the file-name forms below open. kAnyFile also reads a pipe or device
   // (`<(zcat model.mp.gz)`), whose opening and reading wait for a writer. kRegularFile

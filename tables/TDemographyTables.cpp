@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "analysis/TStageMatrixTools.h"
-#include "tables/TRangeTables.h"
 #include "tables/TRow.h"
 #include "tables/TTableCatalog.h"
 
@@ -72,7 +71,7 @@ void TDemographyTables::PatchStageRows(const TPatches* patches, const TModelResu
   TRow cells(TTableCatalog::Of(TRangeTable::kPatchStages).columns);
   const size_t s = d.stages;
   // Line k of the initial abundance is the patch list's line k: the patch of index k.
-  for (const TPatch* patch : TRangeTables::InOrder(patches, TPatchOrder::kIndex)) {
+  for (const TPatch* patch : patches->GetPatchListByIndex()) {
     const long index = patch->GetIndex();
     if (index < 1 || static_cast<size_t>(index) * s > d.initialAbundance.size()) continue;
     const size_t first = (static_cast<size_t>(index) - 1) * s;

@@ -14,7 +14,7 @@ namespace {
 // The patches' names by index (index 1 first); NA past the patch list.
 std::vector<const TPatch*> ByIndex(const TPatches* patches) {
   std::vector<const TPatch*> byIndex;
-  for (const TPatch* patch : TRangeTables::InOrder(patches, TPatchOrder::kIndex)) {
+  for (const TPatch* patch : patches->GetPatchListByIndex()) {
     const long index = patch->GetIndex();
     if (index < 1) continue;
     if (static_cast<size_t>(index) > byIndex.size()) byIndex.resize(static_cast<size_t>(index));

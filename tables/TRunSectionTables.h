@@ -2,7 +2,7 @@
 
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
-#include "tables/TRangeTables.h"
+#include "tables/TYearLabels.h"
 #include "tables/TRowSink.h"
 
 namespace ternwick {

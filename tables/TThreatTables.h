@@ -5,7 +5,7 @@
 
 #include "analysis/TThreatTools.h"
 #include "model/TModelResults.h"
-#include "tables/TRangeTables.h"
+#include "tables/TRangeSettings.h"
 #include "tables/TRowSink.h"
 #include "tables/TYearLabels.h"
 

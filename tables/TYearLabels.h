@@ -3,7 +3,7 @@
 #include <string>
 
 #include "model/TModelResults.h"
-#include "tables/TRangeTables.h"
+#include "tables/TRangeSettings.h"
 
 namespace ternwick {
 

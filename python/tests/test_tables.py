@@ -133,3 +133,16 @@ def test_every_function_follows_its_tables_declaration(heathland, function, tabl
             if " : " in line] == list(template["column"])
     with pytest.raises(ternwick.ArgumentError, match="No table is called 'metric'"):
         ternwick.columns("metric")
+
+
+def test_totals_equal_an_independent_reading_of_pop_all():
+    """The "Pop. ALL" lines of the example run, parsed here, are the totals' numbers."""
+    run = os.path.join(ROOT, "examples", "marsh-run.mp")
+    with open(run, encoding="latin-1") as f:
+        text = f.read().splitlines()
+    first = text.index("Pop. ALL") + 1
+    numbers = [[float(v) for v in line.split()] for line in text[first:first + 40]]
+    totals = ternwick.mp_totals(run, start_year=2000)
+    assert list(totals["year"]) == list(range(2000, 2040))
+    assert list(totals["time_step"]) == list(range(1, 41))
+    assert totals[["mean", "sd", "min", "max"]].to_numpy().tolist() == numbers

@@ -658,3 +658,25 @@ TEST(TernwickRangeAppTest, StepsOfFiveYearsAreLabelledWithTheirCalendarYears) {
   EXPECT_THAT(half.err, HasSubstr("time step is 2.5 years, not a whole number of years, so its "
                                   "years count time steps from the start year"));
 }
+
+// The harvest's four numbers reach their own columns: a run whose harvest total and yearly
+// lines hold four different numbers each.
+TEST(TernwickRangeAppTest, HarvestNumbersKeepTheirColumns) {
+  std::ifstream in(std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string none = "\nHarvest\n0 0 0 0 \n0 t\n";
+  const size_t at = text.find(none);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, none.size(), "\nHarvest\n7 1.5 4 9 \n2 t\n1 3 1 2 4\n3 4 0.5 3 5\n");
+  const std::string path = testmodels::TempPath("_harvest.mp");
+  std::ofstream(path, std::ios::binary) << text;
+
+  const auto about = TsvRows(Range({"--about", "--format", "tsv", path, "2000"}).out);
+  ASSERT_EQ(about.size(), 1u);
+  EXPECT_EQ(about[0].at("harvest_mean"), "7");
+  EXPECT_EQ(about[0].at("harvest_sd"), "1.5");
+  EXPECT_EQ(about[0].at("harvest_min"), "4");
+  EXPECT_EQ(about[0].at("harvest_max"), "9");
+  EXPECT_EQ(Range({"--harvest", path}).out,
+            "time_step,mean,sd,min,max\nNA,7,1.5,4,9\n1,3,1,2,4\n3,4,0.5,3,5\n");
+}

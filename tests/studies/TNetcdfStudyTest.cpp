@@ -159,6 +159,12 @@ TEST(TNetcdfStudyTest, WritesEveryFileAsItsSliceAndAFileWithoutResultsAsMissing)
   const std::vector<double> yearValues = study.Doubles("year", {0}, {years});
   EXPECT_EQ(yearValues.front(), 2000);
   EXPECT_EQ(study.Doubles("time_step", {0}, {2}), (std::vector<double>{1, 2}));
+  // A whole number that is missing is the fill value, never 0: the first year's colonised
+  // patches, and the unrun file's median time to quasi-extinction.
+  EXPECT_EQ(study.Doubles("colonised", {0, 0}, {1, 1})[0], NC_FILL_INT);
+  EXPECT_NE(study.Doubles("colonised", {0, 1}, {1, 1})[0], NC_FILL_INT);
+  EXPECT_EQ(study.Doubles("median_time_to_quasi_extinction", {1}, {1})[0], NC_FILL_INT);
+  EXPECT_EQ(study.Doubles("median_time_to_quasi_extinction", {0}, {1})[0], 2027);
 
   // Conventions, units, the fill value, chunks of one file, zlib with shuffle.
   EXPECT_EQ(study.Text(NC_GLOBAL, "Conventions"), "CF-1.8");

@@ -12,6 +12,7 @@
 #include "TestModels.h"
 #include "TestTables.h"
 #include "app/TernwickRangeApp.h"
+#include "tables/TLongTable.h"
 #include "tables/TTableReader.h"
 
 using namespace ternwick;
@@ -163,6 +164,28 @@ TEST(TTableReaderTest, LongTableRunsPatchByPatch) {
     ASSERT_GE(codes[i], codes[i - 1]);
     if (codes[i] != codes[i - 1]) {
       EXPECT_EQ(table.columns[4].wholes[i], 1);
+    }
+  }
+}
+
+// The long table made row by row from the patches is the reader's columnar one, with its
+// inputs too, in either order and cleaned.
+TEST(TTableReaderTest, RowByRowLongTableIsTheColumnarOne) {
+  const std::string run = std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp";
+  for (const TRangeTable table : {TRangeTable::kLong, TRangeTable::kLongInputs}) {
+    for (const TPatchOrder order : {TPatchOrder::kIndex, TPatchOrder::kName}) {
+      TRangeSettings settings;
+      settings.startYear = 1990;
+      settings.order = order;
+      settings.SetClean(3, "clean");
+      std::ostringstream notes;
+      TTable::Builder builder(TRangeTables::ColumnsOf(table, settings));
+      TRangeTables::Produce(run, table, settings, builder, notes);
+      const TTable rowByRow = builder.Take();
+      const TTable columnar =
+          TLongTable::Read(run, settings, notes, nullptr, 2, table == TRangeTable::kLongInputs);
+      ASSERT_GT(columnar.rows, 0u);
+      EXPECT_TRUE(testtables::SameTables(rowByRow, columnar));
     }
   }
 }

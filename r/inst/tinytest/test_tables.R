@@ -130,3 +130,16 @@ expect_error(mp_risk(heathland, thresholds = "1"), class = "ternwick_argument_er
 expect_error(mp_risk(heathland, thresholds = c(1, NA)), class = "ternwick_argument_error")
 expect_true(all(is.na(mp_risk(heathland, thresholds = 5)$interval_extinction)))
 expect_equal(nrow(mp_risk(heathland)), 0L)
+
+# Against a reading of its own: the "Pop. ALL" lines of the example run, parsed here with
+# base R, are the totals' four numbers, a time step a line, labelled from the start year.
+run <- extdata("marsh-run.mp")
+text <- readLines(run)
+first <- match("Pop. ALL", text) + 1L
+block <- text[first:(first + 39L)]
+numbers <- do.call(rbind, lapply(strsplit(trimws(block), " +"), as.numeric))
+totals <- mp_totals(run, start_year = 2000)
+expect_identical(nrow(totals), 40L)
+expect_identical(totals$year, 2000L + 0:39)
+expect_identical(totals$time_step, 1:40)
+expect_identical(cbind(totals$mean, totals$sd, totals$min, totals$max), unname(numbers))
