@@ -13,6 +13,7 @@
 
 #include "app/TConsole.h"
 #include "model/TError.h"
+#include "model/TSettingLines.h"
 #include "model/TWorkers.h"
 #include "writer/TDesign.h"
 #include "writer/TModelEditor.h"
@@ -115,13 +116,34 @@ int WriteDesign(const std::string& designFile, const std::string& model,
 
 }  // namespace
 
+namespace {
+
+// The usage's lines of the editable settings: "  NAME=V, NAME=V" wrapped to 80 columns.
+std::string SettingEdits() {
+  std::string lines;
+  std::string line = " ";
+  for (const TSettingLine& setting : TSettingLines::All()) {
+    if (!setting.editable) continue;
+    const std::string edit = std::string(" ") + setting.name + "=V,";
+    if (line.size() + edit.size() > 79) {
+      lines += line + "\n";
+      line = " ";
+    }
+    line += edit;
+  }
+  line.pop_back();
+  return lines + line + "\n";
+}
+
+}  // namespace
+
 std::string TernwickEditUsage() {
   return "Usage: TernwickEdit [--set EDIT]... [--edits FILE] [--strip-results] MODEL -o OUT\n"
          "Writes a model file in the program's layout with some values changed and every\n"
          "other byte as it was. With an edit, the results are left out of OUT.\n"
          "\n"
          "Edits (TARGET=VALUE, or TARGET*=FACTOR to multiply the value now written):\n"
-         "  replications=V, duration=V\n"
+         + SettingEdits() +
          "  quasi_extinction_threshold=V, explosion_threshold=V, crossing_step=V\n"
          "  FIELD[PATCHES]=V     a patch-list field (rmax, carrying_capacity, ...) of the\n"
          "                       patches *, N, A-B, \"name\" or a comma list of these\n"

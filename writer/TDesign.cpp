@@ -21,6 +21,7 @@
 #include "model/TNumberTools.h"
 #include "model/TPatchLine.h"
 #include "model/TPatches.h"
+#include "model/TSettingLines.h"
 #include "model/TWorkers.h"
 #include "reader/TMPParser.h"
 #include "writer/TAtomicFile.h"
@@ -157,17 +158,24 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
     value = TNumberTools::ParseDouble(word);
     return true;
   };
-  // Settings: replications and duration (lines 7 and 8).
-  const char* const settings[] = {"replications", "duration"};
-  for (size_t k = 0; k < 2 && k < a.settingLines.size() && k < b.settingLines.size(); ++k) {
+  // The editable settings that are numbers (TSettingLines); the other lines that differ
+  // are kept as in LOW.
+  std::vector<char> varied(std::min(a.settingLines.size(), b.settingLines.size()), 0);
+  for (const TSettingLine& setting : TSettingLines::All()) {
+    const size_t k = TSettingLines::Slot(setting);
+    if (!setting.editable || setting.kind == TSettingLine::TKind::kChoice || k >= varied.size()) {
+      continue;
+    }
     double x = 0;
     double y = 0;
     if (number(a.settingLines[k], x) && number(b.settingLines[k], y) && x != y) {
-      values.push_back({settings[k], settings[k], x, y, true});
+      values.push_back({setting.name, setting.name, x, y,
+                        setting.kind == TSettingLine::TKind::kWhole});
+      varied[k] = 1;
     }
   }
-  for (size_t k = 2; k < a.settingLines.size() && k < b.settingLines.size(); ++k) {
-    if (a.settingLines[k] != b.settingLines[k]) {
+  for (size_t k = 0; k < varied.size(); ++k) {
+    if (!varied[k] && a.settingLines[k] != b.settingLines[k]) {
       kept.push_back("line " + std::to_string(k + 7) + " differs (\"" + a.settingLines[k] +
                      "\" and \"" + b.settingLines[k] + "\"): kept as in LOW");
     }

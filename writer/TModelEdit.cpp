@@ -5,6 +5,7 @@
 #include "model/TError.h"
 #include "model/TNumberTools.h"
 #include "model/TPatchLine.h"
+#include "model/TSettingLines.h"
 
 namespace ternwick {
 
@@ -60,16 +61,18 @@ TModelEdit TModelEdit::Parse(const std::string& text) {
   const std::string head = Trim(target.substr(0, open));
   if (open == std::string::npos) {
     edit.name = head;
-    if (head == "replications" || head == "duration") {
+    const TSettingLine* setting = TSettingLines::Find(head);
+    if (setting != nullptr && setting->editable) {
       edit.target = TTarget::kSetting;
     } else if (head == "quasi_extinction_threshold" || head == "explosion_threshold" ||
                head == "crossing_step") {
       edit.target = TTarget::kThreshold;
     } else {
       throw refuse("no target is called '" + head +
-                   "'; the targets are replications, duration, quasi_extinction_threshold, "
-                   "explosion_threshold, crossing_step, FIELD[PATCHES] for a patch-list field, "
-                   "stage_matrix[M](ROW,COL) and sd_matrix[M](ROW,COL)");
+                   "'; the targets are " + TSettingLines::EditableNames() +
+                   ", quasi_extinction_threshold, explosion_threshold, crossing_step, "
+                   "FIELD[PATCHES] for a patch-list field, stage_matrix[M](ROW,COL) and "
+                   "sd_matrix[M](ROW,COL)");
     }
     return edit;
   }

@@ -6,7 +6,9 @@
 namespace ternwick {
 
 // One edit of a model file, parsed from its text:
-//   replications=V, duration=V                       (lines 7 and 8)
+//   SETTING=V                                        (an editable setting line:
+//                                                     replications, duration, ...;
+//                                                     TSettingLines)
 //   quasi_extinction_threshold=V, explosion_threshold=V, crossing_step=V
 //                                                    (the "(pop mgmnt)" block)
 //   FIELD[PATCHES]=V                                 (a field of the patch list; the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "model/TNumberTools.h"
 #include "model/TPatchLine.h"
 #include "model/TPatches.h"
+#include "model/TSettingLines.h"
 #include "model/TTextTools.h"
 #include "reader/TMPParser.h"
 #include "writer/TAtomicFile.h"
@@ -193,14 +195,33 @@ struct Rule {
   bool atLeastOne = false;   // 1 or more
   bool nonNegative = false;  // 0 or more
   bool probability = false;  // 0 to 1
+  bool positive = false;     // above 0
+  // A setting of a few words: the value must be one of them.
+  const std::vector<std::string>* choices = nullptr;
 };
 
 Rule RuleOf(const TModelEdit& edit) {
   Rule rule;
   switch (edit.target) {
-    case TModelEdit::TTarget::kSetting:
-      rule.whole = rule.atLeastOne = true;
+    case TModelEdit::TTarget::kSetting: {
+      const TSettingLine& setting = *TSettingLines::Find(edit.name);
+      switch (setting.kind) {
+        case TSettingLine::TKind::kWhole:
+          rule.whole = true;
+          rule.atLeastOne = setting.least >= 1;
+          rule.nonNegative = setting.least >= 0;
+          break;
+        case TSettingLine::TKind::kNumber:
+          rule.positive = setting.leastExcluded && setting.least == 0;
+          rule.nonNegative = setting.least == 0;
+          break;
+        case TSettingLine::TKind::kChoice:
+          rule.text = true;
+          rule.choices = &setting.choices;
+          break;
+      }
       break;
+    }
     case TModelEdit::TTarget::kThreshold:
       if (edit.name == "crossing_step") {
         rule.whole = rule.atLeastOne = true;
@@ -289,6 +310,12 @@ std::string NewValue(const TModelEdit& edit, std::string_view current, double& n
     if (rule.logical && value != "TRUE" && value != "FALSE") {
       throw refuse(edit.name + " is TRUE or FALSE, not '" + value + "'");
     }
+    if (rule.choices != nullptr &&
+        std::find(rule.choices->begin(), rule.choices->end(), value) == rule.choices->end()) {
+      std::string words;
+      for (const std::string& word : *rule.choices) words += (words.empty() ? "" : ", ") + word;
+      throw refuse(edit.name + " is one of " + words + ", not '" + value + "'");
+    }
     return Trimmed(current) == value ? std::string() : value;
   }
   const std::string_view word = Trimmed(current);
@@ -315,6 +342,7 @@ std::string NewValue(const TModelEdit& edit, std::string_view current, double& n
                  " (round it first)");
   }
   if (rule.atLeastOne && value < 1) throw refuse(edit.name + " must be 1 or more");
+  if (rule.positive && !(value > 0)) throw refuse(edit.name + " must be above 0");
   if (rule.nonNegative && value < 0) throw refuse(edit.name + " must be 0 or more");
   if (rule.probability && !(value >= 0 && value <= 1)) {
     throw refuse(edit.name + " is a probability, from 0 to 1");
@@ -490,9 +518,34 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
     checks.push_back({&edit, 0, edit.value, number});
   };
   switch (edit.target) {
-    case TModelEdit::TTarget::kSetting:
-      word(edit.name == "replications" ? 6 : 7);
+    case TModelEdit::TTarget::kSetting: {
+      const TSettingLine& setting = *TSettingLines::Find(edit.name);
+      const size_t line = setting.line - 1;
+      if (setting.kind != TSettingLine::TKind::kChoice) {
+        word(line);
+        return;
+      }
+      // A choice is the line's text before its first comma; the rest stays.
+      std::string& text = lines.Edit(line);
+      const size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
+      size_t end = std::min(text.find(','), text.size());
+      while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' ||
+                             text[end - 1] == '\r')) {
+        --end;
+      }
+      const std::string value =
+          NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
+      if (!value.empty()) Replace(text, begin, end, value);
+      checks.push_back({&edit, 0, edit.value, number});
+      // Line 34 rules only when line 33 says No: otherwise each patch line's own.
+      const TSettingLine* byPopulation = TSettingLines::Find("density_dependence_by_population");
+      if (edit.name == "density_dependence_all" && byPopulation != nullptr &&
+          Trimmed(lines.Text(byPopulation->line - 1)) == "Yes") {
+        done.notes.push_back("density_dependence_all (line 34) was set, but line 33 says Yes: "
+                             "each population's density_dependence field still rules it");
+      }
       return;
+    }
     case TModelEdit::TTarget::kThreshold: {
       if (at.management == kNone) {
         throw TArgumentError("Edit '" + edit.text + "': the model has no \"(pop mgmnt)\" block");
@@ -515,6 +568,13 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
           NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
       if (!value.empty()) Replace(text, begin, end, value);
       checks.push_back({&edit, 0, edit.value, number});
+      // Line 34 rules only when line 33 says No: otherwise each patch line's own.
+      const TSettingLine* byPopulation = TSettingLines::Find("density_dependence_by_population");
+      if (edit.name == "density_dependence_all" && byPopulation != nullptr &&
+          Trimmed(lines.Text(byPopulation->line - 1)) == "Yes") {
+        done.notes.push_back("density_dependence_all (line 34) was set, but line 33 says Yes: "
+                             "each population's density_dependence field still rules it");
+      }
       return;
     }
     case TModelEdit::TTarget::kPatchField: {
@@ -605,9 +665,14 @@ bool ReadsBack(const Check& check, const TModelResults& results) {
   auto numberIs = [&check](double got) { return got == check.number; };
   switch (edit.target) {
     case TModelEdit::TTarget::kSetting: {
-      const size_t k = edit.name == "replications" ? 0 : 1;
-      return k < results.settingLines.size() &&
-             numberIs(TPatchLine::Number(Trimmed(results.settingLines[k])));
+      const TSettingLine& setting = *TSettingLines::Find(edit.name);
+      const size_t k = TSettingLines::Slot(setting);
+      if (k >= results.settingLines.size()) return false;
+      const std::string_view text = Trimmed(results.settingLines[k]);
+      if (setting.kind == TSettingLine::TKind::kChoice) {
+        return Trimmed(text.substr(0, text.find(','))) == check.text;
+      }
+      return numberIs(TPatchLine::Number(text));
     }
     case TModelEdit::TTarget::kThreshold:
       if (edit.name == "quasi_extinction_threshold") return numberIs(results.quasiExtinctionThreshold);

@@ -4,7 +4,8 @@
 # producer, nothing else. Then: TernwickRange offers it in its usage, in --tables and as
 # --toy; the Python package, built with the same flag, makes ternwick.mp_toy when it
 # loads; and the R package, staged with the function that tools/faces.py makes from that
-# catalog, has mp_toy. All three give the same rows.
+# catalog, has mp_toy. All three give the same rows. The build also names one more
+# editable setting line, which TernwickEdit then sets and varies.
 #   run_toy_table.sh SOURCE_DIR WORK_DIR PYTHON
 set -eu
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -30,6 +31,21 @@ tool=$work/build/TernwickRange
 rows=$(($(wc -l <"$work/toy.csv") - 1))
 [ "$rows" -gt 0 ] || fail "no rows"
 echo "TernwickRange --toy: $rows rows"
+
+echo "== an editable setting"
+# The same build adds one row to the setting lines' description (toy_setting, line 42):
+# the editor sets it and a design varies it, with no other change.
+cmake --build "$work/build" --target TernwickEdit >>"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; exit 1; }
+edit=$work/build/TernwickEdit
+run=$src/examples/marsh-run.mp
+"$edit" --set toy_setting=3.5 "$run" -o "$work/low.mp" || fail "toy_setting was not edited"
+[ "$(sed -n 42p "$work/low.mp")" = "3.5" ] || fail "line 42 is $(sed -n 42p "$work/low.mp")"
+"$edit" --set toy_setting=4.5 "$run" -o "$work/high.mp" || fail "toy_setting was not edited"
+"$edit" --vary "$work/low.mp" "$work/high.mp" -n 4 --seed 1 >"$work/design.csv" ||
+  fail "--vary failed"
+head -n 1 "$work/design.csv" | grep -q "toy_setting" || fail "the design does not vary toy_setting"
+echo "TernwickEdit: toy_setting edited and varied"
 
 echo "== the Python package"
 mkdir -p "$work/py/lib/ternwick" "$work/py/temp"

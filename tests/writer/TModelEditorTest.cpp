@@ -155,6 +155,69 @@ TEST_F(TModelEditorTest, EachKindOfTargetChangesOnlyItsBytes) {
   EXPECT_NE(Bytes(Path("out.mp")).find(",CE,1.50,150,0,0,pop1"), std::string::npos);
 }
 
+// The editable setting lines, as TSettingLines names them, on the shapes of real files
+// (line 27 "Lognormal,0", line 33 "No", line 34 "CE"): each changes its own line only, and
+// a value outside its kind is refused.
+TEST_F(TModelEditorTest, SettingLinesAreEditedByTheirDescription) {
+  std::istringstream lines(Bytes(Source("examples/marsh-run.mp")));
+  std::string text;
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    text += (number == 27 ? "Lognormal,0" : number == 33 ? "No" : number == 34 ? "CE" : line) +
+            "\n";
+  }
+  const std::string model = Write("real-shapes.mp", text);
+  auto lineOf = [](const std::string& bytes, int wanted) {
+    std::istringstream in(bytes);
+    std::string got;
+    for (int number = 1; std::getline(in, got) && number < wanted; ++number) {
+    }
+    return got;
+  };
+  struct Case {
+    std::string edit;
+    int line;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"replications=250", 7, "250"},
+      {"duration*=2", 8, "80"},
+      {"time_step_size=5", 36, "5"},
+      {"stochasticity_distribution=Normal", 27, "Normal,0"},
+      {"density_dependence_all=BH", 34, "BH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    TModelEditor::Edit(model, Path("out.mp"), {c.edit}, Replacing());
+    const std::string got = Bytes(Path("out.mp"));
+    EXPECT_EQ(lineOf(got, c.line), c.want);
+    // Every line before the results but this one is as it was.
+    for (int other = 1; other < 40; ++other) {
+      if (other != c.line) {
+        EXPECT_EQ(lineOf(got, other), lineOf(text, other)) << other;
+      }
+    }
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {"density_dependence_all=XX", "is one of CE, BH, LO, EX, not 'XX'"},
+      {"stochasticity_distribution*=2", "is not a number, and cannot be multiplied"},
+      {"time_step_size=0", "must be above 0"},
+      {"replications=2.5", "whole numbers only"},
+      // A line that is named but not editable is no target.
+      {"time_step_unit=months", "no target is called 'time_step_unit'"},
+  };
+  for (const auto& [edit, message] : refused) {
+    SCOPED_TRACE(edit);
+    try {
+      TModelEditor::Edit(model, Path("refused.mp"), {edit}, Replacing());
+      ADD_FAILURE() << "accepted";
+    } catch (const TArgumentError& failure) {
+      EXPECT_THAT(failure.what(), ::testing::HasSubstr(message));
+    }
+    EXPECT_FALSE(fs::exists(Path("refused.mp")));
+  }
+}
+
 // A name copied from a table (UTF-8) selects the patch whose name the file holds in
 // Windows-1252, and the fields that name a patch's matrices have names of their own.
 TEST_F(TModelEditorTest, NamesAsTheTablesGiveThem) {
