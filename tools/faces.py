@@ -55,6 +55,8 @@ def tables(tool):
 def function(table):
     name, arguments = table["function"], table["arguments"].split()
     meaning = table["meaning"][0].upper() + table["meaning"][1:]
+    # A meaning that ends its last sentence itself takes no second full stop.
+    meaning = meaning.rstrip(".")
     lines = [f"#' {table['title']}", "#'", f"#' {meaning}.", "#'", "#' @inheritParams read_mp"]
     for argument in arguments:
         if ARGUMENTS[argument][1]:

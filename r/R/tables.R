@@ -18,7 +18,7 @@ mp_replications <- function(path, threads = NULL,
 
 #' The stage block's matrices, one row per element
 #'
-#' One row an element of every matrix of the stage block: the stage matrices, their sd matrices, the constraints and the two catastrophes' effects on the vital rates. Files outside the program's layout give no rows..
+#' One row an element of every matrix of the stage block: the stage matrices, their sd matrices, the constraints and the two catastrophes' effects on the vital rates. Files outside the program's layout give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -33,7 +33,7 @@ mp_matrices <- function(path, threads = NULL,
 
 #' The stages: one row per stage
 #'
-#' One row a stage: its five lines, its relative dispersal and the catastrophes' effect on its abundance. Files outside the program's layout give no rows..
+#' One row a stage: its five lines, its relative dispersal and the catastrophes' effect on its abundance. Files outside the program's layout give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -48,7 +48,7 @@ mp_stages <- function(path, threads = NULL,
 
 #' The initial abundance of each stage in each patch
 #'
-#' One row a patch and stage, in patch-list order: the initial abundance of the stage in the patch. Files outside the program's layout give no rows..
+#' One row a patch and stage, in patch-list order: the initial abundance of the stage in the patch. Files outside the program's layout give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -63,7 +63,7 @@ mp_patch_stages <- function(path, threads = NULL,
 
 #' Lambda, R0 and generation time of each stage matrix
 #'
-#' One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation times, the matrix split into fecundities and survivals by the file's Constraints Matrix. Files outside the program's layout give no rows..
+#' One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation times, the matrix split into fecundities and survivals by the file's Constraints Matrix. Files outside the program's layout give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -78,7 +78,7 @@ mp_matrix_summary <- function(path, threads = NULL,
 
 #' The stable stage distribution and reproductive values
 #'
-#' One row a stage matrix and stage: the stable stage distribution and the reproductive values of the matrix as written, as popbio gives them. Files outside the program's layout give no rows..
+#' One row a stage matrix and stage: the stable stage distribution and the reproductive values of the matrix as written, as popbio gives them. Files outside the program's layout give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -93,7 +93,7 @@ mp_stable_stages <- function(path, threads = NULL,
 
 #' The sensitivities and elasticities of lambda
 #'
-#' One row an element of each stage matrix as written: the sensitivity and the elasticity of lambda to it (Caswell 2001, as popbio gives them), and whether the file's Constraints Matrix takes it as a fecundity. Files outside the program's layout give no rows..
+#' One row an element of each stage matrix as written: the sensitivity and the elasticity of lambda to it (Caswell 2001, as popbio gives them), and whether the file's Constraints Matrix takes it as a fecundity. Files outside the program's layout give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -141,7 +141,7 @@ mp_status <- function(path, threads = NULL,
 
 #' Each stage's abundance in each patch at the last time step
 #'
-#' One row a patch and stage, in patch-list order: the stage's abundance in the patch at the last time step over the replications ("Final stage abundances"). Files without results, or without the section, give no rows..
+#' One row a patch and stage, in patch-list order: the stage's abundance in the patch at the last time step over the replications ("Final stage abundances"). Files without results, or without the section, give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -156,7 +156,7 @@ mp_final_stages <- function(path, threads = NULL,
 
 #' The harvest: the run's total and its time steps
 #'
-#' The run's total harvest ("Harvest"), then one row a time step for which the file gives the harvest: mean, sd, min and max across replications. Files without results, or without the section, give no rows..
+#' The run's total harvest ("Harvest"), then one row a time step for which the file gives the harvest: mean, sd, min and max across replications. Files without results, or without the section, give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a
@@ -171,7 +171,7 @@ mp_harvest <- function(path, threads = NULL,
 
 #' Each stage's mean abundance in each patch, year by year
 #'
-#' One row a patch, year and stage of "Average stage abundances", as written: the stage's mean abundance in the patch. The program writes at most 100 patches, and every time step of a run of up to 50, else every second (steps 2, 4, 6, ...). Files without results, or without the section, give no rows..
+#' One row a patch, year and stage of "Average stage abundances", as written: the stage's mean abundance in the patch. The program writes at most 100 patches, and every time step of a run of up to 50, else every second (steps 2, 4, 6, ...). Files without results, or without the section, give no rows.
 #'
 #' @inheritParams read_mp
 #' @return A data frame with the columns below; with several paths, led by a

@@ -32,7 +32,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row an element of each stage matrix as written: the sensitivity and the elasticity of lambda to it (Caswell 2001, as popbio gives them), and whether the file's Constraints Matrix takes it as a fecundity. Files outside the program's layout give no rows..
+One row an element of each stage matrix as written: the sensitivity and the elasticity of lambda to it (Caswell 2001, as popbio gives them), and whether the file's Constraints Matrix takes it as a fecundity. Files outside the program's layout give no rows.
 }
 \section{Columns}{
 

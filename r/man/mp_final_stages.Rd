@@ -32,7 +32,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row a patch and stage, in patch-list order: the stage's abundance in the patch at the last time step over the replications ("Final stage abundances"). Files without results, or without the section, give no rows..
+One row a patch and stage, in patch-list order: the stage's abundance in the patch at the last time step over the replications ("Final stage abundances"). Files without results, or without the section, give no rows.
 }
 \section{Columns}{
 

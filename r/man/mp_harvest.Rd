@@ -27,7 +27,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-The run's total harvest ("Harvest"), then one row a time step for which the file gives the harvest: mean, sd, min and max across replications. Files without results, or without the section, give no rows..
+The run's total harvest ("Harvest"), then one row a time step for which the file gives the harvest: mean, sd, min and max across replications. Files without results, or without the section, give no rows.
 }
 \section{Columns}{
 

@@ -27,7 +27,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row an element of every matrix of the stage block: the stage matrices, their sd matrices, the constraints and the two catastrophes' effects on the vital rates. Files outside the program's layout give no rows..
+One row an element of every matrix of the stage block: the stage matrices, their sd matrices, the constraints and the two catastrophes' effects on the vital rates. Files outside the program's layout give no rows.
 }
 \section{Columns}{
 

@@ -32,7 +32,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation times, the matrix split into fecundities and survivals by the file's Constraints Matrix. Files outside the program's layout give no rows..
+One row a stage matrix, as written (its multipliers not applied): lambda, the net reproductive rate and the generation times, the matrix split into fecundities and survivals by the file's Constraints Matrix. Files outside the program's layout give no rows.
 }
 \section{Columns}{
 

@@ -32,7 +32,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row a patch and stage, in patch-list order: the initial abundance of the stage in the patch. Files outside the program's layout give no rows..
+One row a patch and stage, in patch-list order: the initial abundance of the stage in the patch. Files outside the program's layout give no rows.
 }
 \section{Columns}{
 

@@ -32,7 +32,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row a stage matrix and stage: the stable stage distribution and the reproductive values of the matrix as written, as popbio gives them. Files outside the program's layout give no rows..
+One row a stage matrix and stage: the stable stage distribution and the reproductive values of the matrix as written, as popbio gives them. Files outside the program's layout give no rows.
 }
 \section{Columns}{
 

@@ -35,7 +35,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row a patch, year and stage of "Average stage abundances", as written: the stage's mean abundance in the patch. The program writes at most 100 patches, and every time step of a run of up to 50, else every second (steps 2, 4, 6, ...). Files without results, or without the section, give no rows..
+One row a patch, year and stage of "Average stage abundances", as written: the stage's mean abundance in the patch. The program writes at most 100 patches, and every time step of a run of up to 50, else every second (steps 2, 4, 6, ...). Files without results, or without the section, give no rows.
 }
 \section{Columns}{
 

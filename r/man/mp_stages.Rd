@@ -27,7 +27,7 @@ A data frame with the columns below; with several paths, led by a
 \code{file} column.
 }
 \description{
-One row a stage: its five lines, its relative dispersal and the catastrophes' effect on its abundance. Files outside the program's layout give no rows..
+One row a stage: its five lines, its relative dispersal and the catastrophes' effect on its abundance. Files outside the program's layout give no rows.
 }
 \section{Columns}{
 
