@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/TNumberTools.h"
+#include "model/TPatchFields.h"
 #include "model/TTextTools.h"
 
 namespace ternwick {
@@ -57,52 +58,13 @@ int TPatchLine::Logical(std::string_view field) {
 }
 
 const char* TPatchLine::FieldName(size_t k) {
-  static const char* const kNames[] = {"name",
-                                       "x",
-                                       "y",
-                                       "initial_abundance",
-                                       "density_dependence",
-                                       "rmax",
-                                       "carrying_capacity",
-                                       "k_sd",
-                                       "allee",
-                                       "k_change",
-                                       "dispersal_source_dd",
-                                       "catastrophe1_multiplier",
-                                       "catastrophe1_probability",
-                                       "include_in_total",
-                                       "stage_matrix",
-                                       "relative_fecundity",
-                                       "relative_survival",
-                                       "local_threshold",
-                                       "catastrophe2_multiplier",
-                                       "catastrophe2_probability",
-                                       "sd_matrix",
-                                       "dispersal_target_k",
-                                       "time_since_catastrophe1",
-                                       "time_since_catastrophe2",
-                                       "relative_dispersal",
-                                       "relative_variability_fecundity",
-                                       "relative_variability_survival"};
-  return k < sizeof kNames / sizeof kNames[0] ? kNames[k] : "extra";
+  const std::vector<TPatchField>& fields = TPatchFields::All();
+  return k < fields.size() ? fields[k].name : "extra";
 }
 
 bool TPatchLine::IsSeriesField(size_t k) {
-  switch (k + 1) {
-    case 10:
-    case 12:
-    case 13:
-    case 16:
-    case 17:
-    case 19:
-    case 20:
-    case 25:
-    case 26:
-    case 27:
-      return true;
-    default:
-      return false;
-  }
+  const std::vector<TPatchField>& fields = TPatchFields::All();
+  return k < fields.size() && fields[k].kind == TPatchField::TKind::kNumberOrSeries;
 }
 
 std::string_view TPatchLine::SeriesFile(std::string_view field) {
@@ -128,21 +90,28 @@ std::string TPatchLine::LayoutFault(std::string_view line) {
     return "field " + std::to_string(k + 1) + " (" + FieldName(k) + ")";
   };
   auto quoted = [&fields](size_t k) { return "\"" + std::string(fields[k]) + "\""; };
-  const std::string_view code = fields[4];
-  if (code.empty() || std::find_if(code.begin(), code.end(), [](char c) {
-                        return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-                      }) != code.end()) {
-    return "holds " + quoted(4) + " in " + named(4) +
-           ", where a density-dependence code of letters belongs (a field lost or added?)";
-  }
-  if (Logical(fields[13]) < 0) {
-    return "holds " + quoted(13) + " in " + named(13) +
-           ", where TRUE or FALSE belongs (a field lost or added?)";
-  }
-  static const size_t kNumberFields[] = {1, 2, 3, 5, 6, 7, 8, 10, 17, 21, 22, 23};
-  for (const size_t k : kNumberFields) {
-    if (!fields[k].empty() && !IsFiniteDecimal(fields[k])) {
-      return "holds " + quoted(k) + " in " + named(k) + ", where one number or nothing belongs";
+  // The code first, then the logical, then the numbers: a field lost or added shows
+  // first where a code of letters or TRUE or FALSE belongs.
+  for (const TPatchField::TKind kind :
+       {TPatchField::TKind::kCode, TPatchField::TKind::kLogical, TPatchField::TKind::kNumber}) {
+    for (const TPatchField& field : TPatchFields::All()) {
+      if (field.kind != kind) continue;
+      const size_t k = field.position;
+      const std::string_view text = fields[k];
+      if (kind == TPatchField::TKind::kCode &&
+          (text.empty() || std::find_if(text.begin(), text.end(), [](char c) {
+                             return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+                           }) != text.end())) {
+        return "holds " + quoted(k) + " in " + named(k) +
+               ", where a density-dependence code of letters belongs (a field lost or added?)";
+      }
+      if (kind == TPatchField::TKind::kLogical && Logical(text) < 0) {
+        return "holds " + quoted(k) + " in " + named(k) +
+               ", where TRUE or FALSE belongs (a field lost or added?)";
+      }
+      if (kind == TPatchField::TKind::kNumber && !text.empty() && !IsFiniteDecimal(text)) {
+        return "holds " + quoted(k) + " in " + named(k) + ", where one number or nothing belongs";
+      }
     }
   }
   return std::string();

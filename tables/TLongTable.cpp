@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/TCentroidTools.h"
+#include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
@@ -166,7 +167,7 @@ class LongColumns : public TMPParser::TBlockColumns {
   // With the inputs' columns, each row gains its patch's carrying capacity and initial
   // abundance from `results`.
   TTable Finish(const TPatches* patches, bool clean, long cleanRun, const TModelResults& results,
-               const TYearLabels& labels) {
+                const TYearLabels& labels) {
     std::vector<const TPatch*> list = TRangeTables::InOrder(patches, order_);
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const TPatch* patch) { return !Kept(patch, clean, cleanRun); }),
@@ -197,9 +198,11 @@ class LongColumns : public TMPParser::TBlockColumns {
         const std::string_view text =
             line < results.patchLines.size() ? results.patchLines[line] : std::string_view();
         std::fill_n(table_.columns[at_.capacity].values.data() + row, count,
-                    TPatchLine::Number(TPatchLine::Field(text, 6)));
+                    TPatchLine::Number(
+                        TPatchLine::Field(text, TPatchFields::Position("carrying_capacity"))));
         std::fill_n(table_.columns[at_.initial].values.data() + row, count,
-                    TPatchLine::Number(TPatchLine::Field(text, 3)));
+                    TPatchLine::Number(
+                        TPatchLine::Field(text, TPatchFields::Position("initial_abundance"))));
       }
     });
     return std::move(table_);

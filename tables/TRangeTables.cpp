@@ -16,14 +16,15 @@
 #include "model/TArgumentTools.h"
 #include "model/TError.h"
 #include "model/TNumberTools.h"
+#include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "tables/TDemographyTables.h"
+#include "tables/TModelLoader.h"
+#include "tables/TRow.h"
 #include "tables/TRunSectionTables.h"
 #include "tables/TThreatTables.h"
 #include "tables/TYearLabels.h"
-#include "tables/TModelLoader.h"
-#include "tables/TRow.h"
 
 namespace ternwick {
 
@@ -122,8 +123,8 @@ std::unique_ptr<TPatches> TRangeTables::Load(const std::string& file, TRangeTabl
   results->withPatchStatistics = withResults || table == TRangeTable::kPatches ||
                                  table == TRangeTable::kLong || table == TRangeTable::kLongInputs;
   const TMPParser::TFileKinds kinds = settings.regularFilesOnly
-                                         ? TMPParser::TFileKinds::kRegularFile
-                                         : TMPParser::TFileKinds::kAnyFile;
+                                          ? TMPParser::TFileKinds::kRegularFile
+                                          : TMPParser::TFileKinds::kAnyFile;
   if (table == TRangeTable::kStatus) {
     // The status of a file is a row whatever its results: a fault of the file is kept
     // with what was read before it, and the notes are the row's own.
@@ -329,9 +330,8 @@ class MetricsWriter {
   const std::vector<TTableColumn> columns_;
   TRow cells_;
   const size_t year_ = cells_.Handle("year"), timeStep_ = cells_.Handle("time_step"),
-               total_ = cells_.Handle("total"),
-               occupied_ = cells_.Handle("occupied"), mcp_ = cells_.Handle("mcp_area"),
-               filling_ = cells_.Handle("range_filling");
+               total_ = cells_.Handle("total"), occupied_ = cells_.Handle("occupied"),
+               mcp_ = cells_.Handle("mcp_area"), filling_ = cells_.Handle("range_filling");
   const Handles mean_ = Find({"mean_x", "mean_y"}),
                 weightedXy_ = Find({"weighted_x", "weighted_y"}), lowXy_ = Find({"low_x", "low_y"}),
                 highXy_ = Find({"high_x", "high_y"}), shift_ = Find({"shift_x", "shift_y"});
@@ -359,7 +359,8 @@ TRangeMetrics TRangeTables::Measure(const TPatches* patches, const TRangeSetting
   if (results != nullptr) {
     long unknown = 0;
     for (const std::string& line : results->patchLines) {
-      const double capacity = TPatchLine::Number(TPatchLine::Field(line, 6));
+      const double capacity =
+          TPatchLine::Number(TPatchLine::Field(line, TPatchFields::Position("carrying_capacity")));
       m.patchesWithCapacity += capacity > 0;
       unknown += std::isnan(capacity);
     }
@@ -421,9 +422,9 @@ void TRangeTables::PatchRows(const TPatches* patches, TPatchOrder order, const T
   for (const TPatch* patch : list) rows += static_cast<size_t>(patch->GetNumYears());
   sink.Expect(rows);
   TRow cells(TTableCatalog::Of(TRangeTable::kPatches).columns);
-  const size_t at[] = {cells.Handle("year"),       cells.Handle("patch"), cells.Handle("index"),
-                       cells.Handle("x"),          cells.Handle("y"),     cells.Handle("population"),
-                       cells.Handle("sd"),         cells.Handle("min"),   cells.Handle("max"),
+  const size_t at[] = {cells.Handle("year"),     cells.Handle("patch"), cells.Handle("index"),
+                       cells.Handle("x"),        cells.Handle("y"),     cells.Handle("population"),
+                       cells.Handle("sd"),       cells.Handle("min"),   cells.Handle("max"),
                        cells.Handle("time_step")};
   for (const long year : TCentroidTools::MakeYearList(patches)) {
     for (const TPatch* patch : list) {
@@ -466,8 +467,10 @@ void TRangeTables::LongRows(const TPatches* patches, const TModelResults& result
       cells.Set("min", TCell::Number(statistics.min));
       cells.Set("max", TCell::Number(statistics.max));
       if (inputs) {
-        cells.Set("carrying_capacity", TCell::Number(TPatchLine::Number(TPatchLine::Field(text, 6))));
-        cells.Set("initial_abundance", TCell::Number(TPatchLine::Number(TPatchLine::Field(text, 3))));
+        cells.Set("carrying_capacity", TCell::Number(TPatchLine::Number(TPatchLine::Field(
+                                           text, TPatchFields::Position("carrying_capacity")))));
+        cells.Set("initial_abundance", TCell::Number(TPatchLine::Number(TPatchLine::Field(
+                                           text, TPatchFields::Position("initial_abundance")))));
       }
       cells.Emit(sink);
     }
@@ -520,8 +523,8 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   const double stepYears = TYearLabels::StepYears(results, settings);
   const double growth =
       totals.size() >= 2 && totals.front() != 0
-          ? std::pow(totals.back() / totals.front(),
-                     1.0 / (static_cast<double>(totals.size() - 1) * (stepYears > 0 ? stepYears : 1)))
+          ? std::pow(totals.back() / totals.front(), 1.0 / (static_cast<double>(totals.size() - 1) *
+                                                            (stepYears > 0 ? stepYears : 1)))
           : std::nan("");
   auto harvest = [&results](const std::vector<double> TModelResults::Series::*column) {
     const std::vector<double>& values = results.harvest.*column;
@@ -549,7 +552,8 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   cells.Set("crossing_step",
             results.crossingStep > 0 ? TCell::Whole(results.crossingStep) : TCell::Missing());
   cells.Set("quasi_extinction_risk", TCell::Maybe(TRiskTools::QuasiExtinctionRisk(crossings)));
-  cells.Set("median_time_to_quasi_extinction", hasMedian ? TCell::Whole(labels.Year(median)) : TCell::Missing());
+  cells.Set("median_time_to_quasi_extinction",
+            hasMedian ? TCell::Whole(labels.Year(median)) : TCell::Missing());
   cells.Set("initial_abundance", TCell::Maybe(results.initialAbundance));
   cells.Set("terminal_q025", quantile(0.025));
   cells.Set("terminal_median", quantile(0.5));
@@ -570,21 +574,21 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   cells.Set("harvest_max", harvest(&TModelResults::Series::max));
   // The threat's first years: NA without time steps in years.
   const TThreatTables::Threat threat = TThreatTables::Of(file, results, settings, false);
-  cells.Set("generation_time_used", threat.stepYears > 0 || !settings.generationAuto
-                                        ? TCell::Number(threat.stepYears > 0
-                                                            ? threat.generationYears
-                                                            : settings.generationTime)
-                                        : TCell::Missing());
+  cells.Set(
+      "generation_time_used",
+      threat.stepYears > 0 || !settings.generationAuto
+          ? TCell::Number(threat.stepYears > 0 ? threat.generationYears : settings.generationTime)
+          : TCell::Missing());
   const std::pair<const char*, TThreatTools::TCategory> firsts[] = {
       {"first_vu_year", TThreatTools::TCategory::kVulnerable},
       {"first_en_year", TThreatTools::TCategory::kEndangered},
       {"first_cr_year", TThreatTools::TCategory::kCritical}};
   for (const auto& first : firsts) {
     long year = 0;
-    cells.Set(first.first, TThreatTables::FirstYear(threat, first.second, labels, settings.startYear,
-                                                        year)
-                               ? TCell::Whole(year)
-                               : TCell::Missing());
+    cells.Set(first.first,
+              TThreatTables::FirstYear(threat, first.second, labels, settings.startYear, year)
+                  ? TCell::Whole(year)
+                  : TCell::Missing());
   }
   cells.Emit(sink);
 }
@@ -771,13 +775,14 @@ void TRangeTables::ReplicationRows(const TModelResults& results, TRowSink& sink)
 
 void TRangeTables::StatusRow(const TModelResults& results, TRowSink& sink) {
   TRow cells(TTableCatalog::Of(TRangeTable::kStatus).columns);
-  const bool any = !results.simulatedAt.empty() || !results.replications.empty() ||
-                   results.timeSteps > 0;
+  const bool any =
+      !results.simulatedAt.empty() || !results.replications.empty() || results.timeSteps > 0;
   const long replications = results.ReplicationCount();
   cells.Set("results", TCell::Logical(any));
   cells.Set("complete", TCell::Logical(any && results.fault.empty()));
   cells.Set("replications", replications > 0 ? TCell::Whole(replications) : TCell::Missing());
-  cells.Set("time_steps", results.timeSteps > 0 ? TCell::Whole(results.timeSteps) : TCell::Missing());
+  cells.Set("time_steps",
+            results.timeSteps > 0 ? TCell::Whole(results.timeSteps) : TCell::Missing());
   cells.Set("simulated_at", TCell::TextOrMissing(results.simulatedAt));
   cells.Set("fault", TCell::TextOrMissing(results.fault));
   cells.Emit(sink);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/TError.h"
+#include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
 
 namespace ternwick {
@@ -54,55 +55,37 @@ TTableColumn Repeated(const char* name, TColumnUnit unit, const char* meaning,
 }
 
 // The patch list's columns: the name, the index, then the fields of a patch line from the
-// 2nd on, in the order of the line, named as TPatchLine names them. A field that may name
-// a file of a yearly series (TPatchLine::IsSeriesField) is a number column, followed by
-// its `<name>_file` column (TRangeTables::PatchListRows fills them by field).
+// 2nd on, in the order of the line, as TPatchFields describes them. A field that may name
+// a file of a yearly series is a number column, followed by its `<name>_file` column
+// (TRangeTables::PatchListRows fills them by field).
 std::vector<TTableColumn> PatchInputColumns() {
-  struct Field {
-    TCell::Kind kind;
-    TColumnUnit unit;
-    const char* meaning;
-  };
-  const TCell::Kind n = TCell::kNumber;
-  // Fields 4 to 27 of a line (from 1).
-  const Field fields[] = {
-      {n, U::kIndividuals, "the initial abundance"},
-      {TCell::kText, U::kNone, "the type of density dependence: EX, CE, BH, LO, ..."},
-      {n, U::kNone, "the maximum growth rate"},
-      {n, U::kIndividuals, "the carrying capacity K"},
-      {n, U::kIndividuals, "the standard deviation of K"},
-      {n, U::kNone, "the Allee parameter"},
-      {n, U::kNone, "the yearly change of K, when the field is a number"},
-      {n, U::kNone, "the effect of source abundance on dispersal"},
-      {n, U::kNone, "the local multiplier of catastrophe 1"},
-      {n, U::kNone, "the local probability of catastrophe 1"},
-      {TCell::kLogical, U::kNone, "whether the patch counts in the total (TRUE or FALSE)"},
-      {TCell::kText, U::kNone, "the name of the stage matrix"},
-      {n, U::kNone, "the relative fecundity"},
-      {n, U::kNone, "the relative survival"},
-      {n, U::kIndividuals, "the local extinction threshold"},
-      {n, U::kNone, "the local multiplier of catastrophe 2"},
-      {n, U::kNone, "the local probability of catastrophe 2"},
-      {TCell::kText, U::kNone, "the name of the sd matrix"},
-      {n, U::kIndividuals, "the target K below which dispersal is reduced"},
-      {n, U::kTimeSteps, "the time since catastrophe 1"},
-      {n, U::kTimeSteps, "the time since catastrophe 2"},
-      {n, U::kNone, "the relative dispersal"},
-      {n, U::kNone, "the relative variability of fecundity"},
-      {n, U::kNone, "the relative variability of survival"},
+  auto unitOf = [](TPatchField::TQuantity quantity) {
+    switch (quantity) {
+      case TPatchField::TQuantity::kLength:
+        return U::kLength;
+      case TPatchField::TQuantity::kIndividuals:
+        return U::kIndividuals;
+      case TPatchField::TQuantity::kTimeSteps:
+        return U::kTimeSteps;
+      default:
+        return U::kNone;
+    }
   };
   std::vector<TTableColumn> columns = {kPatch, kIndex, kX, kY};
-  for (size_t k = 3; k < TPatchLine::kFields - 1; ++k) {
-    const Field& field = fields[k - 3];
-    const std::string name = TPatchLine::FieldName(k);
-    TTableColumn column{name, field.kind, field.unit, field.meaning};
-    column.mayBeMissing = field.kind != TCell::kNumber;
-    if (TPatchLine::IsSeriesField(k) && field.kind == n) {
-      column.meaning += " (NA when the field names a series file)";
-    }
+  for (const TPatchField& field : TPatchFields::All()) {
+    if (field.position < 3) continue;  // the name, x and y lead
+    const bool series = field.kind == TPatchField::TKind::kNumberOrSeries;
+    const TCell::Kind kind = field.kind == TPatchField::TKind::kLogical ? TCell::kLogical
+                             : field.kind == TPatchField::TKind::kText ||
+                                     field.kind == TPatchField::TKind::kCode
+                                 ? TCell::kText
+                                 : TCell::kNumber;
+    TTableColumn column{field.name, kind, unitOf(field.quantity), field.meaning};
+    column.mayBeMissing = kind != TCell::kNumber;
+    if (series) column.meaning += " (NA when the field names a series file)";
     columns.push_back(column);
-    if (TPatchLine::IsSeriesField(k)) {
-      columns.push_back({name + "_file", TCell::kText, U::kNone,
+    if (series) {
+      columns.push_back({std::string(field.name) + "_file", TCell::kText, U::kNone,
                          "the field as written when it names a file of a yearly series "
                          "(not a number), else NA",
                          true});

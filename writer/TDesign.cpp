@@ -19,6 +19,7 @@
 #include "model/TModelResults.h"
 #include "model/TMutex.h"
 #include "model/TNumberTools.h"
+#include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
 #include "model/TPatches.h"
 #include "model/TSettingLines.h"
@@ -68,9 +69,12 @@ class Pcg32 {
 };
 
 // The fields of the patch list that take whole numbers, from 0.
-bool WholeField(size_t k) { return k == 3 || k == 6 || k == 22 || k == 23; }
-// The text fields, which never vary.
-bool TextField(size_t k) { return k == 0 || k == 4 || k == 13 || k == 14 || k == 20; }
+bool WholeField(size_t k) { return TPatchFields::All()[k].whole; }
+// The fields that are not numbers, which never vary.
+bool TextField(size_t k) {
+  const TPatchField::TKind kind = TPatchFields::All()[k].kind;
+  return kind != TPatchField::TKind::kNumber && kind != TPatchField::TKind::kNumberOrSeries;
+}
 
 struct Read {
   std::string bytes;
@@ -194,7 +198,7 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
     }
   }
   // The patch list, field by field.
-  for (size_t k = 0; k + 1 < TPatchLine::kFields; ++k) {
+  for (size_t k = 0; k < TPatchFields::All().size(); ++k) {
     for (size_t p = 0; p < a.patchLines.size(); ++p) {
       const std::string_view x = TPatchLine::Field(a.patchLines[p], k);
       const std::string_view y = TPatchLine::Field(b.patchLines[p], k);

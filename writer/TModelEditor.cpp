@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "model/TError.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
+#include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
 #include "model/TPatches.h"
 #include "model/TSettingLines.h"
@@ -57,8 +58,8 @@ class Lines {
   std::string_view Text(size_t i) const {
     if (i >= begin_.size()) {
       throw TFormatError("The model has " + std::to_string(begin_.size()) +
-                         " lines, where an edit needs line " + std::to_string(i + 1) +
-                         " (a count in it promises more lines than follow)",
+                             " lines, where an edit needs line " + std::to_string(i + 1) +
+                             " (a count in it promises more lines than follow)",
                          "");
     }
     const auto found = edited_.find(i);
@@ -121,8 +122,9 @@ long LeadingCount(std::string_view text) {
 Places Find(const Lines& lines, const std::string& source) {
   Places at;
   if (lines.empty() || lines.Text(0).find("Metapopulation input file") == std::string_view::npos) {
-    throw TFormatError(source + " is not in the program's layout (its first line is not "
-                       "\"Metapopulation input file ...\"): only such files are edited",
+    throw TFormatError(source +
+                           " is not in the program's layout (its first line is not "
+                           "\"Metapopulation input file ...\"): only such files are edited",
                        source);
   }
   for (size_t i = kFirstPatchLine; i < lines.size(); ++i) {
@@ -234,38 +236,17 @@ Rule RuleOf(const TModelEdit& edit) {
       break;
     case TModelEdit::TTarget::kStageMatrix:
       break;
-    case TModelEdit::TTarget::kPatchField:
-      switch (edit.field + 1) {
-        case 1:   // name
-        case 5:   // density dependence
-        case 15:  // stage matrix
-        case 21:  // sd matrix
-          rule.text = true;
-          break;
-        case 14:  // include in total
-          rule.text = rule.logical = true;
-          break;
-        case 4:  // initial abundance
-        case 7:  // carrying capacity
-          rule.whole = rule.nonNegative = true;
-          break;
-        case 23:  // time since catastrophe 1
-        case 24:  // time since catastrophe 2
-          rule.whole = true;
-          break;
-        case 8:   // the sd of K
-        case 18:  // local threshold
-        case 22:  // dispersal target K
-          rule.nonNegative = true;
-          break;
-        case 13:  // catastrophe 1 probability
-        case 20:  // catastrophe 2 probability
-          rule.probability = true;
-          break;
-        default:
-          break;
-      }
+    case TModelEdit::TTarget::kPatchField: {
+      const TPatchField& field = TPatchFields::All()[edit.field];
+      rule.text = field.kind == TPatchField::TKind::kText ||
+                  field.kind == TPatchField::TKind::kCode ||
+                  field.kind == TPatchField::TKind::kLogical;
+      rule.logical = field.kind == TPatchField::TKind::kLogical;
+      rule.whole = field.whole;
+      rule.nonNegative = field.nonNegative;
+      rule.probability = field.probability;
       break;
+    }
   }
   return rule;
 }
@@ -326,14 +307,16 @@ std::string NewValue(const TModelEdit& edit, std::string_view current, double& n
   double value = TNumberTools::ParseDouble(edit.value);
   if (edit.multiply) {
     if (!currentIsNumber) {
-      throw refuse("the value now written, '" + std::string(word) + "', is not a number to "
+      throw refuse("the value now written, '" + std::string(word) +
+                   "', is not a number to "
                    "multiply");
     }
     value *= TNumberTools::ParseDouble(word);
     if (!std::isfinite(value)) throw refuse("the product is not a finite number");
     // A whole field multiplied keeps a whole value when the product is one, but for the
     // rounding of the factor.
-    if (rule.whole && std::fabs(value - std::nearbyint(value)) <= 1e-9 * std::max(1.0, std::fabs(value))) {
+    if (rule.whole &&
+        std::fabs(value - std::nearbyint(value)) <= 1e-9 * std::max(1.0, std::fabs(value))) {
       value = std::nearbyint(value);
     }
   }
@@ -373,8 +356,7 @@ bool WordSpan(const std::string& text, size_t k, size_t& begin, size_t& end) {
 }
 
 // The patch lines an edit names, from 0.
-std::vector<size_t> PatchesOf(const TModelEdit& edit, const Lines& lines,
-                              size_t patches) {
+std::vector<size_t> PatchesOf(const TModelEdit& edit, const Lines& lines, size_t patches) {
   std::vector<size_t> chosen;
   if (edit.allPatches) {
     for (size_t p = 0; p < patches; ++p) chosen.push_back(p);
@@ -452,8 +434,8 @@ void ScaleStages(const TModelEdit& edit, Lines& lines, const Places& at, size_t 
     size_t end = 0;
     if (!WordSpan(text, k, begin, end)) {
       throw TFormatError("Line " + std::to_string(line + 1) + " holds fewer than the " +
-                         std::to_string(at.stages) + " stage abundances of patch " +
-                         std::to_string(p + 1),
+                             std::to_string(at.stages) + " stage abundances of patch " +
+                             std::to_string(p + 1),
                          "");
     }
     const std::string_view word = std::string_view(text).substr(begin, end - begin);
@@ -472,9 +454,8 @@ void ScaleStages(const TModelEdit& edit, Lines& lines, const Places& at, size_t 
   for (const double value : values) sum += value;
   if (sum == total) return;
   if (sum == 0) {
-    throw TArgumentError("Edit '" + edit.text + "': the stages of patch " +
-                         std::to_string(p + 1) + " all hold 0 (line " +
-                         std::to_string(line + 1) +
+    throw TArgumentError("Edit '" + edit.text + "': the stages of patch " + std::to_string(p + 1) +
+                         " all hold 0 (line " + std::to_string(line + 1) +
                          "), so its new initial abundance cannot be shared among them");
   }
   std::vector<double> scaled(values.size());
@@ -513,7 +494,8 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
     size_t begin = 0;
     size_t end = 0;
     if (!WordSpan(text, 0, begin, end)) begin = end = text.size();
-    const std::string value = NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
+    const std::string value =
+        NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
     if (!value.empty()) Replace(text, begin, end, value);
     checks.push_back({&edit, 0, edit.value, number});
   };
@@ -529,8 +511,8 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
       std::string& text = lines.Edit(line);
       const size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
       size_t end = std::min(text.find(','), text.size());
-      while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' ||
-                             text[end - 1] == '\r')) {
+      while (end > begin &&
+             (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
         --end;
       }
       const std::string value =
@@ -541,8 +523,9 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
       const TSettingLine* byPopulation = TSettingLines::Find("density_dependence_by_population");
       if (edit.name == "density_dependence_all" && byPopulation != nullptr &&
           Trimmed(lines.Text(byPopulation->line - 1)) == "Yes") {
-        done.notes.push_back("density_dependence_all (line 34) was set, but line 33 says Yes: "
-                             "each population's density_dependence field still rules it");
+        done.notes.push_back(
+            "density_dependence_all (line 34) was set, but line 33 says Yes: "
+            "each population's density_dependence field still rules it");
       }
       return;
     }
@@ -551,8 +534,8 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
         throw TArgumentError("Edit '" + edit.text + "': the model has no \"(pop mgmnt)\" block");
       }
       const size_t offset = edit.name == "quasi_extinction_threshold" ? 1
-                            : edit.name == "explosion_threshold"     ? 2
-                                                                     : 3;
+                            : edit.name == "explosion_threshold"      ? 2
+                                                                      : 3;
       word(at.management + static_cast<size_t>(at.actions) + offset);
       return;
     }
@@ -572,8 +555,9 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
       const TSettingLine* byPopulation = TSettingLines::Find("density_dependence_by_population");
       if (edit.name == "density_dependence_all" && byPopulation != nullptr &&
           Trimmed(lines.Text(byPopulation->line - 1)) == "Yes") {
-        done.notes.push_back("density_dependence_all (line 34) was set, but line 33 says Yes: "
-                             "each population's density_dependence field still rules it");
+        done.notes.push_back(
+            "density_dependence_all (line 34) was set, but line 33 says Yes: "
+            "each population's density_dependence field still rules it");
       }
       return;
     }
@@ -597,7 +581,8 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
         if (!value.empty()) Replace(text, begin, end, value);
         checks.push_back({&edit, p, edit.value, number});
         // A patch's initial abundance is the sum of its stages': they follow it.
-        if (edit.field == 3 && !value.empty()) ScaleStages(edit, lines, at, p, number, done);
+        if (edit.field == TPatchFields::Position("initial_abundance") && !value.empty())
+          ScaleStages(edit, lines, at, p, number, done);
       }
       return;
     }
@@ -614,9 +599,8 @@ void ApplyAll(const std::string& model, const std::string& source,
   const std::vector<Check>& checks = done.checks;
   const bool strip = (stripResults || !edits.empty()) && at.results != kNone;
   const size_t cut = strip ? at.results : kNone;
-  const size_t resume = strip ? (at.endLine != kNone && at.endLine > at.results ? at.endLine
-                                                                                 : lines.size())
-                              : kNone;
+  const size_t resume =
+      strip ? (at.endLine != kNone && at.endLine > at.results ? at.endLine : lines.size()) : kNone;
   out.clear();
   out.reserve(model.size() + 64 * checks.size());
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -629,8 +613,7 @@ void ApplyAll(const std::string& model, const std::string& source,
 
 void TModelEditor::RequireFile(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-      !S_ISDIR(status.st_mode)) {
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
     throw TFileError("Cannot edit " + path +
                          ": it is a pipe or another stream, which can be read only once, and a "
                          "model is read twice (to check it, then to copy its bytes): save it to "
@@ -640,7 +623,8 @@ void TModelEditor::RequireFile(const std::string& path) {
 }
 
 std::string TModelEditor::ReadWhole(const std::string& path, const std::string& what) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
   if (!file) {
     throw TFileError("Cannot open " + what + " " + path + ": " + TError::SystemMessage(errno),
                      path);
@@ -675,7 +659,8 @@ bool ReadsBack(const Check& check, const TModelResults& results) {
       return numberIs(TPatchLine::Number(text));
     }
     case TModelEdit::TTarget::kThreshold:
-      if (edit.name == "quasi_extinction_threshold") return numberIs(results.quasiExtinctionThreshold);
+      if (edit.name == "quasi_extinction_threshold")
+        return numberIs(results.quasiExtinctionThreshold);
       if (edit.name == "explosion_threshold") return numberIs(results.explosionThreshold);
       return numberIs(static_cast<double>(results.crossingStep));
     case TModelEdit::TTarget::kStageMatrix:
@@ -683,8 +668,8 @@ bool ReadsBack(const Check& check, const TModelResults& results) {
       const std::vector<TDemography::Matrix>& matrices =
           edit.target == TModelEdit::TTarget::kStageMatrix ? d.stageMatrices : d.sdMatrices;
       const size_t m = static_cast<size_t>(edit.matrix - 1);
-      const size_t at = static_cast<size_t>((edit.row - 1) * static_cast<long>(d.stages) +
-                                            (edit.column - 1));
+      const size_t at =
+          static_cast<size_t>((edit.row - 1) * static_cast<long>(d.stages) + (edit.column - 1));
       return m < matrices.size() && at < matrices[m].values.size() &&
              numberIs(matrices[m].values[at]);
     }
@@ -728,8 +713,9 @@ void TModelEditor::Edit(const std::string& modelPath, const std::string& outPath
     damage = failure.what();
   }
   if (!read.layout) {
-    throw TFormatError(modelPath + " is not in the program's layout (its first line is not "
-                       "\"Metapopulation input file ...\"): only such files are edited",
+    throw TFormatError(modelPath +
+                           " is not in the program's layout (its first line is not "
+                           "\"Metapopulation input file ...\"): only such files are edited",
                        modelPath);
   }
   if (damage.empty()) {

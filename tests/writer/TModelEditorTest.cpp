@@ -15,6 +15,7 @@
 
 #include "model/TError.h"
 #include "model/TModelResults.h"
+#include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
 #include "model/TPatches.h"
 #include "reader/TMPParser.h"
@@ -215,6 +216,33 @@ TEST_F(TModelEditorTest, SettingLinesAreEditedByTheirDescription) {
       EXPECT_THAT(failure.what(), ::testing::HasSubstr(message));
     }
     EXPECT_FALSE(fs::exists(Path("refused.mp")));
+  }
+}
+
+// Every patch field takes the values its description allows: a fraction only where it
+// is not whole, a negative number only where it need not be 0 or more, and above 1 only
+// where it is no probability.
+TEST_F(TModelEditorTest, EveryPatchFieldFollowsItsDescription) {
+  const std::string frog = Write("frog.mp", Bytes(Source("tests/reader/layout/frog-a-crlf.mp")));
+  auto accepted = [&](const std::string& edit) {
+    try {
+      TModelEditor::Edit(frog, Path("field.mp"), {edit}, Replacing());
+      return true;
+    } catch (const TArgumentError&) {
+      return false;
+    }
+  };
+  for (const TPatchField& field : TPatchFields::All()) {
+    SCOPED_TRACE(field.name);
+    EXPECT_EQ(TPatchLine::FieldName(field.position), std::string(field.name));
+    if (field.kind != TPatchField::TKind::kNumber &&
+        field.kind != TPatchField::TKind::kNumberOrSeries) {
+      continue;
+    }
+    const std::string target = std::string(field.name) + "[1]=";
+    EXPECT_EQ(accepted(target + "0.5"), !field.whole);
+    EXPECT_EQ(accepted(target + "-2"), !field.nonNegative && !field.probability);
+    EXPECT_EQ(accepted(target + "3"), !field.probability);
   }
 }
 
