@@ -500,6 +500,33 @@ void TRangeTables::TotalRows(const std::string& file, const TModelResults& resul
   }
 }
 
+namespace {
+
+// The about record's threat columns: the generation time used and the first years of
+// each level, NA without time steps in years.
+void SetThreatColumns(const std::string& file, const TModelResults& results,
+                      const TRangeSettings& settings, const TYearLabels& labels, TRow& cells) {
+  const TThreatTables::Threat threat = TThreatTables::Of(file, results, settings, false);
+  cells.Set(
+      "generation_time_used",
+      threat.stepYears > 0 || !settings.generationAuto
+          ? TCell::Number(threat.stepYears > 0 ? threat.generationYears : settings.generationTime)
+          : TCell::Missing());
+  const std::pair<const char*, TThreatTools::TCategory> firsts[] = {
+      {"first_vu_year", TThreatTools::TCategory::kVulnerable},
+      {"first_en_year", TThreatTools::TCategory::kEndangered},
+      {"first_cr_year", TThreatTools::TCategory::kCritical}};
+  for (const auto& first : firsts) {
+    long year = 0;
+    cells.Set(first.first,
+              TThreatTables::FirstYear(threat, first.second, labels, settings.startYear, year)
+                  ? TCell::Whole(year)
+                  : TCell::Missing());
+  }
+}
+
+}  // namespace
+
 void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
                             const TModelResults& results, const TRangeSettings& settings,
                             TRowSink& sink) {
@@ -572,24 +599,7 @@ void TRangeTables::AboutRow(const std::string& file, const TPatches* patches,
   cells.Set("harvest_sd", harvest(&TModelResults::Series::sd));
   cells.Set("harvest_min", harvest(&TModelResults::Series::min));
   cells.Set("harvest_max", harvest(&TModelResults::Series::max));
-  // The threat's first years: NA without time steps in years.
-  const TThreatTables::Threat threat = TThreatTables::Of(file, results, settings, false);
-  cells.Set(
-      "generation_time_used",
-      threat.stepYears > 0 || !settings.generationAuto
-          ? TCell::Number(threat.stepYears > 0 ? threat.generationYears : settings.generationTime)
-          : TCell::Missing());
-  const std::pair<const char*, TThreatTools::TCategory> firsts[] = {
-      {"first_vu_year", TThreatTools::TCategory::kVulnerable},
-      {"first_en_year", TThreatTools::TCategory::kEndangered},
-      {"first_cr_year", TThreatTools::TCategory::kCritical}};
-  for (const auto& first : firsts) {
-    long year = 0;
-    cells.Set(first.first,
-              TThreatTables::FirstYear(threat, first.second, labels, settings.startYear, year)
-                  ? TCell::Whole(year)
-                  : TCell::Missing());
-  }
+  SetThreatColumns(file, results, settings, labels, cells);
   cells.Emit(sink);
 }
 
