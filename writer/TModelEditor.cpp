@@ -551,14 +551,6 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
           NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
       if (!value.empty()) Replace(text, begin, end, value);
       checks.push_back({&edit, 0, edit.value, number});
-      // Line 34 rules only when line 33 says No: otherwise each patch line's own.
-      const TSettingLine* byPopulation = TSettingLines::Find("density_dependence_by_population");
-      if (edit.name == "density_dependence_all" && byPopulation != nullptr &&
-          Trimmed(lines.Text(byPopulation->line - 1)) == "Yes") {
-        done.notes.push_back(
-            "density_dependence_all (line 34) was set, but line 33 says Yes: "
-            "each population's density_dependence field still rules it");
-      }
       return;
     }
     case TModelEdit::TTarget::kPatchField: {
