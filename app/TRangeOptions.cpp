@@ -26,7 +26,7 @@ const char* OptionOf(TRangeTable table) {
 bool TableOf(const std::string& option, TRangeTable& table) {
   for (const TTableDeclaration& declaration : TTableCatalog::All()) {
     if (!declaration.option.empty() && option == declaration.option) {
-      table = declaration.table;
+      table = declaration.Table();
       return true;
     }
   }

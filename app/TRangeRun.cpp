@@ -21,6 +21,7 @@
 #include "app/TTableFormat.h"
 #include "model/TInOrder.h"
 #include "model/TNumberTools.h"
+#include "tables/TMetricTables.h"
 #include "tables/TRangeTables.h"
 #include "tables/TYearLabels.h"
 
@@ -89,15 +90,16 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
     const TRangeSettings& settings = options.settings;
     TModelResults results;
     const bool pictures = !options.svgFile.empty() || !options.htmlFile.empty();
-    const std::unique_ptr<TPatches> patches = TRangeTables::Load(
-        file, options.table, settings, notes, &results, nullptr, 1, nullptr, pictures);
+    TLoadRequest load{file, options.table};
+    load.withStatistics = pictures;
+    const std::unique_ptr<TPatches> patches = TRangeTables::Load(load, settings, notes, &results);
     OutcomeSink sink(outcome, options, format, file);
     if (options.table != TRangeTable::kMetrics) {
       TRangeTables::Rows(file, options.table, patches.get(), results, settings, sink, notes);
     }
     if (options.table == TRangeTable::kMetrics || pictures) {
       const TRangeMetrics metrics =
-          TRangeTables::Measure(patches.get(), settings, file, notes, &results);
+          TMetricTables::Measure(patches.get(), settings, file, notes, &results);
       const TPictureRequest request = options.Pictures();
       if (!options.svgFile.empty())
         TRangePictures::WritePicture(patches.get(), results, metrics, settings, request);
@@ -105,8 +107,10 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
         TRangePictures::WriteView(patches.get(), results, metrics, settings, request);
       if (options.table == TRangeTable::kMetrics) {
         std::array<double, 3> speeds;
-        TRangeTables::MetricRows(patches.get(), metrics, settings,
-                                 TYearLabels::Of(file, results, settings), sink, &speeds);
+        const std::vector<TTableColumn> columns =
+            TRangeTables::ColumnsOf(TRangeTable::kMetrics, settings);
+        TMetricTables::MetricRows({file, patches.get(), results, settings, columns, notes},
+                                  metrics, sink, &speeds);
         // The mean speeds go into the JSON settings, which come before the rows.
         const char* names[3] = {"weighted", "low", "high"};
         outcome.settings = ", \"mean_speed\": {";

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     TModelResults results;
     const std::unique_ptr<TPatches> patches =
-        TRangeTables::Load(path, TRangeTable::kPatches, settings, notes, &results);
+        TRangeTables::Load({path, TRangeTable::kPatches}, settings, notes, &results);
     expected = LongFromPatchRows(patches.get(), settings.order,
                                  TYearLabels::Of(path, results, settings));
   } catch (const std::runtime_error& refused) {

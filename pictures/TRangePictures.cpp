@@ -134,10 +134,11 @@ void TRangePictures::Write(const TRangeSettings& settings, const TPictureRequest
                            std::ostream& notes) {
   Check(request);
   TModelResults results;
-  const std::unique_ptr<TPatches> patches = TRangeTables::Load(
-      request.file, TRangeTable::kMetrics, settings, notes, &results, nullptr, 1, nullptr, true);
+  TLoadRequest load{request.file};
+  load.withStatistics = true;
+  const std::unique_ptr<TPatches> patches = TRangeTables::Load(load, settings, notes, &results);
   const TRangeMetrics metrics =
-      TRangeTables::Measure(patches.get(), settings, request.file, notes, &results);
+      TMetricTables::Measure(patches.get(), settings, request.file, notes, &results);
   if (!request.svgFile.empty()) WritePicture(patches.get(), results, metrics, settings, request);
   if (!request.htmlFile.empty()) WriteView(patches.get(), results, metrics, settings, request);
 }

@@ -5,6 +5,7 @@
 
 #include "model/TModelResults.h"
 #include "model/TPatches.h"
+#include "tables/TMetricTables.h"
 #include "tables/TRangeTables.h"
 
 namespace ternwick {

@@ -22,6 +22,9 @@
 #include "model/TMutex.h"
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
+#include "tables/TMetricTables.h"
+#include "tables/TPatchTables.h"
+#include "tables/TResultTables.h"
 #include "tables/TYearLabels.h"
 #include "writer/TAtomicFile.h"
 
@@ -234,9 +237,11 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
   std::ostringstream notes;
   try {
     TModelResults results;
-    const std::unique_ptr<TPatches> patches = TRangeTables::Load(
-        file, TRangeTable::kPatches, settings, notes, &results, &cancel, 1, nullptr, true);
-    const std::vector<const TPatch*> list = TRangeTables::InOrder(patches.get(), settings.order);
+    TLoadRequest request{file, TRangeTable::kPatches};
+    request.withStatistics = true;
+    request.cancel = &cancel;
+    const std::unique_ptr<TPatches> patches = TRangeTables::Load(request, settings, notes, &results);
+    const std::vector<const TPatch*> list = TPatchTables::InOrder(patches.get(), settings.order);
     for (const TPatch* patch : list) {
       study.patches.push_back(patch->GetName());
       study.x.push_back(patch->GetX());
@@ -282,7 +287,7 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
     const TYearLabels labels = TYearLabels::Of(file, results, settings);
     study.yearsPerStep = labels.YearsPerStep();
     const TRangeMetrics metrics =
-        TRangeTables::Measure(patches.get(), settings, file, notes, &results);
+        TMetricTables::Measure(patches.get(), settings, file, notes, &results);
     study.metrics.assign(
         columns.metrics.size(),
         std::vector<double>(study.years, std::numeric_limits<double>::quiet_NaN()));
@@ -295,7 +300,8 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
       const size_t at = static_cast<size_t>(year - study.firstYear);
       for (size_t c = 2; c < row.size(); ++c) study.metrics[c][at] = NumberOf(row[c]);
     });
-    TRangeTables::MetricRows(patches.get(), metrics, settings, labels, metricRows);
+    TMetricTables::MetricRows({file, patches.get(), results, settings, columns.metrics, notes},
+                              metrics, metricRows);
 
     // The about record.
     Collect aboutRow([&](const std::vector<TCell>& row) {
@@ -304,7 +310,8 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
         study.aboutTexts.emplace_back(cell.kind == TCell::kText ? cell.text : std::string_view());
       }
     });
-    TRangeTables::AboutRow(file, patches.get(), results, settings, aboutRow);
+    TResultTables::AboutRow({file, patches.get(), results, settings, columns.about, notes},
+                            aboutRow);
     // The study holds the size of a time step in years: a file whose steps are in
     // another unit has none.
     const std::string unit = TTextTools::Lower(std::string(results.Setting(37)));

@@ -5,7 +5,6 @@
 
 #include "analysis/TStageMatrixTools.h"
 #include "tables/TRow.h"
-#include "tables/TTableCatalog.h"
 
 namespace ternwick {
 
@@ -29,10 +28,11 @@ void OneMatrix(TRow& cells, TRowSink& sink, const char* kind, size_t number,
 
 }  // namespace
 
-void TDemographyTables::MatrixRows(const TModelResults& results, TRowSink& sink) {
+void TDemographyTables::MatrixRows(const TTableInput& input, TRowSink& sink) {
+  const TModelResults& results = input.results;
   const TDemography& d = results.demography;
   if (!d.Present()) return;
-  TRow cells(TTableCatalog::Of(TRangeTable::kMatrices).columns);
+  TRow cells(input.columns);
   const size_t s = d.stages;
   for (size_t m = 0; m < d.stageMatrices.size(); ++m) {
     OneMatrix(cells, sink, "stage", m + 1, &d.stageMatrices[m].name, d.stageMatrices[m].values, s);
@@ -45,10 +45,11 @@ void TDemographyTables::MatrixRows(const TModelResults& results, TRowSink& sink)
   OneMatrix(cells, sink, "catastrophe2_effects", 1, nullptr, d.catastrophe2Effects, s);
 }
 
-void TDemographyTables::StageRows(const TModelResults& results, TRowSink& sink) {
+void TDemographyTables::StageRows(const TTableInput& input, TRowSink& sink) {
+  const TModelResults& results = input.results;
   const TDemography& d = results.demography;
   if (!d.Present()) return;
-  TRow cells(TTableCatalog::Of(TRangeTable::kStages).columns);
+  TRow cells(input.columns);
   for (size_t k = 0; k < d.stages; ++k) {
     const TDemography::Stage& stage = d.stageList[k];
     cells.Set("stage", TCell::Whole(static_cast<long>(k + 1)));
@@ -64,11 +65,12 @@ void TDemographyTables::StageRows(const TModelResults& results, TRowSink& sink) 
   }
 }
 
-void TDemographyTables::PatchStageRows(const TPatches* patches, const TModelResults& results,
-                                       TRowSink& sink) {
+void TDemographyTables::PatchStageRows(const TTableInput& input, TRowSink& sink) {
+  const TPatches* patches = input.patches;
+  const TModelResults& results = input.results;
   const TDemography& d = results.demography;
   if (!d.Present()) return;
-  TRow cells(TTableCatalog::Of(TRangeTable::kPatchStages).columns);
+  TRow cells(input.columns);
   const size_t s = d.stages;
   // Line k of the initial abundance is the patch list's line k: the patch of index k.
   for (const TPatch* patch : patches->GetPatchListByIndex()) {
@@ -87,10 +89,11 @@ void TDemographyTables::PatchStageRows(const TPatches* patches, const TModelResu
   }
 }
 
-void TDemographyTables::StableStageRows(const TModelResults& results, TRowSink& sink) {
+void TDemographyTables::StableStageRows(const TTableInput& input, TRowSink& sink) {
+  const TModelResults& results = input.results;
   const TDemography& d = results.demography;
   if (!d.Present()) return;
-  TRow cells(TTableCatalog::Of(TRangeTable::kStableStages).columns);
+  TRow cells(input.columns);
   for (size_t m = 0; m < d.stageMatrices.size(); ++m) {
     const TStageMatrixTools::Summary summary = TStageMatrixTools::Summarise(
         d.stageMatrices[m].values, d.stages,
@@ -109,10 +112,11 @@ void TDemographyTables::StableStageRows(const TModelResults& results, TRowSink& 
   }
 }
 
-void TDemographyTables::ElasticityRows(const TModelResults& results, TRowSink& sink) {
+void TDemographyTables::ElasticityRows(const TTableInput& input, TRowSink& sink) {
+  const TModelResults& results = input.results;
   const TDemography& d = results.demography;
   if (!d.Present()) return;
-  TRow cells(TTableCatalog::Of(TRangeTable::kElasticities).columns);
+  TRow cells(input.columns);
   const size_t n = d.stages;
   for (size_t m = 0; m < d.stageMatrices.size(); ++m) {
     const std::vector<double>& a = d.stageMatrices[m].values;
@@ -135,10 +139,11 @@ void TDemographyTables::ElasticityRows(const TModelResults& results, TRowSink& s
   }
 }
 
-void TDemographyTables::MatrixSummaryRows(const TModelResults& results, TRowSink& sink) {
+void TDemographyTables::MatrixSummaryRows(const TTableInput& input, TRowSink& sink) {
+  const TModelResults& results = input.results;
   const TDemography& d = results.demography;
   if (!d.Present()) return;
-  TRow cells(TTableCatalog::Of(TRangeTable::kMatrixSummary).columns);
+  TRow cells(input.columns);
   for (size_t m = 0; m < d.stageMatrices.size(); ++m) {
     const TDemography::Matrix& matrix = d.stageMatrices[m];
     const TStageMatrixTools::Summary summary = TStageMatrixTools::Summarise(

@@ -15,6 +15,7 @@
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
+#include "tables/TPatchTables.h"
 #include "tables/TYearLabels.h"
 
 namespace ternwick {
@@ -126,7 +127,7 @@ void FillPatchCells(TTable& table, const LongPlaces& at, size_t p, const TPatch*
 
 // Takes the patch blocks from the reader: each block's populations and statistics are
 // written at the rows of its patch in `order`, on the reader's threads.
-class LongColumns : public TMPParser::TBlockColumns {
+class LongColumns : public TBlockColumns {
  public:
   LongColumns(long startYear, TPatchOrder order, size_t threads, TRangeTable kind)
       : startYear_(startYear),
@@ -168,7 +169,7 @@ class LongColumns : public TMPParser::TBlockColumns {
   // abundance from `results`.
   TTable Finish(const TPatches* patches, bool clean, long cleanRun, const TModelResults& results,
                 const TYearLabels& labels) {
-    std::vector<const TPatch*> list = TRangeTables::InOrder(patches, order_);
+    std::vector<const TPatch*> list = TPatchTables::InOrder(patches, order_);
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const TPatch* patch) { return !Kept(patch, clean, cleanRun); }),
                list.end());
@@ -255,8 +256,12 @@ TTable TLongTable::Read(const std::string& file, const TRangeSettings& settings,
   const TRangeTable kind = inputs ? TRangeTable::kLongInputs : TRangeTable::kLong;
   TModelResults results;
   LongColumns columns(settings.startYear, settings.order, threads, kind);
+  TLoadRequest request{file, kind};
+  request.cancel = cancel;
+  request.threads = threads;
+  request.columns = &columns;
   const std::unique_ptr<TPatches> patches =
-      TRangeTables::Load(file, kind, settings, notes, &results, cancel, threads, &columns);
+      TRangeTables::Load(request, settings, notes, &results);
   TTable table = columns.Finish(patches.get(), settings.clean, settings.cleanRun, results,
                                 TYearLabels::Of(file, results, settings));
   if (settings.clean && patches->GetNumPatches() > 0 &&

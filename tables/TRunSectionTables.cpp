@@ -5,7 +5,6 @@
 
 #include "tables/TRow.h"
 #include "tables/TYearLabels.h"
-#include "tables/TTableCatalog.h"
 
 namespace ternwick {
 
@@ -30,13 +29,14 @@ TCell PatchName(const std::vector<const TPatch*>& byIndex, size_t slot) {
 
 }  // namespace
 
-void TRunSectionTables::FinalStageRows(const TPatches* patches, const TModelResults& results,
-                                       TRowSink& sink) {
+void TRunSectionTables::FinalStageRows(const TTableInput& input, TRowSink& sink) {
+  const TPatches* patches = input.patches;
+  const TModelResults& results = input.results;
   const size_t stages = results.demography.stages;
   const TModelResults::Series& final = results.finalStages;
   if (stages == 0 || final.Size() == 0) return;
   const std::vector<const TPatch*> byIndex = ByIndex(patches);
-  TRow cells(TTableCatalog::Of(TRangeTable::kFinalStages).columns);
+  TRow cells(input.columns);
   for (size_t k = 0; k < final.Size(); ++k) {
     cells.Set("patch", PatchName(byIndex, k / stages));
     cells.Set("stage", TCell::Whole(static_cast<long>(k % stages) + 1));
@@ -48,9 +48,10 @@ void TRunSectionTables::FinalStageRows(const TPatches* patches, const TModelResu
   }
 }
 
-void TRunSectionTables::HarvestRows(const TModelResults& results, TRowSink& sink) {
+void TRunSectionTables::HarvestRows(const TTableInput& input, TRowSink& sink) {
+  const TModelResults& results = input.results;
   if (results.harvest.Size() == 0) return;
-  TRow cells(TTableCatalog::Of(TRangeTable::kHarvest).columns);
+  TRow cells(input.columns);
   auto emit = [&cells, &sink](TCell step, const TModelResults::Series& series, size_t k) {
     cells.Set("time_step", step);
     cells.Set("mean", TCell::Number(series.mean[k]));
@@ -65,8 +66,10 @@ void TRunSectionTables::HarvestRows(const TModelResults& results, TRowSink& sink
   }
 }
 
-void TRunSectionTables::StageAbundanceRows(const TPatches* patches, const TModelResults& results,
-                                           const TYearLabels& labels, TRowSink& sink) {
+void TRunSectionTables::StageAbundanceRows(const TTableInput& input, TRowSink& sink) {
+  const TPatches* patches = input.patches;
+  const TModelResults& results = input.results;
+  const TYearLabels labels = TYearLabels::Of(input.file, input.results, input.settings);
   const TModelResults::StageAverages& averages = results.stageAverages;
   const size_t stages = results.demography.stages;
   const size_t steps = static_cast<size_t>(averages.steps);
@@ -74,7 +77,7 @@ void TRunSectionTables::StageAbundanceRows(const TPatches* patches, const TModel
     return;
   }
   const std::vector<const TPatch*> byIndex = ByIndex(patches);
-  TRow cells(TTableCatalog::Of(TRangeTable::kStageAbundances).columns);
+  TRow cells(input.columns);
   for (size_t k = 0; k < averages.mean.size(); ++k) {
     const size_t line = k / stages;
     const long step = results.StageAverageStep(static_cast<long>(line % steps));

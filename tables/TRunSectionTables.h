@@ -4,6 +4,7 @@
 #include "model/TPatches.h"
 #include "tables/TYearLabels.h"
 #include "tables/TRowSink.h"
+#include "tables/TTableDeclaration.h"
 
 namespace ternwick {
 
@@ -14,14 +15,12 @@ class TRunSectionTables {
  public:
   // One row a patch and stage, in patch-list order: the stage's abundance at the last
   // time step ("Final stage abundances").
-  static void FinalStageRows(const TPatches* patches, const TModelResults& results,
-                             TRowSink& sink);
+  static void FinalStageRows(const TTableInput& input, TRowSink& sink);
   // The run's total harvest (time step NA), then one row a yearly line ("Harvest").
-  static void HarvestRows(const TModelResults& results, TRowSink& sink);
+  static void HarvestRows(const TTableInput& input, TRowSink& sink);
   // One row a patch, line and stage of "Average stage abundances", as written; the year of
   // a line follows TModelResults::StageAverageStep, NA where its step is not known.
-  static void StageAbundanceRows(const TPatches* patches, const TModelResults& results,
-                                 const TYearLabels& labels, TRowSink& sink);
+  static void StageAbundanceRows(const TTableInput& input, TRowSink& sink);
 };
 
 }  // namespace ternwick

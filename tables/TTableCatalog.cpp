@@ -7,6 +7,13 @@
 #include "model/TError.h"
 #include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
+#include "tables/TDemographyTables.h"
+#include "tables/TMetricTables.h"
+#include "tables/TPatchTables.h"
+#include "tables/TResultTables.h"
+#include "tables/TRow.h"
+#include "tables/TRunSectionTables.h"
+#include "tables/TThreatTables.h"
 
 namespace ternwick {
 
@@ -75,11 +82,11 @@ std::vector<TTableColumn> PatchInputColumns() {
   for (const TPatchField& field : TPatchFields::All()) {
     if (field.position < 3) continue;  // the name, x and y lead
     const bool series = field.kind == TPatchField::TKind::kNumberOrSeries;
-    const TCell::Kind kind = field.kind == TPatchField::TKind::kLogical ? TCell::kLogical
-                             : field.kind == TPatchField::TKind::kText ||
-                                     field.kind == TPatchField::TKind::kCode
-                                 ? TCell::kText
-                                 : TCell::kNumber;
+    const TCell::Kind kind =
+        field.kind == TPatchField::TKind::kLogical ? TCell::kLogical
+        : field.kind == TPatchField::TKind::kText || field.kind == TPatchField::TKind::kCode
+            ? TCell::kText
+            : TCell::kNumber;
     TTableColumn column{field.name, kind, unitOf(field.quantity), field.meaning};
     column.mayBeMissing = kind != TCell::kNumber;
     if (series) column.meaning += " (NA when the field names a series file)";
@@ -106,10 +113,14 @@ Shape SummarisedBy(size_t keys) { return {false, keys, true}; }
 const Shape kOneRecord = {true, 0, true};
 const Shape kNotSummarised = {false, 0, false};
 
-// A table of the catalog, shaped as `shape` says.
-TTableDeclaration Declared(TRangeTable table, const char* name, std::string meaning,
+// What the tables of a file's inputs need: no results.
+const TTableNeeds kInputs = {false};
+
+// A table of the catalog whose rows `producer` makes, shaped as `shape` says.
+TTableDeclaration Declared(TTableProducer producer, const char* name, std::string meaning,
                            std::vector<TTableColumn> columns, Shape shape) {
-  TTableDeclaration declared{table, name, std::move(meaning), std::move(columns)};
+  TTableDeclaration declared{name, std::move(meaning), std::move(columns)};
+  declared.producer = producer;
   declared.record = shape.record;
   declared.keys = shape.keys;
   declared.summarised = shape.summarised;
@@ -136,7 +147,7 @@ TTableColumn Logical(const char* name, const char* meaning) {
 void DeclareDemography(std::vector<TTableDeclaration>& tables) {
   const char* const noRows = " Files outside the program's layout give no rows.";
   tables.push_back(Declared(
-      TRangeTable::kMatrices, "matrices",
+      TDemographyTables::MatrixRows, "matrices",
       std::string("one row an element of every matrix of the stage block: the stage matrices, "
                   "their sd matrices, the constraints and the two catastrophes' effects on "
                   "the vital rates.") +
@@ -152,12 +163,13 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
                  "step"),
       },
       SummarisedBy(5)));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--matrices",
         "write one row per element of every stage, sd, constraints and catastrophe matrix "
         "instead",
         "mp_matrices", "The stage block's matrices, one row per element", {});
   tables.push_back(
-      Declared(TRangeTable::kStages, "stages",
+      Declared(TDemographyTables::StageRows, "stages",
                std::string("one row a stage: its five lines, its relative dispersal and the "
                            "catastrophes' effect on its abundance.") +
                    noRows,
@@ -175,12 +187,13 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
                           "catastrophe 2's effect on its abundance"),
                },
                SummarisedBy(1)));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--stages",
         "write one row per stage instead: name, weight, exclude, basis for density "
         "dependence, breeding, relative dispersal and the catastrophes' effects",
         "mp_stages", "The stages: one row per stage", {});
   tables.push_back(
-      Declared(TRangeTable::kPatchStages, "patch-stages",
+      Declared(TDemographyTables::PatchStageRows, "patch-stages",
                std::string("one row a patch and stage, in patch-list order: the initial "
                            "abundance of the stage in the patch.") +
                    noRows,
@@ -194,11 +207,12 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
                           "the stage's initial abundance in the patch"),
                },
                SummarisedBy(5)));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--patch-stages",
         "write one row per patch and stage instead: the initial abundance of each stage",
         "mp_patch_stages", "The initial abundance of each stage in each patch", {});
   tables.push_back(Declared(
-      TRangeTable::kMatrixSummary, "matrix-summary",
+      TDemographyTables::MatrixSummaryRows, "matrix-summary",
       std::string("one row a stage matrix, as written (its multipliers not applied): lambda, "
                   "the net reproductive rate and the generation times, the matrix split into "
                   "fecundities and survivals by the file's Constraints Matrix.") +
@@ -231,12 +245,13 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
                "the elements taken as fecundities, as (row,column) separated by spaces"),
       },
       SummarisedBy(1)));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--matrix-summary",
         "write one row per stage matrix instead: lambda, the net reproductive rate R0 and "
         "the generation times, split by the file's Constraints Matrix",
         "mp_matrix_summary", "Lambda, R0 and generation time of each stage matrix", {});
   tables.push_back(Declared(
-      TRangeTable::kStableStages, "stable-stages",
+      TDemographyTables::StableStageRows, "stable-stages",
       std::string("one row a stage matrix and stage: the stable stage distribution and the "
                   "reproductive values of the matrix as written, as popbio gives them.") +
           noRows,
@@ -251,12 +266,13 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
                  "that the first stage's is 1"),
       },
       SummarisedBy(2)));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--stable-stages",
         "write one row per stage matrix and stage instead: the stable stage distribution "
         "and the reproductive values",
         "mp_stable_stages", "The stable stage distribution and reproductive values", {});
   tables.push_back(Declared(
-      TRangeTable::kElasticities, "elasticities",
+      TDemographyTables::ElasticityRows, "elasticities",
       std::string("one row an element of each stage matrix as written: the sensitivity "
                   "and the elasticity of lambda to it (Caswell 2001, as popbio gives them), "
                   "and whether the file's Constraints Matrix takes it as a fecundity.") +
@@ -278,6 +294,7 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
                  "carries (they sum to 1)"),
       },
       SummarisedBy(3)));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--elasticities",
         "write one row per stage matrix element instead: the sensitivity and elasticity of "
         "lambda to it",
@@ -290,7 +307,7 @@ void DeclareThreat(std::vector<TTableDeclaration>& tables) {
     return TTableColumn{name, TCell::kText, U::kRedListCategory, meaning, true};
   };
   tables.push_back(Declared(
-      TRangeTable::kThreat, "threat",
+      TThreatTables::ThreatRows, "threat",
       "one row a time step: the red-list criteria A (reduction), C1 (small and declining) "
       "and E (quantitative) judged on the mean total of \"Pop. ALL\" and the crossings of "
       "\"Time to cross\". The horizons are H(y, k) = ceil(min(100, max(y, k G)) / s) time "
@@ -347,7 +364,7 @@ void DeclareThreat(std::vector<TTableDeclaration>& tables) {
 void DeclareRunSections(std::vector<TTableDeclaration>& tables) {
   const char* const noRows = " Files without results, or without the section, give no rows.";
   tables.push_back(Declared(
-      TRangeTable::kFinalStages, "final-stages",
+      TRunSectionTables::FinalStageRows, "final-stages",
       std::string("one row a patch and stage, in patch-list order: the stage's abundance in "
                   "the patch at the last time step over the replications (\"Final stage "
                   "abundances\").") +
@@ -366,7 +383,7 @@ void DeclareRunSections(std::vector<TTableDeclaration>& tables) {
         "(mean, sd, min and max across replications)",
         "mp_final_stages", "Each stage's abundance in each patch at the last time step", {});
   tables.push_back(Declared(
-      TRangeTable::kHarvest, "harvest",
+      TRunSectionTables::HarvestRows, "harvest",
       std::string("the run's total harvest (\"Harvest\"), then one row a time step for which "
                   "the file gives the harvest: mean, sd, min and max across replications.") +
           noRows,
@@ -384,7 +401,7 @@ void DeclareRunSections(std::vector<TTableDeclaration>& tables) {
         "gives (mean, sd, min and max across replications)",
         "mp_harvest", "The harvest: the run's total and its time steps", {});
   tables.push_back(Declared(
-      TRangeTable::kStageAbundances, "stage-abundances",
+      TRunSectionTables::StageAbundanceRows, "stage-abundances",
       std::string("one row a patch, year and stage of \"Average stage abundances\", as "
                   "written: the stage's mean abundance in the patch. The program writes at "
                   "most 100 patches, and every time step of a run of up to 50, else every "
@@ -410,7 +427,7 @@ void DeclareRunSections(std::vector<TTableDeclaration>& tables) {
 std::vector<TTableDeclaration> Declare() {
   std::vector<TTableDeclaration> tables;
   tables.push_back(Declared(
-      TRangeTable::kMetrics, "metrics",
+      TMetricTables::MetricRows, "metrics",
       "one row a year: population, occupancy, centroids, range area and movement",
       {
           kYear,
@@ -485,23 +502,25 @@ std::vector<TTableDeclaration> Declare() {
         "Yearly range metrics: centroids, edges, area and movement",
         {"start_year", "proportion", "axis", "smooth", "clean", "occupied_above", "cell_size",
          "unit", "y_up", "aoo_cell", "quantiles", "along"});
-  tables.push_back({TRangeTable::kPatches,
-                    "patches",
-                    "one row a year and patch, year by year, the patches of a year in order",
-                    {kYear, kTimeStep, kPatch, kIndex, kX, kY, kPopulation, kSd, kMin, kMax}});
+  tables.push_back(Declared(
+      TPatchTables::PatchRows, "patches",
+      "one row a year and patch, year by year, the patches of a year in order",
+      {kYear, kTimeStep, kPatch, kIndex, kX, kY, kPopulation, kSd, kMin, kMax}, kNotSummarised));
+  tables.back().needs.patchStatistics = true;
   Offer(tables.back(), "--patches",
         "write one row per patch and year instead of the yearly metrics, year by year, the "
         "patches of a year in the order of --order",
         "", "", {});
-  tables.push_back({TRangeTable::kLong,
-                    "long",
-                    "one row a patch and year, patch by patch in order, year by year",
-                    {kPatch, kIndex, kX, kY, kYear, kTimeStep, kPopulation, kSd, kMin, kMax}});
+  tables.push_back(Declared(
+      TPatchTables::LongRows, "long",
+      "one row a patch and year, patch by patch in order, year by year",
+      {kPatch, kIndex, kX, kY, kYear, kTimeStep, kPopulation, kSd, kMin, kMax}, kNotSummarised));
+  tables.back().needs.patchStatistics = true;
   Offer(tables.back(), "", "", "read_mp",
         "Read a model file as a long table: one row per patch and year",
         {"start_year", "order", "inputs"});
   tables.push_back(
-      Declared(TRangeTable::kTotals, "totals",
+      Declared(TResultTables::TotalRows, "totals",
                "one row a time step: the file's own total population and occupancy",
                {
                    kYear,
@@ -521,7 +540,7 @@ std::vector<TTableDeclaration> Declare() {
         "instead: mean, sd, min and max across replications",
         "mp_totals", "The model's own totals and occupancy, year by year", {"start_year"});
   tables.push_back(Declared(
-      TRangeTable::kAbout, "about", "one record about the run",
+      TResultTables::AboutRecord, "about", "one record about the run",
       {
           {"file", TCell::kText, U::kNone, "the model file"},
           Text("version", "the version of the program that wrote the file"),
@@ -591,6 +610,7 @@ std::vector<TTableDeclaration> Declare() {
           MaybeWhole("first_cr_year", U::kYear, "the first year whose category is CR"),
       },
       kOneRecord));
+  tables.back().needs.startYearWithResultsOnly = true;
   Offer(tables.back(), "--about",
         "write one record about the run instead: version, title, date, replications, time "
         "steps, patches, expected minimum abundance (ema) and its sd, mean maximum and "
@@ -598,15 +618,16 @@ std::vector<TTableDeclaration> Declare() {
         "endpoints that viability studies report",
         "mp_about", "One record about each model run",
         {"start_year", "generation_time", "mature_share", "years_per_step"});
-  tables.push_back({TRangeTable::kPatchList, "patch-list",
-                    "one row a patch, in patch-list order: its inputs, field by field",
-                    PatchInputColumns()});
+  tables.push_back(Declared(TPatchTables::PatchListRows, "patch-list",
+                            "one row a patch, in patch-list order: its inputs, field by field",
+                            PatchInputColumns(), kNotSummarised));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--patch-list",
         "write one row per patch instead: every field of its line in the patch list, typed "
         "(initial abundance, K, ...), in patch-list order unless --order name",
         "mp_patches", "The patch list of a model file", {"order"});
   tables.push_back(
-      Declared(TRangeTable::kRisk, "risk",
+      Declared(TResultTables::RiskRows, "risk",
                "one row a threshold: the risk curves of the replications' minimum, maximum and "
                "terminal total abundance",
                {
@@ -625,7 +646,7 @@ std::vector<TTableDeclaration> Declare() {
         "mp_risk", "Risk curves: the shares of replications below or above each threshold",
         {"thresholds"});
   tables.push_back(Declared(
-      TRangeTable::kQuasiExtinction, "quasi-extinction",
+      TResultTables::CrossingRows, "quasi-extinction",
       "one row a line of \"Time to cross\": when the replications first crossed the "
       "quasi-extinction and explosion thresholds",
       {
@@ -650,7 +671,7 @@ std::vector<TTableDeclaration> Declare() {
         "mp_quasi_extinction", "Time to quasi-extinction: one row per line of \"Time to cross\"",
         {"start_year"});
   tables.push_back(Declared(
-      TRangeTable::kPatchSummary, "patch-summary",
+      TPatchTables::PatchSummaryRows, "patch-summary",
       "one row a patch, in patch-list order: its local occupancy, its local extinction and "
       "its occupied years",
       {
@@ -679,22 +700,23 @@ std::vector<TTableDeclaration> Declare() {
         "and last occupied year",
         "mp_patch_summary",
         "Each population's local occupancy, local extinction and occupied years", {"start_year"});
-  tables.push_back({TRangeTable::kSettings,
-                    "settings",
-                    "one row a setting line of a file in the program's layout, as written",
-                    {
-                        Whole("line", U::kNone, "the line's number, from 7 to 44"),
-                        {"text", TCell::kText, U::kNone, "the line as the file writes it"},
-                    }});
+  tables.push_back(Declared(TResultTables::SettingRows, "settings",
+                            "one row a setting line of a file in the program's layout, as written",
+                            {
+                                Whole("line", U::kNone, "the line's number, from 7 to 44"),
+                                {"text", TCell::kText, U::kNone, "the line as the file writes it"},
+                            },
+                            kNotSummarised));
+  tables.back().needs = kInputs;
   Offer(tables.back(), "--settings",
         "write the setting lines 7 to 44 of a file in the program's layout instead, as "
         "written",
         "mp_settings", "The setting lines of a model file, as written", {});
-  TTableDeclaration longInputs = *std::find_if(
-      tables.begin(), tables.end(),
-      [](const TTableDeclaration& table) { return table.table == TRangeTable::kLong; });
-  longInputs.table = TRangeTable::kLongInputs;
+  TTableDeclaration longInputs =
+      *std::find_if(tables.begin(), tables.end(),
+                    [](const TTableDeclaration& table) { return table.name == "long"; });
   longInputs.name = "long-inputs";
+  longInputs.producer = TPatchTables::LongInputRows;
   longInputs.meaning = "the long table with two of each patch's inputs on every row";
   Offer(longInputs, "", "", "", "", {});  // read_mp(inputs = TRUE), not a face of its own
   longInputs.columns.push_back(
@@ -702,24 +724,25 @@ std::vector<TTableDeclaration> Declare() {
   longInputs.columns.push_back(
       Number("initial_abundance", U::kIndividuals, "the patch's initial abundance"));
   tables.push_back(longInputs);
+  // Made from many files' tables, so without a producer of one file's rows.
   tables.push_back(
-      {TRangeTable::kAcrossFiles,
-       "across-files",
-       "one row a key and metric: a table's numbers summarised over the files that have "
-       "them, led by the columns that name the table's rows (the year of the metrics)",
-       {
-           {"metric", TCell::kText, U::kNone, "the column summarised"},
-           Whole("n", U::kNone, "the number of files with a value"),
-           Number("mean", U::kAsMetric, "their mean"),
-           Number("sd", U::kAsMetric, "their sample standard deviation (n - 1)"),
-           Number("min", U::kAsMetric, "the smallest"),
-           Number("q025", U::kAsMetric, "the 2.5% quantile (R's type 7)"),
-           Number("median", U::kAsMetric, "the median"),
-           Number("q975", U::kAsMetric, "the 97.5% quantile (R's type 7)"),
-           Number("max", U::kAsMetric, "the largest"),
-       }});
+      Declared(nullptr, "across-files",
+               "one row a key and metric: a table's numbers summarised over the files that have "
+               "them, led by the columns that name the table's rows (the year of the metrics)",
+               {
+                   {"metric", TCell::kText, U::kNone, "the column summarised"},
+                   Whole("n", U::kNone, "the number of files with a value"),
+                   Number("mean", U::kAsMetric, "their mean"),
+                   Number("sd", U::kAsMetric, "their sample standard deviation (n - 1)"),
+                   Number("min", U::kAsMetric, "the smallest"),
+                   Number("q025", U::kAsMetric, "the 2.5% quantile (R's type 7)"),
+                   Number("median", U::kAsMetric, "the median"),
+                   Number("q975", U::kAsMetric, "the 97.5% quantile (R's type 7)"),
+                   Number("max", U::kAsMetric, "the largest"),
+               },
+               kNotSummarised));
   tables.push_back(Declared(
-      TRangeTable::kReplications, "replications",
+      TResultTables::ReplicationRows, "replications",
       "one row a line of \"Min.  Max.  Ter.\": the replications' smallest, largest and "
       "terminal total abundance. Each column is sorted on its own, so a row is not one "
       "replication's history: the columns are three samples",
@@ -741,7 +764,7 @@ std::vector<TTableDeclaration> Declare() {
   DeclareDemography(tables);
   DeclareThreat(tables);
   tables.push_back(Declared(
-      TRangeTable::kStatus, "status",
+      TResultTables::StatusRow, "status",
       "one row a file: whether it holds results, and whether they are complete (every "
       "section with the counts it must have, as reading checks them). A file without "
       "results, or with damaged ones, is a row, not a failure",
@@ -754,13 +777,24 @@ std::vector<TTableDeclaration> Declare() {
           Text("fault", "what stopped the reading (NA when it read to its end)"),
       },
       kNotSummarised));
+  tables.back().needs = {false, false, true};
   Offer(tables.back(), "--status",
         "write one row per file instead: whether it holds results, whether they are "
         "complete, the replications, time steps, date of the run and any fault",
         "mp_status", "Which model files have run: one row per file", {});
   DeclareRunSections(tables);
 #ifdef TERNWICK_TOY_TABLE
-  tables.push_back(Declared(TRangeTable::kToy, "toy",
+  // A test build's table (tests/toy): proves that one entry and its producer reach every
+  // face.
+  auto toyRows = [](const TTableInput& input, TRowSink& sink) {
+    TRow cells(input.columns);
+    for (const TPatch* listed : TPatchTables::InOrder(input.patches, input.settings.order)) {
+      cells.Set("patch", TCell::Text(listed->GetName()));
+      cells.Set("x_plus_y", TCell::Number(listed->GetX() + listed->GetY()));
+      cells.Emit(sink);
+    }
+  };
+  tables.push_back(Declared(toyRows, "toy",
                             "one row a patch: its name and the sum of its coordinates",
                             {
                                 Text("patch", "the patch's name"),
@@ -781,15 +815,15 @@ const std::vector<TTableDeclaration>& TTableCatalog::All() {
 
 const TTableDeclaration& TTableCatalog::Of(TRangeTable table) {
   for (const TTableDeclaration& declaration : All()) {
-    if (declaration.table == table) return declaration;
+    if (declaration.name == table.Name()) return declaration;
   }
-  throw std::invalid_argument("TTableCatalog::Of: a table without a declaration");
+  throw std::invalid_argument("TTableCatalog::Of: no table is called " + std::string(table.Name()));
 }
 
 TRangeTable TTableCatalog::Named(const std::string& name) {
   std::string names;
   for (const TTableDeclaration& declaration : All()) {
-    if (declaration.name == name) return declaration.table;
+    if (declaration.name == name) return declaration.Table();
     names += (names.empty() ? "" : ", ") + declaration.name;
   }
   throw TArgumentError("No table is called '" + name + "'; the tables are " + names);

@@ -1,6 +1,7 @@
 #include "tables/TThreatTables.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -9,7 +10,6 @@
 #include "model/TPatchLine.h"
 #include "model/TTextTools.h"
 #include "tables/TRow.h"
-#include "tables/TTableCatalog.h"
 #include "tables/TYearLabels.h"
 
 namespace ternwick {
@@ -51,11 +51,22 @@ bool TThreatTables::FirstYear(const Threat& threat, TThreatTools::TCategory leve
   return false;
 }
 
-void TThreatTables::ThreatRows(const std::string& file, const TModelResults& results,
-                               const TRangeSettings& settings, TRowSink& sink) {
+void TThreatTables::NoteFallBack(const std::string& file, const TModelResults& results,
+                                 const TRangeSettings& settings, std::ostream& notes) {
+  if (settings.generationGiven || !settings.generationAuto) return;
+  const Threat threat = Of(file, results, settings, false);
+  if (threat.fallBack.empty()) return;
+  notes << "Note: " << threat.fallBack << ", so the red-list windows are fixed years "
+        << "(generation time 0); " << settings.generationLabel << " sets one\n";
+}
+
+void TThreatTables::ThreatRows(const TTableInput& input, TRowSink& sink) {
+  const std::string& file = input.file;
+  const TModelResults& results = input.results;
+  const TRangeSettings& settings = input.settings;
   const Threat threat = Of(file, results, settings, true);
   const TYearLabels labels = TYearLabels::Of(file, results, settings);
-  TRow cells(TTableCatalog::Of(TRangeTable::kThreat).columns);
+  TRow cells(input.columns);
   auto category = [](TThreatTools::TCategory c) {
     return TCell::TextOrMissing(TThreatTools::Name(c));
   };
@@ -97,6 +108,7 @@ void TThreatTables::ThreatRows(const std::string& file, const TModelResults& res
     cells.Set("criteria_judged", TCell::Text(judged));
     cells.Emit(sink);
   }
+  NoteFallBack(file, results, settings, input.notes);
 }
 
 }  // namespace ternwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "model/TModelResults.h"
 #include "tables/TRangeSettings.h"
 #include "tables/TRowSink.h"
+#include "tables/TTableDeclaration.h"
 #include "tables/TYearLabels.h"
 
 namespace ternwick {
@@ -37,9 +39,12 @@ class TThreatTables {
   static bool FirstYear(const Threat& threat, TThreatTools::TCategory level,
                         const TYearLabels& labels, long startYear, long& year);
 
-  // One row a time step.
-  static void ThreatRows(const std::string& file, const TModelResults& results,
-                         const TRangeSettings& settings, TRowSink& sink);
+  // Says so in `notes` when the default generation time (the first stage matrix's) could
+  // not be had, and the windows fell back to fixed years.
+  static void NoteFallBack(const std::string& file, const TModelResults& results,
+                           const TRangeSettings& settings, std::ostream& notes);
+  // One row a time step (the threat table's producer), then NoteFallBack.
+  static void ThreatRows(const TTableInput& input, TRowSink& sink);
 };
 
 }  // namespace ternwick

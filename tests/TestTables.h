@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "tables/TPatchTables.h"
 #include "tables/TRangeTables.h"
 #include "tables/TTable.h"
 #include "tables/TYearLabels.h"
@@ -17,14 +19,16 @@ namespace testtables {
 
 using namespace ternwick;
 
-// The long table of `patches` made from their year-first rows (TRangeTables::PatchRows),
-// moved patch by patch and into the long table's column order.
-inline TTable LongFromPatchRows(const TPatches* patches, TPatchOrder order,
-                                const TYearLabels& labels) {
+// The long table of `patches` made from their year-first rows (TPatchTables::PatchRows,
+// with the rest of the input from `file`), moved patch by patch and into the long table's
+// column order.
+inline TTable LongFromPatchRows(const TPatches* patches, const std::string& file,
+                                const TModelResults& results, const TRangeSettings& settings) {
+  const TPatchOrder order = settings.order;
   class Regroup : public TRowSink {
    public:
     explicit Regroup(const TPatches* patches, TPatchOrder order) {
-      for (const TPatch* patch : TRangeTables::InOrder(patches, order)) {
+      for (const TPatch* patch : TPatchTables::InOrder(patches, order)) {
         rank_.emplace(patch->GetName(), rank_.size());
       }
       rows_.resize(rank_.size());
@@ -40,7 +44,9 @@ inline TTable LongFromPatchRows(const TPatches* patches, TPatchOrder order,
    private:
     std::map<std::string_view, size_t> rank_;
   } regroup(patches, order);
-  TRangeTables::PatchRows(patches, order, labels, regroup);
+  std::ostringstream notes;
+  const std::vector<TTableColumn> columns = TRangeTables::ColumnsOf(TRangeTable::kPatches, settings);
+  TPatchTables::PatchRows({file, patches, results, settings, columns, notes}, regroup);
   TTable::Builder builder(TTableCatalog::Of(TRangeTable::kLong).columns);
   for (const auto& patch : regroup.rows_) {
     for (const std::vector<TCell>& row : patch) builder.Row(row);

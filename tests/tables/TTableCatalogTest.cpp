@@ -10,17 +10,17 @@ using namespace ternwick;
 
 namespace {
 
-// Every table is declared once, under a name of its own, with named, typed and
-// explained columns; only whole and text columns mark that they may be missing.
+// Every table is declared once, under a name of its own, with a producer of one file's
+// rows (but the across-files table) and named, typed and explained columns; only whole
+// and text columns mark that they may be missing.
 TEST(TTableCatalogTest, EveryTableIsDeclaredOnceWithDistinctColumns) {
   std::set<std::string> names;
-  for (int k = 0; k < static_cast<int>(TTableCatalog::All().size()); ++k) {
-    const TRangeTable table = static_cast<TRangeTable>(k);
-    const TTableDeclaration& declaration = TTableCatalog::Of(table);
+  for (const TTableDeclaration& declaration : TTableCatalog::All()) {
     SCOPED_TRACE(declaration.name);
-    EXPECT_EQ(declaration.table, table);
+    const TRangeTable table = TTableCatalog::Named(declaration.name);
+    EXPECT_EQ(&TTableCatalog::Of(table), &declaration);
     EXPECT_TRUE(names.insert(declaration.name).second);
-    EXPECT_EQ(TTableCatalog::Named(declaration.name), table);
+    EXPECT_EQ(declaration.producer == nullptr, table == TRangeTable::kAcrossFiles);
     EXPECT_FALSE(declaration.meaning.empty());
     std::set<std::string> columns;
     for (const TTableColumn& column : declaration.columns) {

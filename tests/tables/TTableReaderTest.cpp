@@ -95,7 +95,7 @@ TEST(TTableReaderTest, TablesEqualTheToolsCsvCellForCell) {
   } cases[] = {
       {TRangeTable::kMetrics, {"--smooth", "median:3", "--axis", "x", "--proportion", "0.2"}},
       {TRangeTable::kPatches, {"--patches"}},
-      {TRangeTable::kTotals, {"--totals"}},
+      {TTableCatalog::Named("totals"), {"--totals"}},
       {TRangeTable::kAbout, {"--about"}},
   };
   for (const Case& c : cases) {
@@ -326,7 +326,7 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
   std::ostringstream notes;
   TModelResults results;
   const std::unique_ptr<TPatches> patches =
-      TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
+      TRangeTables::Load({path, TRangeTable::kLong}, settings, notes, &results);
   ASSERT_EQ(patches->GetPatch("Site 7")->GetStatistics(1990).sd, 3);
   for (const bool clean : {false, true}) {
     TRangeSettings shaped = settings;
@@ -335,8 +335,9 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
         TCentroidTools::CleanPatches(patches.get(), clean ? 900 : 0));
     for (const TPatchOrder order : {TPatchOrder::kName, TPatchOrder::kIndex}) {
       shaped.order = order;
-      const TTable expected = testtables::LongFromPatchRows(source.get(), order,
-                                                                    TYearLabels::Of(path, results, settings));
+      TRangeSettings ordered = settings;
+      ordered.order = order;
+      const TTable expected = testtables::LongFromPatchRows(source.get(), path, results, ordered);
       // Cleaning drops the patches whose values never run 900 years without a 0.
       if (clean) {
         ASSERT_GT(expected.rows, 0u);
@@ -364,7 +365,7 @@ TEST(TTableReaderTest, LongTableOnThreadsEqualsTheRowByRowTable) {
   }
   std::string expectedFailure;
   try {
-    TRangeTables::Load(path, TRangeTable::kLong, settings, notes, &results);
+    TRangeTables::Load({path, TRangeTable::kLong}, settings, notes, &results);
   } catch (const std::runtime_error& failure) {
     expectedFailure = failure.what();
   }
