@@ -113,7 +113,10 @@ struct StudyFile {
   // The same as the chunks of the variables, shuffled and compressed on the reading
   // thread (then `block` is empty); empty when not made.
   std::vector<unsigned char> chunk[kBlockNumbers];
-  std::vector<std::vector<double> > metrics;  // [metric column][year]
+  // Per table of one row a time step (StudyColumns::yearly), per column, per year: the
+  // numbers, and the texts of its text columns (empty for the others).
+  std::vector<std::vector<std::vector<double> > > yearly;
+  std::vector<std::vector<std::vector<std::string> > > yearlyTexts;
   std::vector<double> aboutNumbers;           // per about column (NaN for text)
   std::vector<std::string> aboutTexts;        // per about column (empty for numbers)
   std::vector<std::vector<double> > risk;     // [risk column][threshold]
@@ -141,14 +144,45 @@ class Collect : public TRowSink {
   std::function<void(const std::vector<TCell>&)> take_;
 };
 
-// The columns of the tables that become variables, as the settings make them.
+// A table of the catalog with one row a time step, led by the year and the time step:
+// its other columns become variables along (file, year).
+struct YearlyTable {
+  TRangeTable table;
+  std::vector<TTableColumn> columns;  // as the settings make them
+  // What leads its variables' names: nothing for the metrics (but "metrics_" on a clash),
+  // the table's name and "_" for the others ("totals_mean").
+  std::string prefix;
+  bool alwaysPrefixed;
+};
+
+// The columns of the tables that become variables, as the settings make them: every
+// table of one row a time step (the metrics first), the about record and, with
+// thresholds, the risk curves.
 struct StudyColumns {
   explicit StudyColumns(const TRangeSettings& settings)
-      : metrics(TRangeTables::ColumnsOf(TRangeTable::kMetrics, settings)),
-        about(TRangeTables::ColumnsOf(TRangeTable::kAbout, settings)),
+      : about(TRangeTables::ColumnsOf(TRangeTable::kAbout, settings)),
         risk(TRangeTables::ColumnsOf(TRangeTable::kRisk, settings)),
-        withRisk(!settings.thresholds.empty()) {}
-  std::vector<TTableColumn> metrics, about, risk;
+        withRisk(!settings.thresholds.empty()) {
+    for (const TTableDeclaration& declaration : TTableCatalog::All()) {
+      const std::vector<TTableColumn>& columns = declaration.columns;
+      if (declaration.producer == nullptr || declaration.keys != 2 || columns.size() < 3 ||
+          columns[0].name != "year" || columns[1].name != "time_step") {
+        continue;
+      }
+      const TRangeTable table = declaration.Table();
+      const bool metrics = table == TRangeTable::kMetrics;
+      std::string prefix = declaration.name + "_";
+      std::replace(prefix.begin(), prefix.end(), '-', '_');
+      YearlyTable yearlyTable{table, TRangeTables::ColumnsOf(table, settings), prefix, !metrics};
+      if (metrics) {
+        yearly.insert(yearly.begin(), std::move(yearlyTable));
+      } else {
+        yearly.push_back(std::move(yearlyTable));
+      }
+    }
+  }
+  std::vector<YearlyTable> yearly;
+  std::vector<TTableColumn> about, risk;
   bool withRisk;
 };
 
@@ -283,25 +317,44 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
       }
     }
 
-    // The metrics, a row a year, placed by their time step (the column after the year).
+    // The tables of one row a time step, placed by their time step (the column after the
+    // year). A table that cannot be made of this file (the threat of steps that are not
+    // years) leaves its variables missing, with a note.
     const TYearLabels labels = TYearLabels::Of(file, results, settings);
     study.yearsPerStep = labels.YearsPerStep();
-    const TRangeMetrics metrics =
-        TMetricTables::Measure(patches.get(), settings, file, notes, &results);
-    study.metrics.assign(
-        columns.metrics.size(),
-        std::vector<double>(study.years, std::numeric_limits<double>::quiet_NaN()));
-    Collect metricRows([&](const std::vector<TCell>& row) {
-      const long year = labels.ReadYear(row[1].whole);
-      if (!study.hasYears || year < study.firstYear ||
-          year >= study.firstYear + static_cast<long>(study.years)) {
-        return;
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    study.yearly.resize(columns.yearly.size());
+    study.yearlyTexts.resize(columns.yearly.size());
+    for (size_t t = 0; t < columns.yearly.size(); ++t) {
+      const YearlyTable& table = columns.yearly[t];
+      std::vector<std::vector<double> >& numbers = study.yearly[t];
+      std::vector<std::vector<std::string> >& texts = study.yearlyTexts[t];
+      numbers.assign(table.columns.size(), std::vector<double>(study.years, missing));
+      texts.assign(table.columns.size(), {});
+      for (size_t c = 0; c < table.columns.size(); ++c) {
+        if (table.columns[c].kind == TCell::kText) texts[c].assign(study.years, std::string());
       }
-      const size_t at = static_cast<size_t>(year - study.firstYear);
-      for (size_t c = 2; c < row.size(); ++c) study.metrics[c][at] = NumberOf(row[c]);
-    });
-    TMetricTables::MetricRows({file, patches.get(), results, settings, columns.metrics, notes},
-                              metrics, metricRows);
+      Collect rows([&](const std::vector<TCell>& row) {
+        const long year = labels.ReadYear(row[1].whole);
+        if (!study.hasYears || year < study.firstYear ||
+            year >= study.firstYear + static_cast<long>(study.years)) {
+          return;
+        }
+        const size_t at = static_cast<size_t>(year - study.firstYear);
+        for (size_t c = 2; c < row.size(); ++c) {
+          numbers[c][at] = NumberOf(row[c]);
+          if (!texts[c].empty() && row[c].kind == TCell::kText) texts[c][at] = row[c].text;
+        }
+      });
+      try {
+        TRangeTables::Rows(file, table.table, patches.get(), results, settings, rows, notes);
+      } catch (const TArgumentError& refused) {
+        if (table.table == TRangeTable::kMetrics) throw;
+        notes << "Note: the " << table.table.Name() << " table of " << file
+              << " cannot be made, so its variables " << table.prefix << "* are missing ("
+              << refused.what() << ")\n";
+      }
+    }
 
     // The about record.
     Collect aboutRow([&](const std::vector<TCell>& row) {
@@ -544,12 +597,17 @@ class Output {
 
   void Strings(int variable, size_t start, const std::vector<std::string>& values,
                const std::string& name) {
+    Strings(variable, {start}, {values.size()}, values, name);
+  }
+
+  // `values` in the order of the variable's dimensions, the last fastest.
+  void Strings(int variable, const std::vector<size_t>& start, const std::vector<size_t>& count,
+               const std::vector<std::string>& values, const std::string& name) {
     if (values.empty()) return;
     std::vector<const char*> pointers;
     for (const std::string& value : values) pointers.push_back(value.c_str());
-    const size_t first[1] = {start};
-    const size_t count[1] = {values.size()};
-    Check(nc_put_vara_string(id_, variable, first, count, pointers.data()), "writing " + name);
+    Check(nc_put_vara_string(id_, variable, start.data(), count.data(), pointers.data()),
+          "writing " + name);
   }
 
   void EndDefinitions() { Check(nc_enddef(id_), "ending its definitions"); }
@@ -798,13 +856,14 @@ class StudyWriter {
   // dimension of length `along` per file.
   std::vector<Variable> Declare(const std::vector<TTableColumn>& columns, size_t skip,
                                 const std::vector<int>& dimensions, size_t along,
-                                const char* prefix) {
+                                const char* prefix, bool alwaysPrefixed = false) {
     std::vector<Variable> variables;
     for (size_t c = skip; c < columns.size(); ++c) {
       const TTableColumn& column = columns[c];
       if (column.name == "file") continue;
       Variable variable;
-      variable.name = names_.count(column.name) > 0 ? prefix + column.name : column.name;
+      variable.name = alwaysPrefixed || names_.count(column.name) > 0 ? prefix + column.name
+                                                                       : column.name;
       variable.column = c;
       const bool text = column.kind == TCell::kText;
       variable.type = text ? NC_STRING
@@ -904,8 +963,11 @@ class StudyWriter {
     if (!length.empty()) out.Text(y_, "units", length);
     out.Text(y_, "coordinates", CoordinatesOf({file, patch}));
 
-    // The metrics' year and time step are the coordinates'.
-    metrics_ = Declare(columns_.metrics, 2, {file, year}, years_, "metrics_");
+    // The yearly tables' year and time step are the coordinates'.
+    for (const YearlyTable& table : columns_.yearly) {
+      yearly_.push_back(Declare(table.columns, 2, {file, year}, years_, table.prefix.c_str(),
+                                table.alwaysPrefixed));
+    }
     about_ = Declare(columns_.about, 0, {file}, 1, "about_");
     if (columns_.withRisk)
       risk_ = Declare(columns_.risk, 1, {file, threshold}, thresholds, "risk_");
@@ -1003,7 +1065,10 @@ class StudyWriter {
     size_t first = 0;                                 // the group's first file
     size_t count = 0;                                 // its files so far
     std::vector<double> x, y;                         // [file * patches + patch]
-    std::vector<std::vector<double> > metrics, risk;  // [variable][file * along + k]
+    std::vector<std::vector<double> > risk;           // [variable][file * along + k]
+    // Per table of one row a time step, per variable: [file * years + k].
+    std::vector<std::vector<std::vector<double> > > yearly;
+    std::vector<std::vector<std::vector<std::string> > > yearlyTexts;
     std::vector<std::vector<double> > aboutNumbers;   // [variable][file]
     std::vector<std::vector<std::string> > aboutTexts;
   };
@@ -1040,7 +1105,15 @@ class StudyWriter {
           values[v].assign(group_ * variables[v].along, missing);
         }
       };
-      fresh(metrics_, g.metrics);
+      g.yearly.resize(yearly_.size());
+      g.yearlyTexts.resize(yearly_.size());
+      for (size_t t = 0; t < yearly_.size(); ++t) {
+        fresh(yearly_[t], g.yearly[t]);
+        g.yearlyTexts[t].assign(yearly_[t].size(), {});
+        for (size_t v = 0; v < yearly_[t].size(); ++v) {
+          if (yearly_[t][v].type == NC_STRING) g.yearlyTexts[t][v].assign(group_ * years_, "");
+        }
+      }
       fresh(risk_, g.risk);
       fresh(about_, g.aboutNumbers);
       g.aboutTexts.assign(about_.size(), std::vector<std::string>(group_));
@@ -1049,10 +1122,18 @@ class StudyWriter {
     std::copy(file.x.begin(), file.x.end(), g.x.begin() + static_cast<long>(at * patches));
     std::copy(file.y.begin(), file.y.end(), g.y.begin() + static_cast<long>(at * patches));
     if (file.hasYears) {
-      for (size_t v = 0; v < metrics_.size(); ++v) {
-        const std::vector<double>& values = file.metrics[metrics_[v].column];
-        std::copy(values.begin(), values.end(),
-                  g.metrics[v].begin() + static_cast<long>(at * years_));
+      for (size_t t = 0; t < yearly_.size() && t < file.yearly.size(); ++t) {
+        for (size_t v = 0; v < yearly_[t].size(); ++v) {
+          const size_t column = yearly_[t][v].column;
+          const std::vector<double>& values = file.yearly[t][column];
+          std::copy(values.begin(), values.end(),
+                    g.yearly[t][v].begin() + static_cast<long>(at * years_));
+          const std::vector<std::string>& texts = file.yearlyTexts[t][column];
+          if (yearly_[t][v].type == NC_STRING && !texts.empty()) {
+            std::copy(texts.begin(), texts.end(),
+                      g.yearlyTexts[t][v].begin() + static_cast<long>(at * years_));
+          }
+        }
       }
     }
     for (size_t v = 0; v < about_.size(); ++v) {
@@ -1097,7 +1178,18 @@ class StudyWriter {
         WriteNumbers(variable, first, size, values[v].data(), g.count * variable.along);
       }
     };
-    if (years_ > 0) write(metrics_, g.metrics, false);
+    if (years_ > 0) {
+      for (size_t t = 0; t < yearly_.size(); ++t) {
+        write(yearly_[t], g.yearly[t], false);
+        for (size_t v = 0; v < yearly_[t].size(); ++v) {
+          const Variable& variable = yearly_[t][v];
+          if (variable.type != NC_STRING) continue;
+          g.yearlyTexts[t][v].resize(g.count * years_);
+          out.Strings(variable.id, {g.first, 0}, {g.count, years_}, g.yearlyTexts[t][v],
+                      variable.name);
+        }
+      }
+    }
     write(risk_, g.risk, false);
     write(about_, g.aboutNumbers, true);
     for (size_t v = 0; v < about_.size(); ++v) {
@@ -1127,7 +1219,8 @@ class StudyWriter {
   long yearsPerStep_ = 1;
   int block_[kBlockNumbers] = {};
   int x_ = 0, y_ = 0;
-  std::vector<Variable> metrics_, about_, risk_;
+  std::vector<std::vector<Variable> > yearly_;  // per table of StudyColumns::yearly
+  std::vector<Variable> about_, risk_;
   size_t group_ = 1;  // files a chunk of the variables other than the populations
   Gathered gathered_;
 #ifdef TERNWICK_HAVE_HDF5_CHUNKS

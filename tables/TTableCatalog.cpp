@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "analysis/TCentroidTools.h"
 #include "model/TError.h"
 #include "model/TPatchFields.h"
 #include "model/TPatchLine.h"
@@ -14,6 +15,7 @@
 #include "tables/TRow.h"
 #include "tables/TRunSectionTables.h"
 #include "tables/TThreatTables.h"
+#include "tables/TYearLabels.h"
 
 namespace ternwick {
 
@@ -787,21 +789,27 @@ std::vector<TTableDeclaration> Declare() {
   // A test build's table (tests/toy): proves that one entry and its producer reach every
   // face.
   auto toyRows = [](const TTableInput& input, TRowSink& sink) {
+    const TYearLabels labels = TYearLabels::Of(input.file, input.results, input.settings);
     TRow cells(input.columns);
-    for (const TPatch* listed : TPatchTables::InOrder(input.patches, input.settings.order)) {
-      cells.Set("patch", TCell::Text(listed->GetName()));
-      cells.Set("x_plus_y", TCell::Number(listed->GetX() + listed->GetY()));
+    for (const long year : TCentroidTools::MakeYearList(input.patches)) {
+      double sum = 0;
+      for (const TPatch* patch : input.patches->GetPatchList()) {
+        const double* population = patch->FindYear(year);
+        if (population != nullptr) sum += (patch->GetX() + patch->GetY()) * *population;
+      }
+      cells.Set("year", TCell::Whole(labels.Year(year)));
+      cells.Set("time_step", TCell::Whole(labels.Step(year)));
+      cells.Set("x_plus_y", TCell::Number(sum));
       cells.Emit(sink);
     }
   };
   tables.push_back(Declared(toyRows, "toy",
-                            "one row a patch: its name and the sum of its coordinates",
-                            {
-                                Text("patch", "the patch's name"),
-                                Number("x_plus_y", U::kLength, "x + y"),
-                            },
-                            SummarisedBy(1)));
-  Offer(tables.back(), "--toy", "write the toy table instead", "mp_toy", "The toy table", {});
+                            "one row a time step: the sum over the patches of x + y times the "
+                            "population",
+                            {kYear, kTimeStep, Number("x_plus_y", U::kNone, "the sum")},
+                            SummarisedBy(2)));
+  Offer(tables.back(), "--toy", "write the toy table instead", "mp_toy", "The toy table",
+        {"start_year"});
 #endif
   return tables;
 }

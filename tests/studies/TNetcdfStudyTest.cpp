@@ -13,7 +13,9 @@
 #include "app/TernwickRangeApp.h"
 #include "model/TError.h"
 #include "studies/TNetcdfStudy.h"
+#include "tables/TRangeTables.h"
 #include "tables/TTable.h"
+#include "tables/TTableCatalog.h"
 #include "writer/TModelEditor.h"
 
 #ifdef TERNWICK_HAVE_NETCDF
@@ -84,10 +86,15 @@ class Study {
     return text;
   }
   std::vector<std::string> Strings(const char* name, size_t count) const {
+    return Strings(name, {0}, {count});
+  }
+  std::vector<std::string> Strings(const char* name, std::vector<size_t> start,
+                                   std::vector<size_t> size) const {
+    size_t count = 1;
+    for (const size_t n : size) count *= n;
     std::vector<char*> values(count);
-    const size_t start[1] = {0};
-    const size_t size[1] = {count};
-    EXPECT_EQ(nc_get_vara_string(id_, Variable(name), start, size, values.data()), NC_NOERR);
+    EXPECT_EQ(nc_get_vara_string(id_, Variable(name), start.data(), size.data(), values.data()),
+              NC_NOERR);
     std::vector<std::string> texts(values.begin(), values.end());
     nc_free_string(count, values.data());
     return texts;
@@ -195,6 +202,65 @@ TEST(TNetcdfStudyTest, WritesEveryFileAsItsSliceAndAFileWithoutResultsAsMissing)
   EXPECT_EQ(study.Doubles("interval_extinction", {1, 0}, {1, 3}),
             std::vector<double>(3, NC_FILL_DOUBLE));
   EXPECT_EQ(Listing(folder), (std::vector<std::string>{"a.mp", "b.mp", "study.nc", "unrun.mp"}));
+}
+
+// Every table of one row a time step becomes variables along (file, year), named after
+// the table (the metrics' bare), each equal to the table's own column: a table added to
+// the catalog reaches the study with no other change.
+TEST(TNetcdfStudyTest, EveryTableOfOneRowATimeStepIsInTheStudy) {
+  const std::string folder = StudyFolder();
+  const std::string a = Copy(kExamples + "marsh-run.mp", folder + "a.mp");
+  TRangeSettings settings;
+  settings.startYear = 2000;
+  TNetcdfRequest request;
+  request.files = {a};
+  request.out = folder + "study.nc";
+  std::ostringstream notes;
+  ASSERT_TRUE(TNetcdfStudy::Write(settings, request, notes));
+  const Study study(request.out);
+  const size_t years = study.Dimension("year");
+  size_t tables = 0;
+  for (const TTableDeclaration& declaration : TTableCatalog::All()) {
+    if (declaration.producer == nullptr || declaration.keys != 2 ||
+        declaration.columns[0].name != "year" || declaration.columns[1].name != "time_step") {
+      continue;
+    }
+    ++tables;
+    SCOPED_TRACE(declaration.name);
+    std::ostringstream quiet;
+    TTable::Builder builder(TRangeTables::ColumnsOf(declaration.Table(), settings));
+    TRangeTables::Produce(a, declaration.Table(), settings, builder, quiet);
+    const TTable table = builder.Take();
+    ASSERT_EQ(table.rows, years);
+    const std::string prefix =
+        declaration.Table() == TRangeTable::kMetrics ? "" : declaration.name + "_";
+    for (size_t c = 2; c < table.columns.size(); ++c) {
+      const TTable::Column& column = table.columns[c];
+      const std::string name = prefix + column.name;
+      SCOPED_TRACE(name);
+      if (column.kind == TCell::kText) {
+        const std::vector<std::string> texts = study.Strings(name.c_str(), {0, 0}, {1, years});
+        for (size_t k = 0; k < years; ++k) {
+          EXPECT_EQ(texts[k], column.codes[k] < 0 ? "" : column.levels[static_cast<size_t>(column.codes[k])]);
+        }
+        continue;
+      }
+      const std::vector<double> numbers = study.Doubles(name.c_str(), {0, 0}, {1, years});
+      for (size_t k = 0; k < years; ++k) {
+        if (TTable::HoldsWholes(column.kind)) {
+          EXPECT_EQ(numbers[k], column.wholes[k] == TTable::kMissingWhole
+                                    ? (column.kind == TCell::kWhole ? NC_FILL_INT : NC_FILL_BYTE)
+                                    : static_cast<double>(column.wholes[k]));
+        } else if (std::isnan(column.values[k])) {
+          EXPECT_EQ(numbers[k], NC_FILL_DOUBLE);
+        } else {
+          EXPECT_DOUBLE_EQ(numbers[k], column.values[k]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(tables, 3u);  // metrics, totals, threat
+  EXPECT_EQ(study.Strings("threat_category", {0, 1}, {1, 1})[0], "EN");
 }
 
 TEST(TNetcdfStudyTest, ARefusedStudyWritesNothing) {

@@ -2,7 +2,7 @@
 # A table added in a test build reaches every face. The build defines TERNWICK_TOY_TABLE,
 # which adds one catalog entry (the "toy" table, offered as --toy and mp_toy) and its
 # producer, nothing else. Then: TernwickRange offers it in its usage, in --tables and as
-# --toy; the Python package, built with the same flag, makes ternwick.mp_toy when it
+# --toy, and a NetCDF study holds it; the Python package, built with the same flag, makes ternwick.mp_toy when it
 # loads; and the R package, staged with the function that tools/faces.py makes from that
 # catalog, has mp_toy. All three give the same rows. The build also names one more
 # editable setting line, which TernwickEdit then sets and varies.
@@ -27,10 +27,32 @@ tool=$work/build/TernwickRange
 "$tool" --help 2>&1 | grep -q -- '--toy' || fail "the usage lacks --toy"
 "$tool" --tables | grep -q "^toy,--toy," || fail "--tables lacks the toy table"
 "$tool" --toy --start-year 2000 "$model" >"$work/toy.csv" || fail "--toy failed"
-[ "$(head -n 1 "$work/toy.csv")" = "file,patch,x_plus_y" ] || fail "header $(head -n 1 "$work/toy.csv")"
+[ "$(head -n 1 "$work/toy.csv")" = "file,year,time_step,x_plus_y" ] ||
+  fail "header $(head -n 1 "$work/toy.csv")"
 rows=$(($(wc -l <"$work/toy.csv") - 1))
 [ "$rows" -gt 0 ] || fail "no rows"
 echo "TernwickRange --toy: $rows rows"
+
+echo "== a NetCDF study"
+# One row a time step, so the study holds it as the variable toy_x_plus_y along (file, year).
+if "$tool" --netcdf "$work/toy.nc" --start-year 2000 "$model" "$model" 2>"$work/nc.log"; then
+  "$python" - "$work/toy.nc" "$work/toy.csv" <<'PY' || fail "the NetCDF study"
+import sys
+import netCDF4
+import pandas as pd
+study = netCDF4.Dataset(sys.argv[1])
+want = pd.read_csv(sys.argv[2])
+got = study["toy_x_plus_y"][:]
+assert got.shape == (2, len(want)), got.shape
+assert list(study["year"][:]) == want["year"].tolist()
+assert (abs(got[1] - want["x_plus_y"].to_numpy()) < 1e-6 * abs(want["x_plus_y"]).max()).all()
+print("the study's toy_x_plus_y: %d years" % got.shape[1])
+PY
+elif grep -q "NetCDF" "$work/nc.log"; then
+  echo "this build has no NetCDF support: $(cat "$work/nc.log")"
+else
+  cat "$work/nc.log"; fail "--netcdf failed"
+fi
 
 echo "== an editable setting"
 # The same build adds one row to the setting lines' description (toy_setting, line 42):
@@ -57,12 +79,12 @@ cp "$src"/python/ternwick/*.py "$work/py/lib/ternwick/"
 import sys
 import pandas as pd
 import ternwick
-got = ternwick.mp_toy(sys.argv[1])
 want = pd.read_csv(sys.argv[2])
-assert list(got.columns) == ["patch", "x_plus_y"], list(got.columns)
-assert got["patch"].tolist() == want["patch"].astype(str).tolist()
-assert (abs(got["x_plus_y"] - want["x_plus_y"]) < 1e-9).all()
-assert ternwick.table(sys.argv[1], "toy").equals(got)
+got = ternwick.mp_toy(sys.argv[1], start_year=2000)
+assert list(got.columns) == ["year", "time_step", "x_plus_y"], list(got.columns)
+assert got["year"].tolist() == want["year"].tolist()
+assert (abs(got["x_plus_y"] - want["x_plus_y"]) <= 1e-9 * abs(want["x_plus_y"])).all()
+assert ternwick.table(sys.argv[1], "toy", start_year=2000).equals(got)
 print("ternwick.mp_toy: %d rows" % len(got))
 PY
 ) || fail "the Python package"
@@ -78,12 +100,12 @@ R_MAKEVARS_USER="$work/Makevars" MAKEFLAGS=-j2 R CMD INSTALL --no-docs --no-test
   --library="$work/rlib" "$work/r/ternwick" >"$work/r.log" 2>&1 || { cat "$work/r.log"; exit 1; }
 R_LIBS="$work/rlib" Rscript - "$model" "$work/toy.csv" <<'R' || fail "the R package"
 args <- commandArgs(trailingOnly = TRUE)
-got <- ternwick::mp_toy(args[1])
+got <- ternwick::mp_toy(args[1], start_year = 2000)
 want <- utils::read.csv(args[2], stringsAsFactors = FALSE)
-stopifnot(identical(names(got), c("patch", "x_plus_y")),
-          identical(as.character(got$patch), as.character(want$patch)),
+stopifnot(identical(names(got), c("year", "time_step", "x_plus_y")),
+          identical(as.integer(got$year), as.integer(want$year)),
           isTRUE(all.equal(got$x_plus_y, want$x_plus_y)),
-          identical(ternwick::mp_table(args[1], "toy"), got))
+          identical(ternwick::mp_table(args[1], "toy", start_year = 2000), got))
 cat("ternwick::mp_toy:", nrow(got), "rows\n")
 R
 rm -rf "$work"
