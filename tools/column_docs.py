@@ -4,8 +4,10 @@
 the `<!-- columns: begin -->` and `<!-- columns: end -->` lines), the README's options
 that ask for a table (between `<!-- tables: begin -->` and `<!-- tables: end -->`), both
 from the tables' declarations (`TernwickRange --columns` and `--tables`), and of the R help
-(the roxygen templates in r/man-roxygen, which `roxygen2::roxygenise()` turns into
-r/man), and checks them, the R help pages and the CSV headers the README shows:
+of the functions written by hand (the roxygen templates in r/man-roxygen, which
+`roxygen2::roxygenise()` turns into r/man; tools/faces.py writes the other functions'
+pages itself), and checks them, every R help page's columns and the CSV headers the
+README shows:
 
     tools/column_docs.py TERNWICKRANGE            # check; status 1 and a diff if any differs
     tools/column_docs.py TERNWICKRANGE --write    # rewrite the README section and templates
@@ -166,11 +168,15 @@ def main():
         if re.fullmatch(r"(file,)?(year|patch),[a-z_0-9,]+", line) and line not in headers:
             problems.append(f"README.md line {number}: the header {line} is no table's\n")
 
+    with open(os.path.join(ROOT, "r", "R", "ternwick.R"), encoding="utf-8") as f:
+        by_hand = set(re.findall(r"^([a-z_.]+) <- function", f.read(), re.M))
     for name, function in r_tables.items():
         path = os.path.join(TEMPLATES, f"columns-{name}.R")
+        if function not in by_hand:
+            path = None
         want = template(name, tables[name])
-        got = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-        if got != want:
+        got = open(path, encoding="utf-8").read() if path and os.path.exists(path) else ""
+        if path and got != want:
             if args.write:
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(want)
@@ -181,7 +187,8 @@ def main():
         expected = (name, [(c["column"], f"{kind(c)}: {c['meaning']}") for c in tables[name]])
         if found != expected:
             problems.append(f"r/man/{function}.Rd: its Columns section is not the `{name}` "
-                            "table's; run roxygen2::roxygenise() in r/ after --write\n")
+                            "table's; run tools/faces.py --write and roxygen2::roxygenise() "
+                            "in r/ after --write\n")
 
     if problems:
         sys.stdout.write("".join(problems))

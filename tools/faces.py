@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Makes the R package's function of every table of the catalog that has none written
-by hand in r/R/ternwick.R, from the tables' declarations (`TernwickRange --tables`):
-its arguments, its help's title and text, and its columns' template. They go into
-r/R/tables.R, which this writes and the test command checks:
+by hand in r/R/ternwick.R, from the tables' declarations (`TernwickRange --tables` and
+`--columns`): the function (into r/R/tables.R), its help page with its arguments, title,
+text and columns (r/man/FUNCTION.Rd), and the package's NAMESPACE, which exports these
+and every function of r/R/ternwick.R tagged `@export`. No other tool is needed:
 
-    tools/faces.py TERNWICKRANGE            # check; status 1 and a diff if r/R/tables.R differs
-    tools/faces.py TERNWICKRANGE --write    # rewrite r/R/tables.R
+    tools/faces.py TERNWICKRANGE            # check; status 1 and a diff if a file differs
+    tools/faces.py TERNWICKRANGE --write    # rewrite them
+    tools/faces.py TERNWICKRANGE --into DIR # write them into a staged copy of the package
 
-After --write, `tools/column_docs.py TERNWICKRANGE --write` writes the columns'
-templates and `roxygen2::roxygenise()` in r/ the help pages and NAMESPACE. The Python
-package makes the same functions from the catalog when it loads.
+The help of the functions written by hand stays in roxygen comments in r/R/ternwick.R
+(`roxygen2::roxygenise(roclets = "rd")` in r/ writes it; the arguments that the made
+pages share are read from its r/man/read_mp.Rd). The Python package makes the same
+functions from the catalog when it loads.
 """
 import argparse
 import difflib
@@ -20,30 +23,24 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WRITTEN = os.path.join(ROOT, "r", "R", "ternwick.R")
-MADE = os.path.join(ROOT, "r", "R", "tables.R")
+PACKAGE = os.path.join(ROOT, "r")
+WRITTEN = os.path.join(PACKAGE, "R", "ternwick.R")
+MADE = os.path.join("R", "tables.R")  # in the package
+HEADER = "% Made by tools/faces.py from the tables' declarations: do not edit by hand.\n"
 
-# The arguments a table's function may take beside path, threads, on_error and tibble:
-# their R default, and their help where read_mp does not give it.
+# The arguments a table's function may take beside path, threads, on_error and tibble,
+# with their R default. Their help is that of the functions written by hand (PAGES).
 ARGUMENTS = {
-    "start_year": ("1", None),
-    "order": ('c("index", "name")', None),
-    "thresholds": ("NULL", "`NULL` (default): 101 thresholds, `i * M / 100` for `i` in 0 "
-                           "to 100, `M` the largest maximum of the replications; or numbers, "
-                           "each once, taken in ascending order."),
-    "generation_time": ("NULL", "The generation time in years, which lengthens the red-list "
-                                "horizons (3 generations, ...). `NULL` (default): the first "
-                                "stage matrix's generation time, the mean age of the parents "
-                                "([mp_matrix_summary()]), times the years of a time step, as "
-                                "the IUCN guidelines define generation length; `0` with a "
-                                "note where the file has none. `\"auto\"` asks for it (an "
-                                "error where there is none); `0` keeps the horizons fixed "
-                                "numbers of years; a number is the generation time."),
-    "mature_share": ("1", "The share of the total population that is mature, for criterion "
-                          "C1 (default 1: the total stands in for the mature individuals)."),
-    "years_per_step": ("NULL", "The years of a time step. `NULL` (default): the file's own "
-                               "time step (lines 36 and 37), which must be in years."),
+    "start_year": "1",
+    "order": 'c("index", "name")',
+    "thresholds": "NULL",
+    "generation_time": "NULL",
+    "mature_share": "1",
+    "years_per_step": "NULL",
 }
+# The help pages, written by roxygen from r/R/ternwick.R, whose arguments the made pages
+# share.
+PAGES = ("read_mp", "mp_about", "mp_risk")
 
 
 def tables(tool):
@@ -52,21 +49,56 @@ def tables(tool):
     return json.loads(text)
 
 
+def columns_of(tool):
+    text = subprocess.run([tool, "--columns", "--format", "json"], check=True,
+                          capture_output=True, text=True).stdout
+    columns = {}
+    for column in json.loads(text):
+        columns.setdefault(column["table"], []).append(column)
+    return columns
+
+
+def rd(markdown):
+    """Roxygen's markdown as Rd: `x` as \\code{x}, [f()] as a link, % escaped."""
+    text = markdown.replace("\\", "\\\\").replace("%", "\\%")
+    text = re.sub(r"\[([a-z_.]+)\(\)\]", r"\\code{\\link[=\1]{\1()}}", text)
+    return re.sub(r"`([^`]*)`", r"\\code{\1}", text)
+
+
+def braced(text, start):
+    """The text inside the braces that open at `start`, and the index after them."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "{" and text[i - 1] != "\\":
+            depth += 1
+        elif text[i] == "}" and text[i - 1] != "\\":
+            depth -= 1
+            if depth == 0:
+                return text[start + 1:i], i + 1
+    raise ValueError("unbalanced braces")
+
+
+def shared_arguments(package):
+    """The arguments of the PAGES (path, start_year, order, threads, ...), as Rd."""
+    items = {}
+    for name in PAGES:
+        with open(os.path.join(package, "man", name + ".Rd"), encoding="utf-8") as f:
+            page = f.read()
+        body, _ = braced(page, page.index("\\arguments{") + len("\\arguments"))
+        at = body.find("\\item{")
+        while at >= 0:
+            argument, at = braced(body, at + len("\\item"))
+            items.setdefault(argument, braced(body, at)[0])
+            at = body.find("\\item{", at)
+    return items
+
+
 def function(table):
     name, arguments = table["function"], table["arguments"].split()
-    meaning = table["meaning"][0].upper() + table["meaning"][1:]
-    # A meaning that ends its last sentence itself takes no second full stop.
-    meaning = meaning.rstrip(".")
-    lines = [f"#' {table['title']}", "#'", f"#' {meaning}.", "#'", "#' @inheritParams read_mp"]
-    for argument in arguments:
-        if ARGUMENTS[argument][1]:
-            lines.append(f"#' @param {argument} {ARGUMENTS[argument][1]}")
-    lines += ["#' @return A data frame with the columns below; with several paths, led by a",
-              "#'   `file` column.",
-              f"#' @template columns-{table['table']}", "#' @export"]
-    signature = "".join(f"{a} = {ARGUMENTS[a][0]}, " for a in arguments)
-    lines.append(f"{name} <- function(path, {signature}threads = NULL,")
-    lines.append(" " * (len(name) + 14) + 'on_error = c("stop", "warn"), tibble = NULL) {')
+    signature = "".join(f"{a} = {ARGUMENTS[a]}, " for a in arguments)
+    lines = [f"# {table['table']}: help in man/{name}.Rd.",
+             f"{name} <- function(path, {signature}threads = NULL,",
+             " " * (len(name) + 14) + 'on_error = c("stop", "warn"), tibble = NULL) {']
     if "order" in arguments:
         lines.append("  order <- match.arg(order)")
     settings = ", ".join(f"{a} = {a}" for a in arguments)
@@ -76,41 +108,90 @@ def function(table):
     return "\n".join(lines)
 
 
-def made(catalog):
-    with open(WRITTEN, encoding="utf-8") as f:
-        written = set(re.findall(r"^([a-z_.]+) <- function", f.read(), re.M))
+def page(table, columns, shared):
+    """The help page of a table's function, as roxygen would write it."""
+    name, arguments = table["function"], table["arguments"].split()
+    meaning = (table["meaning"][0].upper() + table["meaning"][1:]).rstrip(".") + "."
+    formals = ["path"] + [f"{a} = {ARGUMENTS[a]}" for a in arguments] + [
+        "threads = NULL", 'on_error = c("stop", "warn")', "tibble = NULL"]
+    usage = f"{name}({', '.join(formals)})"
+    if len(usage) > 80:
+        usage = f"{name}(\n  " + ",\n  ".join(formals) + "\n)"
+    items = []
+    for argument in ["path"] + arguments + ["threads", "on_error", "tibble"]:
+        items.append(f"\\item{{{argument}}}{{{shared[argument]}}}")
+    described = [f"\\item{{\\code{{{c['column']}}}}}{{{rd(kind(c))}: {rd(c['meaning'])}}}"
+                 for c in columns]
+    return "\n".join([
+        HEADER.rstrip("\n"),
+        f"\\name{{{name}}}", f"\\alias{{{name}}}", f"\\title{{{rd(table['title'])}}}",
+        "\\usage{", usage, "}",
+        "\\arguments{", "\n\n".join(items), "}",
+        "\\value{", "A data frame with the columns below; with several paths, led by a",
+        "\\code{file} column.", "}",
+        "\\description{", rd(meaning), "}",
+        "\\section{Columns}{", "",
+        f"The columns of the \\code{{{table['table']}}} table, as "
+        "\\code{\\link[=mp_columns]{mp_columns()}} gives them:",
+        "\\describe{", *described, "}", "}", "", ""])
+
+
+def kind(column):
+    return column["type"] + (", " + column["unit"] if column["unit"] else "")
+
+
+def made(catalog, columns, package):
+    """Every file this makes, by its path in the package, with its text."""
+    with open(os.path.join(package, "R", "ternwick.R"), encoding="utf-8") as f:
+        source = f.read()
+    written = set(re.findall(r"^([a-z_.]+) <- function", source, re.M))
+    exported = set(re.findall(r"^#' @export\n(?:#'.*\n)*([a-z_.]+) <- function", source, re.M))
+    shared = shared_arguments(package)
     parts = ["# Made by tools/faces.py from the tables' declarations: do not edit by hand.\n"
              "# The function of every table that r/R/ternwick.R does not write itself."]
+    files = {}
     for table in catalog:
         if table["function"] and table["function"] not in written:
             parts.append(function(table))
-    return "\n\n".join(parts) + "\n"
+            files[os.path.join("man", table["function"] + ".Rd")] = page(
+                table, columns[table["table"]], shared)
+            exported.add(table["function"])
+    files[MADE] = "\n\n".join(parts) + "\n"
+    files["NAMESPACE"] = (
+        "# Made by tools/faces.py: the functions of r/R/ternwick.R tagged @export and those\n"
+        "# it makes from the tables' declarations. Do not edit by hand.\n\n" +
+        "".join(f"export({name})\n" for name in sorted(exported)) +
+        "useDynLib(ternwick, .registration = TRUE)\n")
+    return files
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("tool")
     parser.add_argument("--write", action="store_true")
-    parser.add_argument("--into", metavar="FILE", help="write the functions into FILE instead "
+    parser.add_argument("--into", metavar="DIR", help="write the files into DIR instead "
                         "(a staged copy of the package)")
     args = parser.parse_args()
-    want = made(tables(args.tool))
-    if args.into:
-        with open(args.into, "w", encoding="utf-8") as f:
-            f.write(want)
-        return 0
-    got = open(MADE, encoding="utf-8").read() if os.path.exists(MADE) else ""
-    if got == want:
-        return 0
-    if args.write:
-        with open(MADE, "w", encoding="utf-8") as f:
-            f.write(want)
-        return 0
-    sys.stdout.write("".join(difflib.unified_diff(
-        got.splitlines(True), want.splitlines(True), "r/R/tables.R (as written)",
-        "r/R/tables.R (as the catalog makes it)")))
-    print("run tools/faces.py TERNWICKRANGE --write, then roxygen2::roxygenise() in r/")
-    return 1
+    package = args.into or PACKAGE
+    want = made(tables(args.tool), columns_of(args.tool), package)
+    problems = []
+    for path, text in want.items():
+        full = os.path.join(package, path)
+        got = open(full, encoding="utf-8").read() if os.path.exists(full) else ""
+        if got == text:
+            continue
+        if args.write or args.into:
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+            continue
+        problems.append("".join(difflib.unified_diff(
+            got.splitlines(True), text.splitlines(True), f"r/{path} (as written)",
+            f"r/{path} (as the catalog makes it)")))
+    if problems:
+        sys.stdout.write("".join(problems))
+        print("run tools/faces.py TERNWICKRANGE --write")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

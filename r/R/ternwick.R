@@ -193,7 +193,16 @@ mp_totals <- function(path, start_year = 1, threads = NULL,
 #' One record about each model run
 #'
 #' @inheritParams read_mp
-#' @inheritParams mp_threat
+#' @param generation_time The generation time in years, which lengthens the red-list
+#'   horizons (3 generations, ...). `NULL` (default): the first stage matrix's generation
+#'   time, the mean age of the parents ([mp_matrix_summary()]), times the years of a time
+#'   step, as the IUCN guidelines define generation length; `0` with a note where the file
+#'   has none. `"auto"` asks for it (an error where there is none); `0` keeps the horizons
+#'   fixed numbers of years; a number is the generation time.
+#' @param mature_share The share of the total population that is mature, for criterion C1
+#'   (default 1: the total stands in for the mature individuals).
+#' @param years_per_step The years of a time step. `NULL` (default): the file's own time
+#'   step (lines 36 and 37), which must be in years.
 #' @return A data frame with one row per file and the columns below. `simulated_at` is
 #'   the file's own text (month/day/year); `simulated_at_time` is `POSIXct`: the file
 #'   gives no time zone, so it is the local time of the run, held as UTC. Texts the file
@@ -435,7 +444,7 @@ mp_columns <- function(table = NULL) {
 #' file.
 #'
 #' @inheritParams range_metrics
-#' @inheritParams mp_threat
+#' @inheritParams mp_about
 #' @param path One model file.
 #' @param svg,html The files to write, each `NULL` or one path; give one or both.
 #' @param title The title; `NULL` (default): "Range dynamics of" and the file's name.
@@ -489,7 +498,7 @@ mp_picture <- function(path, start_year = 1, svg = NULL, html = NULL, title = NU
 #'   number of cores.
 #' @inheritParams range_metrics
 #' @param order `"index"` (default) or `"name"`: the order of the `patch` dimension.
-#' @inheritParams mp_threat
+#' @inheritParams mp_about
 #' @param overwrite `TRUE` lets `out` replace an existing file that holds a model.
 #' @return `out`, invisibly.
 #' @examples

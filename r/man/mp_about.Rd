@@ -21,11 +21,18 @@ result gains a leading \code{file} column (the path as given).}
 
 \item{start_year}{The year of the first population of every file.}
 
-\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...). \code{NULL} (default): the first stage matrix's generation time, the mean age of the parents (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}), times the years of a time step, as the IUCN guidelines define generation length; \code{0} with a note where the file has none. \code{"auto"} asks for it (an error where there is none); \code{0} keeps the horizons fixed numbers of years; a number is the generation time.}
+\item{generation_time}{The generation time in years, which lengthens the red-list
+horizons (3 generations, ...). \code{NULL} (default): the first stage matrix's generation
+time, the mean age of the parents (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}), times the years of a time
+step, as the IUCN guidelines define generation length; \code{0} with a note where the file
+has none. \code{"auto"} asks for it (an error where there is none); \code{0} keeps the horizons
+fixed numbers of years; a number is the generation time.}
 
-\item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
+\item{mature_share}{The share of the total population that is mature, for criterion C1
+(default 1: the total stands in for the mature individuals).}
 
-\item{years_per_step}{The years of a time step. \code{NULL} (default): the file's own time step (lines 36 and 37), which must be in years.}
+\item{years_per_step}{The years of a time step. \code{NULL} (default): the file's own time
+step (lines 36 and 37), which must be in years.}
 
 \item{threads}{How many files are read at once. \code{NULL} (default) takes the option
 \code{ternwick.threads}, else the number of cores. Use 1 inside parallel workers.}

@@ -58,11 +58,18 @@ coordinate is scaled by it, and areas by its square.}
 
 \item{y_up}{\code{TRUE} when y grows upward on the map; bearings follow it.}
 
-\item{generation_time}{The generation time in years, which lengthens the red-list horizons (3 generations, ...). \code{NULL} (default): the first stage matrix's generation time, the mean age of the parents (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}), times the years of a time step, as the IUCN guidelines define generation length; \code{0} with a note where the file has none. \code{"auto"} asks for it (an error where there is none); \code{0} keeps the horizons fixed numbers of years; a number is the generation time.}
+\item{generation_time}{The generation time in years, which lengthens the red-list
+horizons (3 generations, ...). \code{NULL} (default): the first stage matrix's generation
+time, the mean age of the parents (\code{\link[=mp_matrix_summary]{mp_matrix_summary()}}), times the years of a time
+step, as the IUCN guidelines define generation length; \code{0} with a note where the file
+has none. \code{"auto"} asks for it (an error where there is none); \code{0} keeps the horizons
+fixed numbers of years; a number is the generation time.}
 
-\item{mature_share}{The share of the total population that is mature, for criterion C1 (default 1: the total stands in for the mature individuals).}
+\item{mature_share}{The share of the total population that is mature, for criterion C1
+(default 1: the total stands in for the mature individuals).}
 
-\item{years_per_step}{The years of a time step. \code{NULL} (default): the file's own time step (lines 36 and 37), which must be in years.}
+\item{years_per_step}{The years of a time step. \code{NULL} (default): the file's own time
+step (lines 36 and 37), which must be in years.}
 
 \item{overwrite}{\code{TRUE} lets a picture replace an existing file that holds a model
 (never \code{path} itself); \code{FALSE} (default) refuses to.}

@@ -1,11 +1,12 @@
 #!/bin/sh
 # A table added in a test build reaches every face. The build defines TERNWICK_TOY_TABLE,
-# which adds one catalog entry (the "toy" table, offered as --toy and mp_toy) and its
+# which adds one catalog entry (the "toy" table, offered as --toy and mp_toy) with its
 # producer, nothing else. Then: TernwickRange offers it in its usage, in --tables and as
-# --toy, and a NetCDF study holds it; the Python package, built with the same flag, makes ternwick.mp_toy when it
-# loads; and the R package, staged with the function that tools/faces.py makes from that
-# catalog, has mp_toy. All three give the same rows. The build also names one more
-# editable setting line, which TernwickEdit then sets and varies.
+# --toy, and a NetCDF study holds it; the Python package, built with the same flag, makes
+# ternwick.mp_toy when it loads; and the R package, staged with the function, its help
+# page and its export that tools/faces.py makes from that catalog, has mp_toy. All give
+# the same numbers. The build also names one more editable setting line, which
+# TernwickEdit then sets and varies.
 #   run_toy_table.sh SOURCE_DIR WORK_DIR PYTHON
 set -eu
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -91,12 +92,13 @@ PY
 
 echo "== the R package"
 sh "$src/r/tools/stage.sh" "$work/r"
-"$python" "$src/tools/faces.py" "$tool" --into "$work/r/ternwick/R/tables.R"
+"$python" "$src/tools/faces.py" "$tool" --into "$work/r/ternwick"
 grep -q '^mp_toy <- function' "$work/r/ternwick/R/tables.R" || fail "faces.py made no mp_toy"
-echo 'export(mp_toy)' >>"$work/r/ternwick/NAMESPACE"
+grep -q '^export(mp_toy)$' "$work/r/ternwick/NAMESPACE" || fail "faces.py did not export mp_toy"
+grep -q 'x_plus_y' "$work/r/ternwick/man/mp_toy.Rd" || fail "faces.py made no help for mp_toy"
 printf 'CXX17FLAGS = -O0 -DTERNWICK_TOY_TABLE\n' >"$work/Makevars"
 mkdir -p "$work/rlib"
-R_MAKEVARS_USER="$work/Makevars" MAKEFLAGS=-j2 R CMD INSTALL --no-docs --no-test-load \
+R_MAKEVARS_USER="$work/Makevars" MAKEFLAGS=-j2 R CMD INSTALL --no-test-load \
   --library="$work/rlib" "$work/r/ternwick" >"$work/r.log" 2>&1 || { cat "$work/r.log"; exit 1; }
 R_LIBS="$work/rlib" Rscript - "$model" "$work/toy.csv" <<'R' || fail "the R package"
 args <- commandArgs(trailingOnly = TRUE)
