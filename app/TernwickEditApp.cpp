@@ -48,8 +48,8 @@ uint64_t Count(const std::string& option, const std::string& text, uint64_t leas
   const char* end = text.data() + text.size();
   const std::from_chars_result read = std::from_chars(text.data(), end, value);
   if (text.empty() || read.ptr != end || read.ec != std::errc() || value < least || value > most) {
-    throw TArgumentError(option + " takes a whole number from " + std::to_string(least) +
-                         " to " + std::to_string(most) + ", not '" + text + "'");
+    throw TArgumentError(option + " takes a whole number from " + std::to_string(least) + " to " +
+                         std::to_string(most) + ", not '" + text + "'");
   }
   return value;
 }
@@ -91,8 +91,8 @@ int Vary(const std::vector<std::string>& models, size_t samples, uint64_t seed,
 }
 
 // --design: one file a row; a progress line on a terminal, each failed row on `err`.
-int WriteDesign(const std::string& designFile, const std::string& model,
-                const std::string& folder, size_t jobs, bool overwrite, std::ostream& err) {
+int WriteDesign(const std::string& designFile, const std::string& model, const std::string& folder,
+                size_t jobs, bool overwrite, std::ostream& err) {
   const TDesign::Table design =
       TDesign::ReadCsv(TModelEditor::ReadWhole(designFile, "design"), designFile);
   const bool shown = &err == &std::cerr && isatty(2);
@@ -142,8 +142,8 @@ std::string TernwickEditUsage() {
          "Writes a model file in the program's layout with some values changed and every\n"
          "other byte as it was. With an edit, the results are left out of OUT.\n"
          "\n"
-         "Edits (TARGET=VALUE, or TARGET*=FACTOR to multiply the value now written):\n"
-         + SettingEdits() +
+         "Edits (TARGET=VALUE, or TARGET*=FACTOR to multiply the value now written):\n" +
+         SettingEdits() +
          "  quasi_extinction_threshold=V, explosion_threshold=V, crossing_step=V\n"
          "  FIELD[PATCHES]=V     a patch-list field (rmax, carrying_capacity, ...) of the\n"
          "                       patches *, N, A-B, \"name\" or a comma list of these\n"
@@ -171,100 +171,131 @@ std::string TernwickEditUsage() {
          "  --version        show the version\n";
 }
 
+namespace {
+
+// What the command line asks of TernwickEdit.
+struct EditArguments {
+  std::vector<std::string> edits;
+  std::string model;
+  std::string output;
+  bool stripResults = false;
+  std::vector<std::string> vary;  // LOW and HIGH
+  size_t samples = 0;
+  uint64_t seed = 1;
+  std::string draws;
+  std::string design;
+  std::string folder;
+  size_t jobs = TWorkers::Default();
+  bool overwrite = false;
+  bool help = false;
+  bool version = false;
+};
+
+// The arguments, read one by one. Throws TArgumentError for an unknown option, an option
+// without its value or a second model file.
+EditArguments ReadArguments(const std::vector<std::string>& args) {
+  EditArguments a;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw TArgumentError(arg + " needs a value");
+      return args[++i];
+    };
+    if (optionsEnded || arg.size() <= 1 || arg[0] != '-') {
+      if (!a.model.empty()) {
+        throw TArgumentError("one model file, not '" + a.model + "' and '" + arg + "'");
+      }
+      a.model = arg;
+    } else if (arg == "--help" || arg == "-h") {
+      a.help = true;
+      return a;
+    } else if (arg == "--version") {
+      a.version = true;
+      return a;
+    } else if (arg == "--set") {
+      a.edits.push_back(value());
+    } else if (arg == "--edits") {
+      const std::vector<std::string> read = ReadEdits(value());
+      a.edits.insert(a.edits.end(), read.begin(), read.end());
+    } else if (arg == "--strip-results") {
+      a.stripResults = true;
+    } else if (arg == "-o" || arg == "--output") {
+      a.output = value();
+    } else if (arg == "--vary") {
+      a.vary.push_back(value());
+      a.vary.push_back(value());
+    } else if (arg == "-n") {
+      a.samples = Count(arg, value(), 1, size_t{1} << 31);
+    } else if (arg == "--seed") {
+      a.seed = Count(arg, value(), 0, UINT64_MAX);
+    } else if (arg == "--draws") {
+      a.draws = value();
+    } else if (arg == "--design") {
+      a.design = value();
+    } else if (arg == "--out-dir") {
+      a.folder = value();
+    } else if (arg == "--jobs") {
+      a.jobs = Count(arg, value(), 1, 4096);
+    } else if (arg == "--overwrite") {
+      a.overwrite = true;
+    } else {
+      throw TArgumentError("unknown option '" + arg + "'");
+    }
+  }
+  return a;
+}
+
+// Throws TArgumentError for arguments that ask for no task, or for two at once.
+void CheckArguments(const EditArguments& a) {
+  if (!a.vary.empty()) {
+    if (!a.model.empty() || !a.design.empty() || !a.edits.empty() || !a.output.empty()) {
+      throw TArgumentError("--vary LOW HIGH takes -n, --seed and --draws only");
+    }
+    if (a.samples == 0 && a.draws.empty()) {
+      throw TArgumentError("--vary needs -n N (or --draws)");
+    }
+  } else if (a.model.empty()) {
+    throw TArgumentError("no model file given");
+  } else if (!a.design.empty()) {
+    if (a.folder.empty()) throw TArgumentError("--design needs --out-dir DIR");
+    if (!a.edits.empty() || !a.output.empty()) {
+      throw TArgumentError("--design writes its rows' files: give no edit and no -o");
+    }
+  } else if (a.output.empty()) {
+    throw TArgumentError("no output file given (-o OUT)");
+  }
+}
+
+}  // namespace
+
 int RunTernwickEdit(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    std::vector<std::string> edits;
-    std::string model;
-    std::string output;
+    const EditArguments a = ReadArguments(args);
+    if (a.help) {
+      TConsole::WriteAndFlush(out, TernwickEditUsage());
+      return 0;
+    }
+    if (a.version) {
+      TConsole::WriteAndFlush(out, std::string(kVersion) + "\n");
+      return 0;
+    }
+    CheckArguments(a);
+    if (!a.vary.empty()) return Vary(a.vary, a.samples, a.seed, a.draws, out, err);
+    if (!a.design.empty())
+      return WriteDesign(a.design, a.model, a.folder, a.jobs, a.overwrite, err);
     TModelEditor::Options options;
-    std::vector<std::string> vary;  // LOW and HIGH
-    size_t samples = 0;
-    uint64_t seed = 1;
-    std::string draws;
-    std::string design;
-    std::string folder;
-    size_t jobs = TWorkers::Default();
-    bool overwrite = false;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-      const std::string& arg = args[i];
-      if (arg == "--" && !optionsEnded) {
-        optionsEnded = true;
-        continue;
-      }
-      if (optionsEnded) {
-        if (!model.empty()) {
-          throw TArgumentError("one model file, not '" + model + "' and '" + arg + "'");
-        }
-        model = arg;
-        continue;
-      }
-      auto value = [&]() -> const std::string& {
-        if (i + 1 >= args.size()) throw TArgumentError(arg + " needs a value");
-        return args[++i];
-      };
-      if (arg == "--help" || arg == "-h") {
-        TConsole::WriteAndFlush(out, TernwickEditUsage());
-        return 0;
-      } else if (arg == "--version") {
-        TConsole::WriteAndFlush(out, std::string(kVersion) + "\n");
-        return 0;
-      } else if (arg == "--set") {
-        edits.push_back(value());
-      } else if (arg == "--edits") {
-        const std::vector<std::string> read = ReadEdits(value());
-        edits.insert(edits.end(), read.begin(), read.end());
-      } else if (arg == "--strip-results") {
-        options.stripResults = true;
-      } else if (arg == "-o" || arg == "--output") {
-        output = value();
-      } else if (arg == "--vary") {
-        vary.push_back(value());
-        vary.push_back(value());
-      } else if (arg == "-n") {
-        samples = Count(arg, value(), 1, size_t{1} << 31);
-      } else if (arg == "--seed") {
-        seed = Count(arg, value(), 0, UINT64_MAX);
-      } else if (arg == "--draws") {
-        draws = value();
-      } else if (arg == "--design") {
-        design = value();
-      } else if (arg == "--out-dir") {
-        folder = value();
-      } else if (arg == "--jobs") {
-        jobs = Count(arg, value(), 1, 4096);
-      } else if (arg == "--overwrite") {
-        overwrite = true;
-      } else if (arg.size() > 1 && arg[0] == '-') {
-        throw TArgumentError("unknown option '" + arg + "'");
-      } else if (model.empty()) {
-        model = arg;
-      } else {
-        throw TArgumentError("one model file, not '" + model + "' and '" + arg + "'");
-      }
-    }
-    if (!vary.empty()) {
-      if (!model.empty() || !design.empty() || !edits.empty() || !output.empty()) {
-        throw TArgumentError("--vary LOW HIGH takes -n, --seed and --draws only");
-      }
-      if (samples == 0 && draws.empty()) throw TArgumentError("--vary needs -n N (or --draws)");
-    } else if (model.empty()) {
-      throw TArgumentError("no model file given");
-    } else if (!design.empty()) {
-      if (folder.empty()) throw TArgumentError("--design needs --out-dir DIR");
-      if (!edits.empty() || !output.empty()) {
-        throw TArgumentError("--design writes its rows' files: give no edit and no -o");
-      }
-    }
-    if (!vary.empty()) return Vary(vary, samples, seed, draws, out, err);
-    if (!design.empty()) return WriteDesign(design, model, folder, jobs, overwrite, err);
-    if (output.empty()) throw TArgumentError("no output file given (-o OUT)");
-    options.overwrite = overwrite;
+    options.stripResults = a.stripResults;
+    options.overwrite = a.overwrite;
     options.note = [&err](const std::string& note) {
       err << "Note: " << note << "\n";
       err.flush();
     };
-    TModelEditor::Edit(model, output, edits, options);
+    TModelEditor::Edit(a.model, a.output, a.edits, options);
     return 0;
   } catch (const TArgumentError& failure) {
     err << "TernwickEdit: " << failure.what() << "\nTry 'TernwickEdit --help'.\n";

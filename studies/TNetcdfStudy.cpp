@@ -29,9 +29,9 @@
 #include "writer/TAtomicFile.h"
 
 #ifdef TERNWICK_HAVE_NETCDF
-#include <netcdf.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netcdf.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,7 +108,7 @@ struct StudyFile {
   bool hasYears = false;  // the file holds yearly results
   long firstYear = 0;     // as the reader keeps it: the start year for time step 1
   size_t years = 0;
-  long yearsPerStep = 1;  // the calendar years of a time step (TYearLabels)
+  long yearsPerStep = 1;                     // the calendar years of a time step (TYearLabels)
   std::vector<double> block[kBlockNumbers];  // [year * patches + patch]
   // The same as the chunks of the variables, shuffled and compressed on the reading
   // thread (then `block` is empty); empty when not made.
@@ -117,9 +117,9 @@ struct StudyFile {
   // numbers, and the texts of its text columns (empty for the others).
   std::vector<std::vector<std::vector<double> > > yearly;
   std::vector<std::vector<std::vector<std::string> > > yearlyTexts;
-  std::vector<double> aboutNumbers;           // per about column (NaN for text)
-  std::vector<std::string> aboutTexts;        // per about column (empty for numbers)
-  std::vector<std::vector<double> > risk;     // [risk column][threshold]
+  std::vector<double> aboutNumbers;        // per about column (NaN for text)
+  std::vector<std::string> aboutTexts;     // per about column (empty for numbers)
+  std::vector<std::vector<double> > risk;  // [risk column][threshold]
 };
 
 double NumberOf(const TCell& cell) {
@@ -264,133 +264,152 @@ void EncodeChunks(StudyFile&) {}
 std::vector<double> DecodeChunk(const std::vector<unsigned char>&, size_t) { return {}; }
 #endif
 
+// What one file's reading for the study holds while its parts are taken.
+struct Reading {
+  const std::string& file;
+  const TRangeSettings& settings;
+  const StudyColumns& columns;
+  TModelResults results;
+  std::unique_ptr<TPatches> patches;
+  std::ostringstream notes;
+};
+
+// The patch blocks, year by year, as the patches table gives them. The reading thread's
+// own arrays, kept from file to file, hold them until they are encoded; a block that is
+// not encoded goes with the file.
+void ReadBlocks(const Reading& reading, StudyFile& study) {
+  const std::vector<const TPatch*> list =
+      TPatchTables::InOrder(reading.patches.get(), reading.settings.order);
+  for (const TPatch* patch : list) {
+    study.patches.push_back(patch->GetName());
+    study.x.push_back(patch->GetX());
+    study.y.push_back(patch->GetY());
+  }
+  thread_local std::vector<double> kept[kBlockNumbers];
+  const std::vector<long> years = TCentroidTools::MakeYearList(reading.patches.get());
+  if (years.empty() || list.empty()) return;
+  const auto [first, last] = std::minmax_element(years.begin(), years.end());
+  study.hasYears = true;
+  study.firstYear = *first;
+  study.years = static_cast<size_t>(*last - *first + 1);
+  const size_t size = study.years * list.size();
+  for (size_t k = 0; k < kBlockNumbers; ++k) {
+    kept[k].assign(size, std::numeric_limits<double>::quiet_NaN());
+    study.block[k].swap(kept[k]);
+  }
+  for (const long year : years) {
+    const size_t row = static_cast<size_t>(year - study.firstYear) * list.size();
+    for (size_t p = 0; p < list.size(); ++p) {
+      const double* population = list[p]->FindYear(year);
+      if (population == nullptr) continue;
+      const TYearStatistics statistics = list[p]->GetStatistics(year);
+      study.block[0][row + p] = *population;
+      study.block[1][row + p] = statistics.sd;
+      study.block[2][row + p] = statistics.min;
+      study.block[3][row + p] = statistics.max;
+    }
+  }
+  EncodeChunks(study);
+  if (study.block[0].empty()) {
+    for (size_t k = 0; k < kBlockNumbers; ++k) study.block[k].swap(kept[k]);
+  }
+}
+
+// The tables of one row a time step, placed by their time step (the column after the
+// year). A table that cannot be made of this file (the threat of steps that are not
+// years) leaves its variables missing, with a note.
+void ReadYearly(Reading& reading, StudyFile& study) {
+  const TYearLabels labels = TYearLabels::Of(reading.file, reading.results, reading.settings);
+  study.yearsPerStep = labels.YearsPerStep();
+  const double missing = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<YearlyTable>& tables = reading.columns.yearly;
+  study.yearly.resize(tables.size());
+  study.yearlyTexts.resize(tables.size());
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const YearlyTable& table = tables[t];
+    std::vector<std::vector<double> >& numbers = study.yearly[t];
+    std::vector<std::vector<std::string> >& texts = study.yearlyTexts[t];
+    numbers.assign(table.columns.size(), std::vector<double>(study.years, missing));
+    texts.assign(table.columns.size(), {});
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      if (table.columns[c].kind == TCell::kText) texts[c].assign(study.years, std::string());
+    }
+    Collect rows([&](const std::vector<TCell>& row) {
+      const long year = labels.ReadYear(row[1].whole);
+      if (!study.hasYears || year < study.firstYear ||
+          year >= study.firstYear + static_cast<long>(study.years)) {
+        return;
+      }
+      const size_t at = static_cast<size_t>(year - study.firstYear);
+      for (size_t c = 2; c < row.size(); ++c) {
+        numbers[c][at] = NumberOf(row[c]);
+        if (!texts[c].empty() && row[c].kind == TCell::kText) texts[c][at] = row[c].text;
+      }
+    });
+    try {
+      TRangeTables::Rows(reading.file, table.table, reading.patches.get(), reading.results,
+                         reading.settings, rows, reading.notes);
+    } catch (const TArgumentError& refused) {
+      if (table.table == TRangeTable::kMetrics) throw;
+      reading.notes << "Note: the " << table.table.Name() << " table of " << reading.file
+                    << " cannot be made, so its variables " << table.prefix << "* are missing ("
+                    << refused.what() << ")\n";
+    }
+  }
+}
+
+// The about record. The study holds the size of a time step in years: a file whose steps
+// are in another unit has none.
+void ReadAbout(Reading& reading, StudyFile& study) {
+  const std::vector<TTableColumn>& columns = reading.columns.about;
+  Collect aboutRow([&](const std::vector<TCell>& row) {
+    for (const TCell& cell : row) {
+      study.aboutNumbers.push_back(NumberOf(cell));
+      study.aboutTexts.emplace_back(cell.kind == TCell::kText ? cell.text : std::string_view());
+    }
+  });
+  TResultTables::AboutRow({reading.file, reading.patches.get(), reading.results, reading.settings,
+                           columns, reading.notes},
+                          aboutRow);
+  const std::string unit = TTextTools::Lower(std::string(reading.results.Setting(37)));
+  if (unit == "years" || unit == "year") return;
+  for (size_t c = 0; c < columns.size() && c < study.aboutNumbers.size(); ++c) {
+    if (columns[c].name == "time_step_size") {
+      study.aboutNumbers[c] = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+}
+
+// The risk curves at the thresholds given.
+void ReadRisk(const Reading& reading, StudyFile& study) {
+  const size_t count = reading.settings.thresholds.size();
+  study.risk.assign(reading.columns.risk.size(),
+                    std::vector<double>(count, std::numeric_limits<double>::quiet_NaN()));
+  size_t at = 0;
+  Collect riskRows([&](const std::vector<TCell>& row) {
+    if (at >= count) return;
+    for (size_t c = 0; c < row.size(); ++c) study.risk[c][at] = NumberOf(row[c]);
+    ++at;
+  });
+  std::ostringstream quiet;  // the file's missing results are noted once, by the loader
+  TRangeTables::Rows(reading.file, TRangeTable::kRisk, reading.patches.get(), reading.results,
+                     reading.settings, riskRows, quiet);
+}
+
 // Reads `file` for the study. Failures become the outcome's error.
 StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
                    const StudyColumns& columns, const std::atomic<bool>& cancel) {
   StudyFile study;
-  std::ostringstream notes;
+  Reading reading{file, settings, columns, {}, {}, {}};
   try {
-    TModelResults results;
     TLoadRequest request{file, TRangeTable::kPatches};
     request.withStatistics = true;
     request.cancel = &cancel;
-    const std::unique_ptr<TPatches> patches = TRangeTables::Load(request, settings, notes, &results);
-    const std::vector<const TPatch*> list = TPatchTables::InOrder(patches.get(), settings.order);
-    for (const TPatch* patch : list) {
-      study.patches.push_back(patch->GetName());
-      study.x.push_back(patch->GetX());
-      study.y.push_back(patch->GetY());
-    }
-
-    // The patch blocks, year by year, as the patches table gives them. The reading
-    // thread's own arrays, kept from file to file, hold them until they are encoded; a
-    // block that is not encoded goes with the file.
-    thread_local std::vector<double> kept[kBlockNumbers];
-    const std::vector<long> years = TCentroidTools::MakeYearList(patches.get());
-    if (!years.empty() && !list.empty()) {
-      const auto [first, last] = std::minmax_element(years.begin(), years.end());
-      study.hasYears = true;
-      study.firstYear = *first;
-      study.years = static_cast<size_t>(*last - *first + 1);
-      const size_t size = study.years * list.size();
-      for (size_t k = 0; k < kBlockNumbers; ++k) {
-        kept[k].assign(size, std::numeric_limits<double>::quiet_NaN());
-        study.block[k].swap(kept[k]);
-      }
-      for (const long year : years) {
-        const size_t row = static_cast<size_t>(year - study.firstYear) * list.size();
-        for (size_t p = 0; p < list.size(); ++p) {
-          const double* population = list[p]->FindYear(year);
-          if (population == nullptr) continue;
-          const TYearStatistics statistics = list[p]->GetStatistics(year);
-          study.block[0][row + p] = *population;
-          study.block[1][row + p] = statistics.sd;
-          study.block[2][row + p] = statistics.min;
-          study.block[3][row + p] = statistics.max;
-        }
-      }
-    }
-    if (study.hasYears) {
-      EncodeChunks(study);
-      if (study.block[0].empty()) {
-        for (size_t k = 0; k < kBlockNumbers; ++k) study.block[k].swap(kept[k]);
-      }
-    }
-
-    // The tables of one row a time step, placed by their time step (the column after the
-    // year). A table that cannot be made of this file (the threat of steps that are not
-    // years) leaves its variables missing, with a note.
-    const TYearLabels labels = TYearLabels::Of(file, results, settings);
-    study.yearsPerStep = labels.YearsPerStep();
-    const double missing = std::numeric_limits<double>::quiet_NaN();
-    study.yearly.resize(columns.yearly.size());
-    study.yearlyTexts.resize(columns.yearly.size());
-    for (size_t t = 0; t < columns.yearly.size(); ++t) {
-      const YearlyTable& table = columns.yearly[t];
-      std::vector<std::vector<double> >& numbers = study.yearly[t];
-      std::vector<std::vector<std::string> >& texts = study.yearlyTexts[t];
-      numbers.assign(table.columns.size(), std::vector<double>(study.years, missing));
-      texts.assign(table.columns.size(), {});
-      for (size_t c = 0; c < table.columns.size(); ++c) {
-        if (table.columns[c].kind == TCell::kText) texts[c].assign(study.years, std::string());
-      }
-      Collect rows([&](const std::vector<TCell>& row) {
-        const long year = labels.ReadYear(row[1].whole);
-        if (!study.hasYears || year < study.firstYear ||
-            year >= study.firstYear + static_cast<long>(study.years)) {
-          return;
-        }
-        const size_t at = static_cast<size_t>(year - study.firstYear);
-        for (size_t c = 2; c < row.size(); ++c) {
-          numbers[c][at] = NumberOf(row[c]);
-          if (!texts[c].empty() && row[c].kind == TCell::kText) texts[c][at] = row[c].text;
-        }
-      });
-      try {
-        TRangeTables::Rows(file, table.table, patches.get(), results, settings, rows, notes);
-      } catch (const TArgumentError& refused) {
-        if (table.table == TRangeTable::kMetrics) throw;
-        notes << "Note: the " << table.table.Name() << " table of " << file
-              << " cannot be made, so its variables " << table.prefix << "* are missing ("
-              << refused.what() << ")\n";
-      }
-    }
-
-    // The about record.
-    Collect aboutRow([&](const std::vector<TCell>& row) {
-      for (const TCell& cell : row) {
-        study.aboutNumbers.push_back(NumberOf(cell));
-        study.aboutTexts.emplace_back(cell.kind == TCell::kText ? cell.text : std::string_view());
-      }
-    });
-    TResultTables::AboutRow({file, patches.get(), results, settings, columns.about, notes},
-                            aboutRow);
-    // The study holds the size of a time step in years: a file whose steps are in
-    // another unit has none.
-    const std::string unit = TTextTools::Lower(std::string(results.Setting(37)));
-    if (unit != "years" && unit != "year") {
-      for (size_t c = 0; c < columns.about.size() && c < study.aboutNumbers.size(); ++c) {
-        if (columns.about[c].name == "time_step_size") {
-          study.aboutNumbers[c] = std::numeric_limits<double>::quiet_NaN();
-        }
-      }
-    }
-
-    // The risk curves at the thresholds given.
-    if (columns.withRisk) {
-      const size_t count = settings.thresholds.size();
-      study.risk.assign(columns.risk.size(),
-                        std::vector<double>(count, std::numeric_limits<double>::quiet_NaN()));
-      size_t at = 0;
-      Collect riskRows([&](const std::vector<TCell>& row) {
-        if (at >= count) return;
-        for (size_t c = 0; c < row.size(); ++c) study.risk[c][at] = NumberOf(row[c]);
-        ++at;
-      });
-      std::ostringstream quiet;  // the file's missing results are noted once, above
-      TRangeTables::Rows(file, TRangeTable::kRisk, patches.get(), results, settings, riskRows,
-                         quiet);
-    }
+    reading.patches = TRangeTables::Load(request, settings, reading.notes, &reading.results);
+    ReadBlocks(reading, study);
+    ReadYearly(reading, study);
+    ReadAbout(reading, study);
+    if (columns.withRisk) ReadRisk(reading, study);
   } catch (const TError& failure) {
     study.failed = true;
     study.error = failure.what();
@@ -406,7 +425,7 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
   if (study.failed && study.error.empty()) {
     study.error = "Reading " + file + " failed without a message";
   }
-  study.notes = notes.str();
+  study.notes = reading.notes.str();
   return study;
 }
 
@@ -837,8 +856,8 @@ class StudyWriter {
   std::string CoordinatesOf(const std::vector<int>& dimensions) const {
     std::string names;
     for (const int dimension : dimensions) {
-      const char* name = dimension == fileDimension_    ? "file_name"
-                         : dimension == yearDimension_  ? "time_step"
+      const char* name = dimension == fileDimension_ ? "file_name"
+                         : dimension == yearDimension_ ? "time_step"
                          : dimension == patchDimension_ ? "patch_name"
                                                         : nullptr;
       if (name != nullptr) names += (names.empty() ? "" : " ") + std::string(name);
@@ -862,8 +881,8 @@ class StudyWriter {
       const TTableColumn& column = columns[c];
       if (column.name == "file") continue;
       Variable variable;
-      variable.name = alwaysPrefixed || names_.count(column.name) > 0 ? prefix + column.name
-                                                                       : column.name;
+      variable.name =
+          alwaysPrefixed || names_.count(column.name) > 0 ? prefix + column.name : column.name;
       variable.column = c;
       const bool text = column.kind == TCell::kText;
       variable.type = text ? NC_STRING
@@ -896,20 +915,34 @@ class StudyWriter {
     files_ = request_.files.size();
     output_ = std::make_unique<Output>(temporary_, "study " + request_.out);
     Output& out = *output_;
-    const int file = out.Dimension("file", files_);
-    const int year = out.Dimension("year", years_);
-    const int patch = out.Dimension("patch", patches_.size());
-    const size_t thresholds = columns_.withRisk ? settings_.thresholds.size() : 0;
-    int threshold = 0;
-    if (columns_.withRisk) threshold = out.Dimension("threshold", thresholds);
-    for (const char* name : {"file", "file_name", "year", "time_step", "patch", "patch_name",
-                             "threshold", "x", "y"}) {
+    fileDimension_ = out.Dimension("file", files_);
+    yearDimension_ = out.Dimension("year", years_);
+    patchDimension_ = out.Dimension("patch", patches_.size());
+    thresholds_ = columns_.withRisk ? settings_.thresholds.size() : 0;
+    if (columns_.withRisk) thresholdDimension_ = out.Dimension("threshold", thresholds_);
+    for (const char* name :
+         {"file", "file_name", "year", "time_step", "patch", "patch_name", "threshold", "x", "y"}) {
       names_.insert({name, 0});
     }
-    fileDimension_ = file;
-    yearDimension_ = year;
-    patchDimension_ = patch;
+    DefineCoordinates();
+    DefineVariables();
+    DefineGlobals();
+    out.EndDefinitions();
+    WriteCoordinates();
+#ifdef TERNWICK_HAVE_HDF5_CHUNKS
+    // The library's buffers reach the file before HDF5 is asked about it beside them.
+    out.Check(nc_sync(out.Id()), "flushing its definitions");
+    if (years_ > 0 && !patches_.empty()) {
+      raw_ = std::make_unique<RawChunks>(temporary_, kBlockVariables, kBlockNumbers,
+                                         std::vector<hsize_t>{1, years_, patches_.size()});
+    }
+#endif
+  }
 
+  void DefineCoordinates() {
+    Output& out = *output_;
+    const int file = fileDimension_, year = yearDimension_, patch = patchDimension_;
+    const int threshold = thresholdDimension_;
     // The coordinates: numbers along each dimension, the names of files and patches
     // beside them as auxiliary coordinates (a coordinate variable must be numeric).
     fileVariable_ = out.Variable("file", NC_INT, {file}, {}, 0, false);
@@ -937,7 +970,15 @@ class StudyWriter {
                "the abundance threshold of the risk curves (individuals)");
       out.Text(thresholdVariable_, "units", "1");
     }
+  }
 
+  // The study's variables: the patch blocks, the coordinates of the patches, and the
+  // tables' columns.
+  void DefineVariables() {
+    Output& out = *output_;
+    const int file = fileDimension_, year = yearDimension_, patch = patchDimension_;
+    const int threshold = thresholdDimension_;
+    const size_t thresholds = thresholds_;
     // The patch blocks: a chunk a file, written whole.
     const std::vector<size_t> blockChunks = {1, std::max<size_t>(years_, 1),
                                              std::max<size_t>(patches_.size(), 1)};
@@ -971,7 +1012,10 @@ class StudyWriter {
     about_ = Declare(columns_.about, 0, {file}, 1, "about_");
     if (columns_.withRisk)
       risk_ = Declare(columns_.risk, 1, {file, threshold}, thresholds, "risk_");
+  }
 
+  void DefineGlobals() {
+    Output& out = *output_;
     // The global attributes.
     out.Text(NC_GLOBAL, "Conventions", "CF-1.8");
     out.Text(NC_GLOBAL, "title",
@@ -989,11 +1033,15 @@ class StudyWriter {
              settings_.order == TPatchOrder::kName ? "name" : "index");
     out.Text(NC_GLOBAL, "ternwick_coordinate_unit",
              settings_.scaled ? settings_.UnitName() : "map units");
-    out.EndDefinitions();
+  }
 
+  void WriteCoordinates() {
+    Output& out = *output_;
+    const size_t thresholds = thresholds_;
     // The coordinates' values.
     std::vector<int> places(std::max(files_, patches_.size()));
-    for (size_t k = 0; k < places.size(); ++k) places[k] = IntOf(static_cast<double>(k + 1), "file");
+    for (size_t k = 0; k < places.size(); ++k)
+      places[k] = IntOf(static_cast<double>(k + 1), "file");
     if (files_ > 0) out.Ints(fileVariable_, {0}, {files_}, places.data(), "file");
     if (!patches_.empty()) out.Ints(patchVariable_, {0}, {patches_.size()}, places.data(), "patch");
     for (size_t start = 0; start < labels_.size(); start += 4096) {
@@ -1008,8 +1056,8 @@ class StudyWriter {
       const long start = settings_.startYear;
       for (size_t k = 0; k < years_; ++k) {
         const long step = firstYear_ - start + static_cast<long>(k);  // from 0
-        years[k] = IntOf(static_cast<double>(start) + static_cast<double>(step) *
-                                                          static_cast<double>(yearsPerStep_),
+        years[k] = IntOf(static_cast<double>(start) +
+                             static_cast<double>(step) * static_cast<double>(yearsPerStep_),
                          "year");
         steps[k] = IntOf(static_cast<double>(step + 1), "time_step");
       }
@@ -1020,14 +1068,6 @@ class StudyWriter {
     if (columns_.withRisk) {
       out.Doubles(thresholdVariable_, {0}, {thresholds}, settings_.thresholds.data(), "threshold");
     }
-#ifdef TERNWICK_HAVE_HDF5_CHUNKS
-    // The library's buffers reach the file before HDF5 is asked about it beside them.
-    out.Check(nc_sync(out.Id()), "flushing its definitions");
-    if (years_ > 0 && !patches_.empty()) {
-      raw_ = std::make_unique<RawChunks>(temporary_, kBlockVariables, kBlockNumbers,
-                                         std::vector<hsize_t>{1, years_, patches_.size()});
-    }
-#endif
   }
 
   static int IntOf(double value, const std::string& name) {
@@ -1062,14 +1102,14 @@ class StudyWriter {
   // The small variables of a group of files (a chunk along `file`), gathered so that
   // each is written once a group.
   struct Gathered {
-    size_t first = 0;                                 // the group's first file
-    size_t count = 0;                                 // its files so far
-    std::vector<double> x, y;                         // [file * patches + patch]
-    std::vector<std::vector<double> > risk;           // [variable][file * along + k]
+    size_t first = 0;                        // the group's first file
+    size_t count = 0;                        // its files so far
+    std::vector<double> x, y;                // [file * patches + patch]
+    std::vector<std::vector<double> > risk;  // [variable][file * along + k]
     // Per table of one row a time step, per variable: [file * years + k].
     std::vector<std::vector<std::vector<double> > > yearly;
     std::vector<std::vector<std::vector<std::string> > > yearlyTexts;
-    std::vector<std::vector<double> > aboutNumbers;   // [variable][file]
+    std::vector<std::vector<double> > aboutNumbers;  // [variable][file]
     std::vector<std::vector<std::string> > aboutTexts;
   };
 
@@ -1215,7 +1255,8 @@ class StudyWriter {
   std::unordered_map<std::string, int> names_;  // the variables' names so far
   int fileVariable_ = 0, yearVariable_ = 0, patchVariable_ = 0, thresholdVariable_ = 0;
   int fileNameVariable_ = 0, patchNameVariable_ = 0, timeStepVariable_ = 0;
-  int fileDimension_ = -1, yearDimension_ = -1, patchDimension_ = -1;
+  int fileDimension_ = -1, yearDimension_ = -1, patchDimension_ = -1, thresholdDimension_ = 0;
+  size_t thresholds_ = 0;  // the length of `threshold`, 0 without thresholds
   long yearsPerStep_ = 1;
   int block_[kBlockNumbers] = {};
   int x_ = 0, y_ = 0;

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
-#include <tuple>
 #include <vector>
 
 #include "model/TError.h"
@@ -261,9 +261,10 @@ class Signals {
 
 }  // namespace
 
-PYBIND11_MODULE(_ternwick, module) {
-  module.doc() = "Ternwick's C++ reader; use the functions of the ternwick package.";
-  module.attr("version") = TERNWICK_VERSION;
+namespace {
+
+// The exception classes that the failures of the library become.
+void BindErrors(py::module_& module) {
   module.def(
       "set_errors",
       [](py::object other, py::object file, py::object format, py::object argument,
@@ -282,6 +283,10 @@ PYBIND11_MODULE(_ternwick, module) {
       RaiseTyped(failure);
     }
   });
+}
+
+// The editor of one model file.
+void BindEditor(py::module_& module) {
   module.def(
       "edit",
       [](const std::string& path, const std::string& out, const std::vector<std::string>& edits,
@@ -313,6 +318,62 @@ PYBIND11_MODULE(_ternwick, module) {
       py::arg("overwrite"),
       "Writes the model at path with the edits made to out (TModelEditor::Edit) and returns "
       "the notes; an interrupt raises KeyboardInterrupt saying whether out was written.");
+}
+
+// The designs: drawn from two models, and written as one model a row.
+void BindDesigns(py::module_& module) {
+  module.def(
+      "vary",
+      [](const std::string& low, const std::string& high, size_t samples, uint64_t seed,
+         const std::vector<std::string>& drawsHeader,
+         const std::vector<std::vector<std::string>>& drawsRows, bool withDraws) {
+        TDesign::Table draws{drawsHeader, drawsRows};
+        std::vector<std::string> kept;
+        TDesign::Table table;
+        {
+          py::gil_scoped_release release;
+          table = TDesign::Make(low, high, samples, seed, withDraws ? &draws : nullptr, kept);
+        }
+        return py::make_tuple(table.header, table.rows, kept);
+      },
+      py::arg("low"), py::arg("high"), py::arg("samples"), py::arg("seed"), py::arg("draws_header"),
+      py::arg("draws_rows"), py::arg("with_draws"),
+      "The design between low and high (TDesign::Make): (header, rows, kept).");
+  module.def(
+      "write_design",
+      [](const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+         const std::string& model, const std::string& folder, size_t jobs, bool overwrite) {
+        const TDesign::Table design{header, rows};
+        std::vector<std::tuple<size_t, std::string, std::string>> failed;
+        Signals signals;
+        bool stopped = false;
+        {
+          py::gil_scoped_release release;
+          try {
+            TDesign::Write(
+                design, model, folder, jobs, overwrite,
+                [&](size_t row, const std::string& file, const std::string& message) {
+                  failed.emplace_back(row, file, message);
+                },
+                nullptr, "", [&signals] { return signals.Poll(); });
+          } catch (const TCancelledError& interrupted) {
+            stopped = true;
+          }
+        }
+        if (stopped) {
+          signals.Raise(
+              "mp_write_design was interrupted: the rows' files written before it "
+              "are whole, the others were not written");
+        }
+        return failed;
+      },
+      py::arg("header"), py::arg("rows"), py::arg("model"), py::arg("folder"), py::arg("jobs"),
+      py::arg("overwrite"),
+      "Writes one model file a row of the design (TDesign::Write): the failed rows.");
+}
+
+// The writers of many files' pictures and NetCDF studies.
+void BindStudies(py::module_& module) {
   module.def(
       "picture",
       [](const std::string& path, const py::dict& settings, const std::string& svg,
@@ -338,11 +399,12 @@ PYBIND11_MODULE(_ternwick, module) {
       py::arg("no_subtitle"), py::arg("overwrite"),
       "Writes the picture and the view of the model at path (TRangePictures::Write); "
       "returns the notes.");
+  module.attr("has_netcdf") = TNetcdfStudy::Available();
   module.def(
       "netcdf",
       [](const std::vector<std::string>& paths, const std::vector<std::string>& labels,
-         const std::string& out, const py::dict& settings, size_t jobs,
-         const std::string& history, bool overwrite) {
+         const std::string& out, const py::dict& settings, size_t jobs, const std::string& history,
+         bool overwrite) {
         TNetcdfRequest request;
         request.overwrite = overwrite;
         request.files = paths;
@@ -381,54 +443,10 @@ PYBIND11_MODULE(_ternwick, module) {
       py::arg("paths"), py::arg("labels"), py::arg("out"), py::arg("settings"), py::arg("jobs"),
       py::arg("history"), py::arg("overwrite"),
       "Writes the study of paths as one NetCDF file (TNetcdfStudy::Write); returns the notes.");
-  module.attr("has_netcdf") = TNetcdfStudy::Available();
-  module.def(
-      "vary",
-      [](const std::string& low, const std::string& high, size_t samples, uint64_t seed,
-         const std::vector<std::string>& drawsHeader,
-         const std::vector<std::vector<std::string>>& drawsRows, bool withDraws) {
-        TDesign::Table draws{drawsHeader, drawsRows};
-        std::vector<std::string> kept;
-        TDesign::Table table;
-        {
-          py::gil_scoped_release release;
-          table = TDesign::Make(low, high, samples, seed, withDraws ? &draws : nullptr, kept);
-        }
-        return py::make_tuple(table.header, table.rows, kept);
-      },
-      py::arg("low"), py::arg("high"), py::arg("samples"), py::arg("seed"),
-      py::arg("draws_header"), py::arg("draws_rows"), py::arg("with_draws"),
-      "The design between low and high (TDesign::Make): (header, rows, kept).");
-  module.def(
-      "write_design",
-      [](const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
-         const std::string& model, const std::string& folder, size_t jobs, bool overwrite) {
-        const TDesign::Table design{header, rows};
-        std::vector<std::tuple<size_t, std::string, std::string>> failed;
-        Signals signals;
-        bool stopped = false;
-        {
-          py::gil_scoped_release release;
-          try {
-            TDesign::Write(
-                design, model, folder, jobs, overwrite,
-                [&](size_t row, const std::string& file, const std::string& message) {
-                  failed.emplace_back(row, file, message);
-                },
-                nullptr, "", [&signals] { return signals.Poll(); });
-          } catch (const TCancelledError& interrupted) {
-            stopped = true;
-          }
-        }
-        if (stopped) {
-          signals.Raise("mp_write_design was interrupted: the rows' files written before it "
-                        "are whole, the others were not written");
-        }
-        return failed;
-      },
-      py::arg("header"), py::arg("rows"), py::arg("model"), py::arg("folder"), py::arg("jobs"),
-      py::arg("overwrite"),
-      "Writes one model file a row of the design (TDesign::Write): the failed rows.");
+}
+
+// The tables: read from many files, and the catalog that declares them.
+void BindTables(py::module_& module) {
   module.def("read", &Read, py::arg("paths"), py::arg("table"), py::arg("settings"),
              py::arg("threads"), py::arg("stop_at_failure"), py::arg("labels"),
              py::arg("across") = false);
@@ -476,4 +494,16 @@ PYBIND11_MODULE(_ternwick, module) {
       "Every table: its name, meaning, whether it is one record a file, its columns as "
       "(name, type, unit, meaning, may_be_missing), and how the faces give it: option, "
       "function, title, arguments, keys and whether it is summarised across files.");
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_ternwick, module) {
+  module.doc() = "Ternwick's C++ reader; use the functions of the ternwick package.";
+  module.attr("version") = TERNWICK_VERSION;
+  BindErrors(module);
+  BindEditor(module);
+  BindDesigns(module);
+  BindStudies(module);
+  BindTables(module);
 }
