@@ -144,10 +144,13 @@ TTableColumn Logical(const char* name, const char* meaning) {
   return {name, TCell::kLogical, U::kNone, meaning};
 }
 
+// The note of the stage block's tables on files outside the program's layout.
+const char* const kNoStageRows = " Files outside the program's layout give no rows.";
+
 // The tables of the stage block of a file in the program's layout: its matrices, its
-// stages, each patch's initial abundance by stage and the stage matrices' summaries.
-void DeclareDemography(std::vector<TTableDeclaration>& tables) {
-  const char* const noRows = " Files outside the program's layout give no rows.";
+// stages and each patch's initial abundance by stage.
+void DeclareStageBlock(std::vector<TTableDeclaration>& tables) {
+  const char* const noRows = kNoStageRows;
   tables.push_back(Declared(
       TDemographyTables::MatrixRows, "matrices",
       std::string("one row an element of every matrix of the stage block: the stage matrices, "
@@ -213,6 +216,11 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
   Offer(tables.back(), "--patch-stages",
         "write one row per patch and stage instead: the initial abundance of each stage",
         "mp_patch_stages", "The initial abundance of each stage in each patch", {});
+}
+
+// The stage matrices' summaries: lambda, R0 and the generation time.
+void DeclareMatrixSummary(std::vector<TTableDeclaration>& tables) {
+  const char* const noRows = kNoStageRows;
   tables.push_back(Declared(
       TDemographyTables::MatrixSummaryRows, "matrix-summary",
       std::string("one row a stage matrix, as written (its multipliers not applied): lambda, "
@@ -252,6 +260,11 @@ void DeclareDemography(std::vector<TTableDeclaration>& tables) {
         "write one row per stage matrix instead: lambda, the net reproductive rate R0 and "
         "the generation times, split by the file's Constraints Matrix",
         "mp_matrix_summary", "Lambda, R0 and generation time of each stage matrix", {});
+}
+
+// The stable stage distribution and reproductive values, and the elasticities.
+void DeclareStableStagesAndElasticities(std::vector<TTableDeclaration>& tables) {
+  const char* const noRows = kNoStageRows;
   tables.push_back(Declared(
       TDemographyTables::StableStageRows, "stable-stages",
       std::string("one row a stage matrix and stage: the stable stage distribution and the "
@@ -426,8 +439,8 @@ void DeclareRunSections(std::vector<TTableDeclaration>& tables) {
         {"start_year"});
 }
 
-std::vector<TTableDeclaration> Declare() {
-  std::vector<TTableDeclaration> tables;
+// The metrics table.
+void DeclareMetrics(std::vector<TTableDeclaration>& tables) {
   tables.push_back(Declared(
       TMetricTables::MetricRows, "metrics",
       "one row a year: population, occupancy, centroids, range area and movement",
@@ -504,6 +517,10 @@ std::vector<TTableDeclaration> Declare() {
         "Yearly range metrics: centroids, edges, area and movement",
         {"start_year", "proportion", "axis", "smooth", "clean", "occupied_above", "cell_size",
          "unit", "y_up", "aoo_cell", "quantiles", "along"});
+}
+
+// The tables of a row a patch and year, and the file's own totals.
+void DeclarePatchYears(std::vector<TTableDeclaration>& tables) {
   tables.push_back(Declared(
       TPatchTables::PatchRows, "patches",
       "one row a year and patch, year by year, the patches of a year in order",
@@ -541,77 +558,83 @@ std::vector<TTableDeclaration> Declare() {
         "write one row per year of the file's own total (\"Pop. ALL\") and occupancy "
         "instead: mean, sd, min and max across replications",
         "mp_totals", "The model's own totals and occupancy, year by year", {"start_year"});
-  tables.push_back(Declared(
-      TResultTables::AboutRecord, "about", "one record about the run",
-      {
-          {"file", TCell::kText, U::kNone, "the model file"},
-          Text("version", "the version of the program that wrote the file"),
-          Text("title", "the model's title"),
-          Text("simulated_at", "the date and time of the run as the file writes it"),
-          {"simulated_at_time", TCell::kText, U::kDateTime,
-           "the date and time of the run, local to the run (NA when the file's text does not "
-           "read as one)",
-           true},
-          MaybeWhole("replications", U::kNone, "the number of replications"),
-          MaybeWhole("time_steps", U::kNone, "the number of time steps"),
-          Whole("patches", U::kPatches, "the number of patches"),
-          Number("ema", U::kIndividuals,
-                 "expected minimum abundance: the mean of each replication's smallest total"),
-          Number("sdma", U::kIndividuals, "the sample standard deviation of those minima"),
-          Number("mean_max", U::kIndividuals, "the mean of each replication's largest total"),
-          Number("mean_terminal", U::kIndividuals, "the mean of each replication's last total"),
-          Number("quasi_extinction_threshold", U::kIndividuals,
-                 "the quasi-extinction threshold of the run (after \"(pop mgmnt)\")"),
-          Number("explosion_threshold", U::kIndividuals, "the explosion threshold of the run"),
-          MaybeWhole("crossing_step", U::kTimeSteps,
-                     "the time steps of one line of \"Time to cross\""),
-          Number("quasi_extinction_risk", U::kShare,
-                 "the share of replications that fell to or below the quasi-extinction "
-                 "threshold (as \"Time to cross\" counts them)"),
-          MaybeWhole("median_time_to_quasi_extinction", U::kYear,
-                     "the last year of the first line of \"Time to cross\" whose cumulative "
-                     "share of quasi-extinction is at least 0.5"),
-          Number("initial_abundance", U::kIndividuals,
-                 "the initial abundance of the patches included in the total"),
-          Number("terminal_q025", U::kIndividuals,
-                 "the 2.5% quantile of the replications' terminal totals (R's type 7)"),
-          Number("terminal_median", U::kIndividuals,
-                 "the median of the replications' terminal totals (R's type 7)"),
-          Number("terminal_q975", U::kIndividuals,
-                 "the 97.5% quantile of the replications' terminal totals (R's type 7)"),
-          MaybeWhole("replications_asked", U::kNone,
-                     "the replications the run was set to (setting line 7)"),
-          MaybeWhole("duration", U::kTimeSteps, "the duration of the run (setting line 8)"),
-          Number("time_step_size", U::kYears,
-                 "the size of a time step in time_step_unit, years in the program's files "
-                 "(setting line 36)"),
-          Text("time_step_unit", "the unit of a time step, as \"years\" (setting line 37)"),
-          Number("terminal_sd", U::kIndividuals,
-                 "the sample standard deviation (n - 1) of the replications' terminal totals"),
-          Number("ema_se", U::kIndividuals,
-                 "the standard error of ema: sdma over the square root of the replications"),
-          Number("metapopulation_change", U::kShare,
-                 "(mean_terminal - initial_abundance) / initial_abundance (NA when "
-                 "initial_abundance is 0)"),
-          Number("growth_rate", U::kNone,
-                 "the mean yearly growth of the mean total: (last \"Pop. ALL\" mean / first)^(1 "
-                 "/ (time steps - 1)) (NA with fewer than 2 time steps or a first mean of 0)"),
-          Number("harvest_mean", U::kIndividuals,
-                 "the mean total harvest over the replications (the first line of \"Harvest\")"),
-          Number("harvest_sd", U::kIndividuals,
-                 "the standard deviation of the total harvest over the replications"),
-          Number("harvest_min", U::kIndividuals, "the smallest total harvest of a replication"),
-          Number("harvest_max", U::kIndividuals, "the largest total harvest of a replication"),
-          Number("generation_time_used", U::kYears,
-                 "the generation time G, in years, of the threat columns (0: fixed horizons; "
-                 "NA without time steps in years when G is the stage matrix's)"),
-          MaybeWhole("first_vu_year", U::kYear,
-                     "the first year whose red-list category (the threat table) is VU or "
-                     "higher; NA if none is, or without time steps in years"),
-          MaybeWhole("first_en_year", U::kYear, "the first year whose category is EN or CR"),
-          MaybeWhole("first_cr_year", U::kYear, "the first year whose category is CR"),
-      },
-      kOneRecord));
+}
+
+// The about record's columns.
+std::vector<TTableColumn> AboutColumns() {
+  return {
+      {"file", TCell::kText, U::kNone, "the model file"},
+      Text("version", "the version of the program that wrote the file"),
+      Text("title", "the model's title"),
+      Text("simulated_at", "the date and time of the run as the file writes it"),
+      {"simulated_at_time", TCell::kText, U::kDateTime,
+       "the date and time of the run, local to the run (NA when the file's text does not "
+       "read as one)",
+       true},
+      MaybeWhole("replications", U::kNone, "the number of replications"),
+      MaybeWhole("time_steps", U::kNone, "the number of time steps"),
+      Whole("patches", U::kPatches, "the number of patches"),
+      Number("ema", U::kIndividuals,
+             "expected minimum abundance: the mean of each replication's smallest total"),
+      Number("sdma", U::kIndividuals, "the sample standard deviation of those minima"),
+      Number("mean_max", U::kIndividuals, "the mean of each replication's largest total"),
+      Number("mean_terminal", U::kIndividuals, "the mean of each replication's last total"),
+      Number("quasi_extinction_threshold", U::kIndividuals,
+             "the quasi-extinction threshold of the run (after \"(pop mgmnt)\")"),
+      Number("explosion_threshold", U::kIndividuals, "the explosion threshold of the run"),
+      MaybeWhole("crossing_step", U::kTimeSteps, "the time steps of one line of \"Time to cross\""),
+      Number("quasi_extinction_risk", U::kShare,
+             "the share of replications that fell to or below the quasi-extinction "
+             "threshold (as \"Time to cross\" counts them)"),
+      MaybeWhole("median_time_to_quasi_extinction", U::kYear,
+                 "the last year of the first line of \"Time to cross\" whose cumulative "
+                 "share of quasi-extinction is at least 0.5"),
+      Number("initial_abundance", U::kIndividuals,
+             "the initial abundance of the patches included in the total"),
+      Number("terminal_q025", U::kIndividuals,
+             "the 2.5% quantile of the replications' terminal totals (R's type 7)"),
+      Number("terminal_median", U::kIndividuals,
+             "the median of the replications' terminal totals (R's type 7)"),
+      Number("terminal_q975", U::kIndividuals,
+             "the 97.5% quantile of the replications' terminal totals (R's type 7)"),
+      MaybeWhole("replications_asked", U::kNone,
+                 "the replications the run was set to (setting line 7)"),
+      MaybeWhole("duration", U::kTimeSteps, "the duration of the run (setting line 8)"),
+      Number("time_step_size", U::kYears,
+             "the size of a time step in time_step_unit, years in the program's files "
+             "(setting line 36)"),
+      Text("time_step_unit", "the unit of a time step, as \"years\" (setting line 37)"),
+      Number("terminal_sd", U::kIndividuals,
+             "the sample standard deviation (n - 1) of the replications' terminal totals"),
+      Number("ema_se", U::kIndividuals,
+             "the standard error of ema: sdma over the square root of the replications"),
+      Number("metapopulation_change", U::kShare,
+             "(mean_terminal - initial_abundance) / initial_abundance (NA when "
+             "initial_abundance is 0)"),
+      Number("growth_rate", U::kNone,
+             "the mean yearly growth of the mean total: (last \"Pop. ALL\" mean / first)^(1 "
+             "/ (time steps - 1)) (NA with fewer than 2 time steps or a first mean of 0)"),
+      Number("harvest_mean", U::kIndividuals,
+             "the mean total harvest over the replications (the first line of \"Harvest\")"),
+      Number("harvest_sd", U::kIndividuals,
+             "the standard deviation of the total harvest over the replications"),
+      Number("harvest_min", U::kIndividuals, "the smallest total harvest of a replication"),
+      Number("harvest_max", U::kIndividuals, "the largest total harvest of a replication"),
+      Number("generation_time_used", U::kYears,
+             "the generation time G, in years, of the threat columns (0: fixed horizons; "
+             "NA without time steps in years when G is the stage matrix's)"),
+      MaybeWhole("first_vu_year", U::kYear,
+                 "the first year whose red-list category (the threat table) is VU or "
+                 "higher; NA if none is, or without time steps in years"),
+      MaybeWhole("first_en_year", U::kYear, "the first year whose category is EN or CR"),
+      MaybeWhole("first_cr_year", U::kYear, "the first year whose category is CR"),
+  };
+}
+
+// The about record.
+void DeclareAbout(std::vector<TTableDeclaration>& tables) {
+  tables.push_back(Declared(TResultTables::AboutRecord, "about", "one record about the run",
+                            AboutColumns(), kOneRecord));
   tables.back().needs.startYearWithResultsOnly = true;
   Offer(tables.back(), "--about",
         "write one record about the run instead: version, title, date, replications, time "
@@ -620,6 +643,10 @@ std::vector<TTableDeclaration> Declare() {
         "endpoints that viability studies report",
         "mp_about", "One record about each model run",
         {"start_year", "generation_time", "mature_share", "years_per_step"});
+}
+
+// The patch list, the risk curves and the time to quasi-extinction.
+void DeclareInputsAndRisk(std::vector<TTableDeclaration>& tables) {
   tables.push_back(Declared(TPatchTables::PatchListRows, "patch-list",
                             "one row a patch, in patch-list order: its inputs, field by field",
                             PatchInputColumns(), kNotSummarised));
@@ -672,6 +699,10 @@ std::vector<TTableDeclaration> Declare() {
         "to cross\"",
         "mp_quasi_extinction", "Time to quasi-extinction: one row per line of \"Time to cross\"",
         {"start_year"});
+}
+
+// The patch summary, the setting lines and the long table with inputs.
+void DeclareSummaryAndSettings(std::vector<TTableDeclaration>& tables) {
   tables.push_back(Declared(
       TPatchTables::PatchSummaryRows, "patch-summary",
       "one row a patch, in patch-list order: its local occupancy, its local extinction and "
@@ -727,6 +758,10 @@ std::vector<TTableDeclaration> Declare() {
       Number("initial_abundance", U::kIndividuals, "the patch's initial abundance"));
   tables.push_back(longInputs);
   // Made from many files' tables, so without a producer of one file's rows.
+}
+
+// The summary across files, and the replications' extremes.
+void DeclareAcrossFilesAndReplications(std::vector<TTableDeclaration>& tables) {
   tables.push_back(
       Declared(nullptr, "across-files",
                "one row a key and metric: a table's numbers summarised over the files that have "
@@ -763,8 +798,10 @@ std::vector<TTableDeclaration> Declare() {
         "maximum and terminal total, each column sorted on its own",
         "mp_replications", "The replications' extremes: one row per line of \"Min.  Max.  Ter.\"",
         {});
-  DeclareDemography(tables);
-  DeclareThreat(tables);
+}
+
+// The status of a file.
+void DeclareStatus(std::vector<TTableDeclaration>& tables) {
   tables.push_back(Declared(
       TResultTables::StatusRow, "status",
       "one row a file: whether it holds results, and whether they are complete (every "
@@ -784,10 +821,12 @@ std::vector<TTableDeclaration> Declare() {
         "write one row per file instead: whether it holds results, whether they are "
         "complete, the replications, time steps, date of the run and any fault",
         "mp_status", "Which model files have run: one row per file", {});
-  DeclareRunSections(tables);
+}
+
 #ifdef TERNWICK_TOY_TABLE
-  // A test build's table (tests/toy): proves that one entry and its producer reach every
-  // face.
+// A test build's table (tests/toy): proves that one entry and its producer reach every
+// face.
+void DeclareToy(std::vector<TTableDeclaration>& tables) {
   auto toyRows = [](const TTableInput& input, TRowSink& sink) {
     const TYearLabels labels = TYearLabels::Of(input.file, input.results, input.settings);
     TRow cells(input.columns);
@@ -810,6 +849,25 @@ std::vector<TTableDeclaration> Declare() {
                             SummarisedBy(2)));
   Offer(tables.back(), "--toy", "write the toy table instead", "mp_toy", "The toy table",
         {"start_year"});
+}
+#endif
+
+std::vector<TTableDeclaration> Declare() {
+  std::vector<TTableDeclaration> tables;
+  DeclareMetrics(tables);
+  DeclarePatchYears(tables);
+  DeclareAbout(tables);
+  DeclareInputsAndRisk(tables);
+  DeclareSummaryAndSettings(tables);
+  DeclareAcrossFilesAndReplications(tables);
+  DeclareStageBlock(tables);
+  DeclareMatrixSummary(tables);
+  DeclareStableStagesAndElasticities(tables);
+  DeclareThreat(tables);
+  DeclareStatus(tables);
+  DeclareRunSections(tables);
+#ifdef TERNWICK_TOY_TABLE
+  DeclareToy(tables);
 #endif
   return tables;
 }
