@@ -485,50 +485,79 @@ void ScaleStages(const TModelEdit& edit, Lines& lines, const Places& at, size_t 
                        TNumberTools::ShortestToString(total) + ", keeping their shares");
 }
 
-// Applies one edit to `lines`, adding what the read-back checks.
-void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done) {
-  std::vector<Check>& checks = done.checks;
+// Writes the edit's new value over text[begin, end) and keeps what the read-back checks
+// of it, for `patch`. Returns the new value's text (empty when the edit leaves the text
+// as it is), its number in `number`.
+std::string Rewrite(const TModelEdit& edit, std::string& text, size_t begin, size_t end,
+                    size_t patch, Done& done, double& number) {
+  const std::string value =
+      NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
+  if (!value.empty()) Replace(text, begin, end, value);
+  done.checks.push_back({&edit, patch, edit.value, number});
+  return value;
+}
+
+// A setting line: its first word, or for a choice the text before its first comma (the
+// rest stays).
+void ApplySetting(const TModelEdit& edit, Lines& lines, Done& done) {
+  const TSettingLine& setting = *TSettingLines::Find(edit.name);
+  std::string& text = lines.Edit(setting.line - 1);
   double number = 0;
-  auto word = [&](size_t line) {
-    std::string& text = lines.Edit(line);
+  if (setting.kind != TSettingLine::TKind::kChoice) {
     size_t begin = 0;
     size_t end = 0;
     if (!WordSpan(text, 0, begin, end)) begin = end = text.size();
-    const std::string value =
-        NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
-    if (!value.empty()) Replace(text, begin, end, value);
-    checks.push_back({&edit, 0, edit.value, number});
-  };
-  switch (edit.target) {
-    case TModelEdit::TTarget::kSetting: {
-      const TSettingLine& setting = *TSettingLines::Find(edit.name);
-      const size_t line = setting.line - 1;
-      if (setting.kind != TSettingLine::TKind::kChoice) {
-        word(line);
-        return;
-      }
-      // A choice is the line's text before its first comma; the rest stays.
-      std::string& text = lines.Edit(line);
-      const size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
-      size_t end = std::min(text.find(','), text.size());
-      while (end > begin &&
-             (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
-        --end;
-      }
-      const std::string value =
-          NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
-      if (!value.empty()) Replace(text, begin, end, value);
-      checks.push_back({&edit, 0, edit.value, number});
-      // Line 34 rules only when line 33 says No: otherwise each patch line's own.
-      const TSettingLine* byPopulation = TSettingLines::Find("density_dependence_by_population");
-      if (edit.name == "density_dependence_all" && byPopulation != nullptr &&
-          Trimmed(lines.Text(byPopulation->line - 1)) == "Yes") {
-        done.notes.push_back(
-            "density_dependence_all (line 34) was set, but line 33 says Yes: "
-            "each population's density_dependence field still rules it");
-      }
-      return;
+    Rewrite(edit, text, begin, end, 0, done, number);
+    return;
+  }
+  const size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
+  size_t end = std::min(text.find(','), text.size());
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
+    --end;
+  }
+  Rewrite(edit, text, begin, end, 0, done, number);
+  // Line 34 rules only when line 33 says No: otherwise each patch line's own.
+  const TSettingLine* byPopulation = TSettingLines::Find("density_dependence_by_population");
+  if (edit.name == "density_dependence_all" && byPopulation != nullptr &&
+      Trimmed(lines.Text(byPopulation->line - 1)) == "Yes") {
+    done.notes.push_back(
+        "density_dependence_all (line 34) was set, but line 33 says Yes: "
+        "each population's density_dependence field still rules it");
+  }
+}
+
+// A field of the patch lines the edit names; a new initial abundance scales the patch's
+// stage abundances.
+void ApplyPatchField(const TModelEdit& edit, Lines& lines, const Places& at, Done& done) {
+  const size_t patches = at.migration - kFirstPatchLine;
+  for (const size_t p : PatchesOf(edit, lines, patches)) {
+    std::string& text = lines.Edit(kFirstPatchLine + p);
+    size_t begin = 0;
+    for (size_t k = 0; k < edit.field && begin != std::string::npos; ++k) {
+      begin = text.find(',', begin);
+      if (begin != std::string::npos) ++begin;
     }
+    if (begin == std::string::npos) {
+      throw TArgumentError("Edit '" + edit.text + "': patch line " +
+                           std::to_string(kFirstPatchLine + p + 1) + " has no field " +
+                           std::to_string(edit.field + 1));
+    }
+    double number = 0;
+    const std::string value =
+        Rewrite(edit, text, begin, std::min(text.find(',', begin), text.size()), p, done, number);
+    // A patch's initial abundance is the sum of its stages': they follow it.
+    if (edit.field == TPatchFields::Position("initial_abundance") && !value.empty())
+      ScaleStages(edit, lines, at, p, number, done);
+  }
+}
+
+// Applies one edit to `lines`, adding what the read-back checks.
+void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done) {
+  double number = 0;
+  switch (edit.target) {
+    case TModelEdit::TTarget::kSetting:
+      ApplySetting(edit, lines, done);
+      return;
     case TModelEdit::TTarget::kThreshold: {
       if (at.management == kNone) {
         throw TArgumentError("Edit '" + edit.text + "': the model has no \"(pop mgmnt)\" block");
@@ -536,7 +565,11 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
       const size_t offset = edit.name == "quasi_extinction_threshold" ? 1
                             : edit.name == "explosion_threshold"      ? 2
                                                                       : 3;
-      word(at.management + static_cast<size_t>(at.actions) + offset);
+      std::string& text = lines.Edit(at.management + static_cast<size_t>(at.actions) + offset);
+      size_t begin = 0;
+      size_t end = 0;
+      if (!WordSpan(text, 0, begin, end)) begin = end = text.size();
+      Rewrite(edit, text, begin, end, 0, done, number);
       return;
     }
     case TModelEdit::TTarget::kStageMatrix:
@@ -547,37 +580,12 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
       if (!WordSpan(text, static_cast<size_t>(edit.column - 1), begin, end)) {
         throw TArgumentError("Edit '" + edit.text + "': its row holds fewer numbers");
       }
-      const std::string value =
-          NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
-      if (!value.empty()) Replace(text, begin, end, value);
-      checks.push_back({&edit, 0, edit.value, number});
+      Rewrite(edit, text, begin, end, 0, done, number);
       return;
     }
-    case TModelEdit::TTarget::kPatchField: {
-      const size_t patches = at.migration - kFirstPatchLine;
-      for (const size_t p : PatchesOf(edit, lines, patches)) {
-        std::string& text = lines.Edit(kFirstPatchLine + p);
-        size_t begin = 0;
-        for (size_t k = 0; k < edit.field && begin != std::string::npos; ++k) {
-          begin = text.find(',', begin);
-          if (begin != std::string::npos) ++begin;
-        }
-        if (begin == std::string::npos) {
-          throw TArgumentError("Edit '" + edit.text + "': patch line " +
-                               std::to_string(kFirstPatchLine + p + 1) + " has no field " +
-                               std::to_string(edit.field + 1));
-        }
-        const size_t end = std::min(text.find(',', begin), text.size());
-        const std::string value =
-            NewValue(edit, std::string_view(text).substr(begin, end - begin), number);
-        if (!value.empty()) Replace(text, begin, end, value);
-        checks.push_back({&edit, p, edit.value, number});
-        // A patch's initial abundance is the sum of its stages': they follow it.
-        if (edit.field == TPatchFields::Position("initial_abundance") && !value.empty())
-          ScaleStages(edit, lines, at, p, number, done);
-      }
+    case TModelEdit::TTarget::kPatchField:
+      ApplyPatchField(edit, lines, at, done);
       return;
-    }
   }
 }
 
