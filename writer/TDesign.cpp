@@ -87,8 +87,7 @@ Read ReadModel(const std::string& path) {
   Read read;
   std::unique_ptr<TPatches>(TMPParser::LoadMP(path, 1, &read.results));
   if (!read.results.layout) {
-    throw TFormatError(path + " is not in the program's layout: a design varies such files",
-                       path);
+    throw TFormatError(path + " is not in the program's layout: a design varies such files", path);
   }
   read.bytes = TModelEditor::ReadWhole(path);
   size_t start = 0;
@@ -173,8 +172,8 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
     double x = 0;
     double y = 0;
     if (number(a.settingLines[k], x) && number(b.settingLines[k], y) && x != y) {
-      values.push_back({setting.name, setting.name, x, y,
-                        setting.kind == TSettingLine::TKind::kWhole});
+      values.push_back(
+          {setting.name, setting.name, x, y, setting.kind == TSettingLine::TKind::kWhole});
       varied[k] = 1;
     }
   }
@@ -203,7 +202,8 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
       const std::string_view x = TPatchLine::Field(a.patchLines[p], k);
       const std::string_view y = TPatchLine::Field(b.patchLines[p], k);
       if (x == y) continue;
-      const std::string target = std::string(TPatchLine::FieldName(k)) + "[" + std::to_string(p + 1) + "]";
+      const std::string target =
+          std::string(TPatchLine::FieldName(k)) + "[" + std::to_string(p + 1) + "]";
       if (!TextField(k) && TPatchLine::IsFiniteDecimal(x) && TPatchLine::IsFiniteDecimal(y)) {
         const double lo = TNumberTools::ParseDouble(x);
         const double hi = TNumberTools::ParseDouble(y);
@@ -230,16 +230,17 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
           // Stage elements share a draw by kind, as the file's Constraints Matrix splits
           // them (a two-sex model has fecundities in rows 1 and 3).
           const std::string group = name + std::to_string(m + 1) +
-                                    (kind == 1                 ? ""
+                                    (kind == 1              ? ""
                                      : fecundity[i * s + j] ? "_fecundity"
-                                                              : "_survival");
+                                                            : "_survival");
           values.push_back({name + "[" + std::to_string(m + 1) + "](" + std::to_string(i + 1) +
                                 "," + std::to_string(j + 1) + ")",
                             group, lo, hi, false});
         }
       }
-      if (x[m].name != y[m].name || (kind == 0 && (x[m].survivalMultiplier != y[m].survivalMultiplier ||
-                                                   x[m].fecundityMultiplier != y[m].fecundityMultiplier))) {
+      if (x[m].name != y[m].name ||
+          (kind == 0 && (x[m].survivalMultiplier != y[m].survivalMultiplier ||
+                         x[m].fecundityMultiplier != y[m].fecundityMultiplier))) {
         kept.push_back(name + " " + std::to_string(m + 1) +
                        ": its name or multipliers differ: kept as in LOW");
       }
@@ -284,8 +285,9 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
     const size_t lowManagement = management(low.lines);
     const size_t highManagement = management(high.lines);
     if (lowManagement != highManagement) {
-      kept.push_back("the stage block's lines after its matrices differ in number: kept as in "
-                     "LOW");
+      kept.push_back(
+          "the stage block's lines after its matrices differ in number: kept as in "
+          "LOW");
     } else {
       for (size_t i = sdEnd; i < lowManagement; ++i) {
         if (low.lines[i] != high.lines[i]) {
@@ -377,8 +379,8 @@ void TDesign::Make(const std::string& low, const std::string& high, size_t sampl
   // The group of each value, found once.
   std::vector<size_t> groupOf;
   for (const Value& value : values) {
-    groupOf.push_back(static_cast<size_t>(
-        std::find(groups.begin(), groups.end(), value.group) - groups.begin()));
+    groupOf.push_back(
+        static_cast<size_t>(std::find(groups.begin(), groups.end(), value.group) - groups.begin()));
   }
   const size_t width = std::to_string(samples).size();
   const std::string stem = Stem(low);
@@ -501,8 +503,7 @@ std::vector<std::string> RowTargets(const TDesign::Table& design, size_t fileAt,
                                     const std::string& folder,
                                     const std::vector<std::string>& inputs,
                                     const std::string& designFile) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr),
-                                                   &std::free);
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
   if (!real) {
     throw TFileError("Cannot use the folder " + folder + ": " + TError::SystemMessage(errno),
                      folder);
@@ -547,8 +548,9 @@ std::vector<std::string> RowTargets(const TDesign::Table& design, size_t fileAt,
                      "; names that differ in case alone are one file on Windows and macOS)");
   }
   if (!faults.empty()) {
-    std::string message = "Nothing of the design was written: a row's file must be its own, "
-                          "inside the folder, and of a plain name";
+    std::string message =
+        "Nothing of the design was written: a row's file must be its own, "
+        "inside the folder, and of a plain name";
     for (const std::string& fault : faults) message += "\n  " + fault;
     throw TFormatError(message, designFile);
   }
@@ -557,26 +559,63 @@ std::vector<std::string> RowTargets(const TDesign::Table& design, size_t fileAt,
 
 }  // namespace
 
-size_t TDesign::Write(const Table& design, const std::string& model, const std::string& folder,
-                      size_t jobs, bool overwrite,
-                      const std::function<void(size_t, const std::string&, const std::string&)>&
-                          failed,
-                      const std::function<void(size_t)>& done, const std::string& designFile,
-                      const std::function<bool()>& interrupted) {
+namespace {
+
+// Writes row `k` of `design` as `out`: the model's bytes with the row's values as edits.
+// Returns why the row failed; empty when it was written.
+std::string WriteRow(const TDesign::Table& design, size_t k, size_t fileAt, const std::string& out,
+                     const std::string& bytes, const std::string& model,
+                     const std::vector<std::string>& inputs, bool overwrite) {
+  try {
+    struct stat status {};
+    if (!overwrite && ::lstat(out.c_str(), &status) == 0) {
+      throw TFileError(out + " exists already (give --overwrite to replace it)", out);
+    }
+    const std::vector<std::string>& row = design.rows[k];
+    std::vector<std::string> edits;
+    for (size_t c = 0; c < design.header.size(); ++c) {
+      const std::string& column = design.header[c];
+      if (c == fileAt || column.rfind("u_", 0) == 0) continue;
+      edits.push_back(column + "=" + row[c]);
+    }
+    TModelEditor::Options options;
+    options.stripResults = true;
+    options.overwrite = overwrite;
+    options.inputs = inputs;
+    TModelEditor::EditRead(bytes, model, out, edits, options);
+    return "";
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
+// The bytes of `model`, read and checked once for a design: a file in the program's
+// layout. Throws TFormatError for another file.
+std::string DesignModel(const std::string& model) {
+  TModelEditor::RequireFile(model);
+  TModelResults results;
+  std::unique_ptr<TPatches>(TMPParser::LoadMP(model, 1, &results));
+  if (!results.layout) {
+    throw TFormatError(model + " is not in the program's layout: a design edits such files", model);
+  }
+  return TModelEditor::ReadWhole(model);
+}
+
+}  // namespace
+
+size_t TDesign::Write(
+    const Table& design, const std::string& model, const std::string& folder, size_t jobs,
+    bool overwrite,
+    const std::function<void(size_t, const std::string&, const std::string&)>& failed,
+    const std::function<void(size_t)>& done, const std::string& designFile,
+    const std::function<bool()>& interrupted) {
   const auto fileColumn = std::find(design.header.begin(), design.header.end(), "file");
   if (fileColumn == design.header.end()) {
     throw TArgumentError("The design has no column 'file'");
   }
   const size_t fileAt = static_cast<size_t>(fileColumn - design.header.begin());
   // The model is read and checked once; each row is an edit of its bytes.
-  TModelEditor::RequireFile(model);
-  TModelResults results;
-  std::unique_ptr<TPatches>(TMPParser::LoadMP(model, 1, &results));
-  if (!results.layout) {
-    throw TFormatError(model + " is not in the program's layout: a design edits such files",
-                       model);
-  }
-  const std::string bytes = TModelEditor::ReadWhole(model);
+  const std::string bytes = DesignModel(model);
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   if (made) {
@@ -597,33 +636,12 @@ size_t TDesign::Write(const Table& design, const std::string& model, const std::
         if (next >= design.rows.size() || stopped) return;
         k = next++;
       }
-      const std::vector<std::string>& row = design.rows[k];
-      const std::string name = row[fileAt];
-      std::string message;
-      try {
-        const std::string& out = targets[k];
-        struct stat status {};
-        if (!overwrite && ::lstat(out.c_str(), &status) == 0) {
-          throw TFileError(out + " exists already (give --overwrite to replace it)", out);
-        }
-        std::vector<std::string> edits;
-        for (size_t c = 0; c < design.header.size(); ++c) {
-          const std::string& column = design.header[c];
-          if (c == fileAt || column.rfind("u_", 0) == 0) continue;
-          edits.push_back(column + "=" + row[c]);
-        }
-        TModelEditor::Options options;
-        options.stripResults = true;
-        options.overwrite = overwrite;
-        options.inputs = inputs;
-        TModelEditor::EditRead(bytes, model, out, edits, options);
-      } catch (const std::exception& failure) {
-        message = failure.what();
-      }
+      const std::string message =
+          WriteRow(design, k, fileAt, targets[k], bytes, model, inputs, overwrite);
       TLock lock(mutex);
       if (!message.empty()) {
         ++failures;
-        if (failed) failed(k + 1, name, message);
+        if (failed) failed(k + 1, design.rows[k][fileAt], message);
       }
       if (done) done(k + 1);
     }
@@ -650,8 +668,9 @@ size_t TDesign::Write(const Table& design, const std::string& model, const std::
   }
   workers.Join();
   if (stopped) {
-    throw TCancelledError("The design was interrupted: the rows written before it are whole, "
-                          "the others were not written");
+    throw TCancelledError(
+        "The design was interrupted: the rows written before it are whole, "
+        "the others were not written");
   }
   return failures;
 }
