@@ -109,6 +109,200 @@ std::string Stem(const std::string& path) {
   return name;
 }
 
+// The first word of `text` as a finite decimal into `value`; false when it is none.
+bool FirstNumber(std::string_view text, double& value) {
+  const std::string_view word = TPatchLine::Field(text, 0);
+  if (!TPatchLine::IsFiniteDecimal(word)) return false;
+  value = TNumberTools::ParseDouble(word);
+  return true;
+}
+
+// The editable settings that are numbers (TSettingLines); the other setting lines that
+// differ are kept as in LOW.
+void CompareSettings(const TModelResults& a, const TModelResults& b,
+                     std::vector<TDesign::Value>& values, std::vector<std::string>& kept) {
+  std::vector<char> varied(std::min(a.settingLines.size(), b.settingLines.size()), 0);
+  for (const TSettingLine& setting : TSettingLines::All()) {
+    const size_t k = TSettingLines::Slot(setting);
+    if (!setting.editable || setting.kind == TSettingLine::TKind::kChoice || k >= varied.size()) {
+      continue;
+    }
+    double x = 0;
+    double y = 0;
+    if (FirstNumber(a.settingLines[k], x) && FirstNumber(b.settingLines[k], y) && x != y) {
+      values.push_back(
+          {setting.name, setting.name, x, y, setting.kind == TSettingLine::TKind::kWhole});
+      varied[k] = 1;
+    }
+  }
+  for (size_t k = 0; k < varied.size(); ++k) {
+    if (!varied[k] && a.settingLines[k] != b.settingLines[k]) {
+      kept.push_back("line " + std::to_string(k + 7) + " differs (\"" + a.settingLines[k] +
+                     "\" and \"" + b.settingLines[k] + "\"): kept as in LOW");
+    }
+  }
+}
+
+// The thresholds and the crossing step.
+void CompareThresholds(const TModelResults& a, const TModelResults& b,
+                       std::vector<TDesign::Value>& values) {
+  const double lowThresholds[] = {a.quasiExtinctionThreshold, a.explosionThreshold,
+                                  static_cast<double>(a.crossingStep)};
+  const double highThresholds[] = {b.quasiExtinctionThreshold, b.explosionThreshold,
+                                   static_cast<double>(b.crossingStep)};
+  const char* const thresholds[] = {"quasi_extinction_threshold", "explosion_threshold",
+                                    "crossing_step"};
+  for (size_t k = 0; k < 3; ++k) {
+    if (std::isfinite(lowThresholds[k]) && std::isfinite(highThresholds[k]) &&
+        lowThresholds[k] != highThresholds[k]) {
+      values.push_back({thresholds[k], thresholds[k], lowThresholds[k], highThresholds[k], k == 2});
+    }
+  }
+}
+
+// The patch list, field by field.
+void ComparePatchFields(const TModelResults& a, const TModelResults& b,
+                        std::vector<TDesign::Value>& values, std::vector<std::string>& kept) {
+  for (size_t k = 0; k < TPatchFields::All().size(); ++k) {
+    for (size_t p = 0; p < a.patchLines.size(); ++p) {
+      const std::string_view x = TPatchLine::Field(a.patchLines[p], k);
+      const std::string_view y = TPatchLine::Field(b.patchLines[p], k);
+      if (x == y) continue;
+      const std::string target =
+          std::string(TPatchLine::FieldName(k)) + "[" + std::to_string(p + 1) + "]";
+      if (!TextField(k) && TPatchLine::IsFiniteDecimal(x) && TPatchLine::IsFiniteDecimal(y)) {
+        const double lo = TNumberTools::ParseDouble(x);
+        const double hi = TNumberTools::ParseDouble(y);
+        if (lo != hi) values.push_back({target, TPatchLine::FieldName(k), lo, hi, WholeField(k)});
+      } else {
+        kept.push_back(target + " differs (\"" + std::string(x) + "\" and \"" + std::string(y) +
+                       "\"), not as two numbers: kept as in LOW");
+      }
+    }
+  }
+}
+
+// The stage and sd matrices, element by element.
+void CompareMatrices(const TDemography& da, const TDemography& db,
+                     std::vector<TDesign::Value>& values, std::vector<std::string>& kept) {
+  const size_t s = da.stages;
+  const std::vector<bool> fecundity = TStageMatrixTools::FecundityMask(da.constraints, s);
+  for (int kind = 0; kind < 2; ++kind) {
+    const std::vector<TDemography::Matrix>& x = kind == 0 ? da.stageMatrices : da.sdMatrices;
+    const std::vector<TDemography::Matrix>& y = kind == 0 ? db.stageMatrices : db.sdMatrices;
+    const std::string name = kind == 0 ? "stage_matrix" : "sd_matrix";
+    for (size_t m = 0; m < x.size(); ++m) {
+      for (size_t i = 0; i < s; ++i) {
+        for (size_t j = 0; j < s; ++j) {
+          const double lo = x[m].values[i * s + j];
+          const double hi = y[m].values[i * s + j];
+          if (lo == hi) continue;
+          // Stage elements share a draw by kind, as the file's Constraints Matrix splits
+          // them (a two-sex model has fecundities in rows 1 and 3).
+          const std::string group = name + std::to_string(m + 1) +
+                                    (kind == 1              ? ""
+                                     : fecundity[i * s + j] ? "_fecundity"
+                                                            : "_survival");
+          values.push_back({name + "[" + std::to_string(m + 1) + "](" + std::to_string(i + 1) +
+                                "," + std::to_string(j + 1) + ")",
+                            group, lo, hi, false});
+        }
+      }
+      if (x[m].name != y[m].name ||
+          (kind == 0 && (x[m].survivalMultiplier != y[m].survivalMultiplier ||
+                         x[m].fecundityMultiplier != y[m].fecundityMultiplier))) {
+        kept.push_back(name + " " + std::to_string(m + 1) +
+                       ": its name or multipliers differ: kept as in LOW");
+      }
+    }
+  }
+}
+
+// The title and comments (lines 2 to 6), and the dispersal and correlation lines between
+// the patch list and the stage block. Returns the line of the stage block's marker, or
+// the number of LOW's lines when the two have their markers on different lines.
+size_t CompareDispersalLines(const Read& low, const Read& high, std::vector<std::string>& kept) {
+  for (size_t i = 1; i < 6 && i < low.lines.size() && i < high.lines.size(); ++i) {
+    if (low.lines[i] != high.lines[i]) {
+      kept.push_back("line " + std::to_string(i + 1) + " differs: kept as in LOW");
+    }
+  }
+  const size_t migration = 44 + low.results.patchLines.size();
+  auto stageMarker = [migration](const std::vector<std::string>& lines) {
+    size_t i = migration;
+    while (i < lines.size() && lines[i].find("type(s) of stage matrix") == std::string::npos) ++i;
+    return i;
+  };
+  const size_t lowMarker = stageMarker(low.lines);
+  const size_t highMarker = stageMarker(high.lines);
+  if (lowMarker != highMarker) {
+    kept.push_back("the dispersal and correlation lines differ in number: kept as in LOW");
+  } else {
+    for (size_t i = migration + 1; i < lowMarker; ++i) {
+      if (low.lines[i] != high.lines[i]) {
+        kept.push_back("line " + std::to_string(i + 1) +
+                       " (dispersal or correlation) differs: kept as in LOW");
+      }
+    }
+  }
+  return lowMarker == highMarker ? lowMarker : low.lines.size();
+}
+
+// The stage block after its matrices (the constraints, each stage's dispersal and
+// catastrophe effects, each patch's initial abundance by stage, and the stages' own
+// lines), from `lowMarker`, the line of its marker: every line that differs is named.
+// Then the management actions.
+void CompareStageBlockLines(const Read& low, const Read& high, size_t lowMarker,
+                            std::vector<std::string>& kept) {
+  if (lowMarker >= low.lines.size()) return;
+  const TDemography& da = low.results.demography;
+  const size_t s = da.stages;
+  const size_t sdMarker = lowMarker + 1 + da.stageMatrices.size() * (4 + s);
+  const size_t sdEnd = sdMarker + 1 + da.sdMatrices.size() * (1 + s);
+  auto management = [sdEnd](const std::vector<std::string>& lines) {
+    size_t i = sdEnd;
+    while (i < lines.size() && lines[i].find("(pop mgmnt)") == std::string::npos) ++i;
+    return i;
+  };
+  const size_t lowManagement = management(low.lines);
+  const size_t highManagement = management(high.lines);
+  if (lowManagement != highManagement) {
+    kept.push_back(
+        "the stage block's lines after its matrices differ in number: kept as in "
+        "LOW");
+  } else {
+    for (size_t i = sdEnd; i < lowManagement; ++i) {
+      if (low.lines[i] != high.lines[i]) {
+        kept.push_back("line " + std::to_string(i + 1) + " (stage block) differs (\"" +
+                       low.lines[i] + "\" and \"" + high.lines[i] + "\"): kept as in LOW");
+      }
+    }
+    // "N (pop mgmnt)": N action lines follow.
+    auto actions = [lowManagement](const std::vector<std::string>& lines) {
+      if (lowManagement >= lines.size()) return 0L;
+      const std::string& line = lines[lowManagement];
+      const size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos) return 0L;
+      const std::string count = line.substr(first, line.find_first_of(" \t", first) - first);
+      return std::max(0L, TNumberTools::ParseLong(count));
+    };
+    const long lowActions = actions(low.lines);
+    const long highActions = actions(high.lines);
+    if (lowActions != highActions) {
+      kept.push_back("the management actions differ in number (" + std::to_string(lowActions) +
+                     " and " + std::to_string(highActions) + "): kept as in LOW");
+    } else {
+      for (long k = 1; k <= lowActions; ++k) {
+        const size_t i = lowManagement + static_cast<size_t>(k);
+        if (i < low.lines.size() && i < high.lines.size() && low.lines[i] != high.lines[i]) {
+          kept.push_back("line " + std::to_string(i + 1) + " (management action " +
+                         std::to_string(k) + ") differs: kept as in LOW");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::vector<double>> TDesign::LatinHypercube(size_t groups, size_t samples,
@@ -155,171 +349,11 @@ std::vector<TDesign::Value> TDesign::Compare(const std::string& lowPath,
   shape("their sd matrices", da.sdMatrices.size(), db.sdMatrices.size());
 
   std::vector<Value> values;
-  auto number = [](std::string_view text, double& value) {
-    const std::string_view word = TPatchLine::Field(text, 0);
-    if (!TPatchLine::IsFiniteDecimal(word)) return false;
-    value = TNumberTools::ParseDouble(word);
-    return true;
-  };
-  // The editable settings that are numbers (TSettingLines); the other lines that differ
-  // are kept as in LOW.
-  std::vector<char> varied(std::min(a.settingLines.size(), b.settingLines.size()), 0);
-  for (const TSettingLine& setting : TSettingLines::All()) {
-    const size_t k = TSettingLines::Slot(setting);
-    if (!setting.editable || setting.kind == TSettingLine::TKind::kChoice || k >= varied.size()) {
-      continue;
-    }
-    double x = 0;
-    double y = 0;
-    if (number(a.settingLines[k], x) && number(b.settingLines[k], y) && x != y) {
-      values.push_back(
-          {setting.name, setting.name, x, y, setting.kind == TSettingLine::TKind::kWhole});
-      varied[k] = 1;
-    }
-  }
-  for (size_t k = 0; k < varied.size(); ++k) {
-    if (!varied[k] && a.settingLines[k] != b.settingLines[k]) {
-      kept.push_back("line " + std::to_string(k + 7) + " differs (\"" + a.settingLines[k] +
-                     "\" and \"" + b.settingLines[k] + "\"): kept as in LOW");
-    }
-  }
-  // The thresholds and the crossing step.
-  const double lowThresholds[] = {a.quasiExtinctionThreshold, a.explosionThreshold,
-                                  static_cast<double>(a.crossingStep)};
-  const double highThresholds[] = {b.quasiExtinctionThreshold, b.explosionThreshold,
-                                   static_cast<double>(b.crossingStep)};
-  const char* const thresholds[] = {"quasi_extinction_threshold", "explosion_threshold",
-                                    "crossing_step"};
-  for (size_t k = 0; k < 3; ++k) {
-    if (std::isfinite(lowThresholds[k]) && std::isfinite(highThresholds[k]) &&
-        lowThresholds[k] != highThresholds[k]) {
-      values.push_back({thresholds[k], thresholds[k], lowThresholds[k], highThresholds[k], k == 2});
-    }
-  }
-  // The patch list, field by field.
-  for (size_t k = 0; k < TPatchFields::All().size(); ++k) {
-    for (size_t p = 0; p < a.patchLines.size(); ++p) {
-      const std::string_view x = TPatchLine::Field(a.patchLines[p], k);
-      const std::string_view y = TPatchLine::Field(b.patchLines[p], k);
-      if (x == y) continue;
-      const std::string target =
-          std::string(TPatchLine::FieldName(k)) + "[" + std::to_string(p + 1) + "]";
-      if (!TextField(k) && TPatchLine::IsFiniteDecimal(x) && TPatchLine::IsFiniteDecimal(y)) {
-        const double lo = TNumberTools::ParseDouble(x);
-        const double hi = TNumberTools::ParseDouble(y);
-        if (lo != hi) values.push_back({target, TPatchLine::FieldName(k), lo, hi, WholeField(k)});
-      } else {
-        kept.push_back(target + " differs (\"" + std::string(x) + "\" and \"" + std::string(y) +
-                       "\"), not as two numbers: kept as in LOW");
-      }
-    }
-  }
-  // The stage and sd matrices, element by element.
-  const size_t s = da.stages;
-  const std::vector<bool> fecundity = TStageMatrixTools::FecundityMask(da.constraints, s);
-  for (int kind = 0; kind < 2; ++kind) {
-    const std::vector<TDemography::Matrix>& x = kind == 0 ? da.stageMatrices : da.sdMatrices;
-    const std::vector<TDemography::Matrix>& y = kind == 0 ? db.stageMatrices : db.sdMatrices;
-    const std::string name = kind == 0 ? "stage_matrix" : "sd_matrix";
-    for (size_t m = 0; m < x.size(); ++m) {
-      for (size_t i = 0; i < s; ++i) {
-        for (size_t j = 0; j < s; ++j) {
-          const double lo = x[m].values[i * s + j];
-          const double hi = y[m].values[i * s + j];
-          if (lo == hi) continue;
-          // Stage elements share a draw by kind, as the file's Constraints Matrix splits
-          // them (a two-sex model has fecundities in rows 1 and 3).
-          const std::string group = name + std::to_string(m + 1) +
-                                    (kind == 1              ? ""
-                                     : fecundity[i * s + j] ? "_fecundity"
-                                                            : "_survival");
-          values.push_back({name + "[" + std::to_string(m + 1) + "](" + std::to_string(i + 1) +
-                                "," + std::to_string(j + 1) + ")",
-                            group, lo, hi, false});
-        }
-      }
-      if (x[m].name != y[m].name ||
-          (kind == 0 && (x[m].survivalMultiplier != y[m].survivalMultiplier ||
-                         x[m].fecundityMultiplier != y[m].fecundityMultiplier))) {
-        kept.push_back(name + " " + std::to_string(m + 1) +
-                       ": its name or multipliers differ: kept as in LOW");
-      }
-    }
-  }
-  // The other lines: the title and comments (lines 2 to 6), and the dispersal and
-  // correlation lines between the patch list and the stage block.
-  for (size_t i = 1; i < 6 && i < low.lines.size() && i < high.lines.size(); ++i) {
-    if (low.lines[i] != high.lines[i]) {
-      kept.push_back("line " + std::to_string(i + 1) + " differs: kept as in LOW");
-    }
-  }
-  const size_t migration = 44 + a.patchLines.size();
-  auto stageMarker = [migration](const std::vector<std::string>& lines) {
-    size_t i = migration;
-    while (i < lines.size() && lines[i].find("type(s) of stage matrix") == std::string::npos) ++i;
-    return i;
-  };
-  const size_t lowMarker = stageMarker(low.lines);
-  const size_t highMarker = stageMarker(high.lines);
-  if (lowMarker != highMarker) {
-    kept.push_back("the dispersal and correlation lines differ in number: kept as in LOW");
-  } else {
-    for (size_t i = migration + 1; i < lowMarker; ++i) {
-      if (low.lines[i] != high.lines[i]) {
-        kept.push_back("line " + std::to_string(i + 1) +
-                       " (dispersal or correlation) differs: kept as in LOW");
-      }
-    }
-  }
-  // The stage block after its matrices (the constraints, each stage's dispersal and
-  // catastrophe effects, each patch's initial abundance by stage, and the stages' own
-  // lines), and the management actions: every line that differs is named.
-  if (lowMarker == highMarker && lowMarker < low.lines.size()) {
-    const size_t sdMarker = lowMarker + 1 + da.stageMatrices.size() * (4 + s);
-    const size_t sdEnd = sdMarker + 1 + da.sdMatrices.size() * (1 + s);
-    auto management = [sdEnd](const std::vector<std::string>& lines) {
-      size_t i = sdEnd;
-      while (i < lines.size() && lines[i].find("(pop mgmnt)") == std::string::npos) ++i;
-      return i;
-    };
-    const size_t lowManagement = management(low.lines);
-    const size_t highManagement = management(high.lines);
-    if (lowManagement != highManagement) {
-      kept.push_back(
-          "the stage block's lines after its matrices differ in number: kept as in "
-          "LOW");
-    } else {
-      for (size_t i = sdEnd; i < lowManagement; ++i) {
-        if (low.lines[i] != high.lines[i]) {
-          kept.push_back("line " + std::to_string(i + 1) + " (stage block) differs (\"" +
-                         low.lines[i] + "\" and \"" + high.lines[i] + "\"): kept as in LOW");
-        }
-      }
-      // "N (pop mgmnt)": N action lines follow.
-      auto actions = [lowManagement](const std::vector<std::string>& lines) {
-        if (lowManagement >= lines.size()) return 0L;
-        const std::string& line = lines[lowManagement];
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) return 0L;
-        const std::string count = line.substr(first, line.find_first_of(" \t", first) - first);
-        return std::max(0L, TNumberTools::ParseLong(count));
-      };
-      const long lowActions = actions(low.lines);
-      const long highActions = actions(high.lines);
-      if (lowActions != highActions) {
-        kept.push_back("the management actions differ in number (" + std::to_string(lowActions) +
-                       " and " + std::to_string(highActions) + "): kept as in LOW");
-      } else {
-        for (long k = 1; k <= lowActions; ++k) {
-          const size_t i = lowManagement + static_cast<size_t>(k);
-          if (i < low.lines.size() && i < high.lines.size() && low.lines[i] != high.lines[i]) {
-            kept.push_back("line " + std::to_string(i + 1) + " (management action " +
-                           std::to_string(k) + ") differs: kept as in LOW");
-          }
-        }
-      }
-    }
-  }
+  CompareSettings(a, b, values, kept);
+  CompareThresholds(a, b, values);
+  ComparePatchFields(a, b, values, kept);
+  CompareMatrices(da, db, values, kept);
+  CompareStageBlockLines(low, high, CompareDispersalLines(low, high, kept), kept);
   return values;
 }
 
