@@ -100,15 +100,98 @@ double SignOf(double magnitude, double sign) {
 
 // The eigenvalues of the upper Hessenberg matrix `a` by the QR iteration with Francis's
 // double shifts (the EISPACK hqr scheme). `a` is destroyed.
+// An element of `a` by signed indices, as the QR iteration counts them.
+double& At(Square& a, int i, int j) { return a(static_cast<size_t>(i), static_cast<size_t>(j)); }
+
+// The start m of a double-shift sweep of the rows l to nn of the Hessenberg matrix `a`,
+// with the shifts given by x, y and w: the lowest row above which two small subdiagonal
+// elements split the block. The first column of the shifted product goes, scaled, to p,
+// q and r.
+int SweepStart(Square& a, int l, int nn, double x, double y, double w, double& p, double& q,
+               double& r) {
+  int m = nn - 2;
+  for (; m >= l; --m) {
+    const double z = At(a, m, m);
+    r = x - z;
+    const double s0 = y - z;
+    p = (r * s0 - w) / At(a, m + 1, m) + At(a, m, m + 1);
+    q = At(a, m + 1, m + 1) - z - r - s0;
+    r = At(a, m + 2, m + 1);
+    const double s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+    p /= s;
+    q /= s;
+    r /= s;
+    if (m == l) break;
+    const double u = std::fabs(At(a, m, m - 1)) * (std::fabs(q) + std::fabs(r));
+    const double v = std::fabs(p) * (std::fabs(At(a, m - 1, m - 1)) + std::fabs(z) +
+                                     std::fabs(At(a, m + 1, m + 1)));
+    if (u + v == v) break;
+  }
+  return m;
+}
+
+// One double-shift QR sweep of the rows m to nn (of the block from l) of `a`, from the
+// first column p, q, r that SweepStart gave: Householder reflections chase the bulge down
+// the subdiagonal.
+void Sweep(Square& a, int l, int m, int nn, double p, double q, double r) {
+  for (int i = m + 2; i <= nn; ++i) {
+    At(a, i, i - 2) = 0;
+    if (i != m + 2) At(a, i, i - 3) = 0;
+  }
+  double x = 0;
+  for (int k = m; k <= nn - 1; ++k) {
+    if (k != m) {
+      p = At(a, k, k - 1);
+      q = At(a, k + 1, k - 1);
+      r = k != nn - 1 ? At(a, k + 2, k - 1) : 0;
+      x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+      if (x != 0) {
+        p /= x;
+        q /= x;
+        r /= x;
+      }
+    }
+    const double s = SignOf(std::sqrt(p * p + q * q + r * r), p);
+    if (s == 0) continue;
+    if (k == m) {
+      if (l != m) At(a, k, k - 1) = -At(a, k, k - 1);
+    } else {
+      At(a, k, k - 1) = -s * x;
+    }
+    p += s;
+    x = p / s;
+    const double y = q / s;
+    const double z = r / s;
+    q /= p;
+    r /= p;
+    for (int j = k; j <= nn; ++j) {
+      double t = At(a, k, j) + q * At(a, k + 1, j);
+      if (k != nn - 1) {
+        t += r * At(a, k + 2, j);
+        At(a, k + 2, j) -= t * z;
+      }
+      At(a, k + 1, j) -= t * y;
+      At(a, k, j) -= t * x;
+    }
+    const int last = std::min(nn, k + 3);
+    for (int i = l; i <= last; ++i) {
+      double t = x * At(a, i, k) + y * At(a, i, k + 1);
+      if (k != nn - 1) {
+        t += z * At(a, i, k + 2);
+        At(a, i, k + 2) -= t * r;
+      }
+      At(a, i, k + 1) -= t * q;
+      At(a, i, k) -= t;
+    }
+  }
+}
+
 std::vector<std::complex<double>> HessenbergEigenvalues(Square& a) {
   const int n = static_cast<int>(a.Size());
   std::vector<std::complex<double>> values(static_cast<size_t>(n));
-  auto at = [&a](int i, int j) -> double& {
-    return a(static_cast<size_t>(i), static_cast<size_t>(j));
-  };
   double norm = 0;
   for (int i = 0; i < n; ++i) {
-    for (int j = std::max(i - 1, 0); j < n; ++j) norm += std::fabs(at(i, j));
+    for (int j = std::max(i - 1, 0); j < n; ++j) norm += std::fabs(At(a, i, j));
   }
   int nn = n - 1;
   double t = 0;
@@ -117,21 +200,21 @@ std::vector<std::complex<double>> HessenbergEigenvalues(Square& a) {
     int l;
     do {
       for (l = nn; l >= 1; --l) {
-        double s = std::fabs(at(l - 1, l - 1)) + std::fabs(at(l, l));
+        double s = std::fabs(At(a, l - 1, l - 1)) + std::fabs(At(a, l, l));
         if (s == 0) s = norm;
-        if (std::fabs(at(l, l - 1)) + s == s) {
-          at(l, l - 1) = 0;
+        if (std::fabs(At(a, l, l - 1)) + s == s) {
+          At(a, l, l - 1) = 0;
           break;
         }
       }
-      double x = at(nn, nn);
+      double x = At(a, nn, nn);
       if (l == nn) {
         values[static_cast<size_t>(nn)] = {x + t, 0};
         --nn;
         continue;
       }
-      double y = at(nn - 1, nn - 1);
-      double w = at(nn, nn - 1) * at(nn - 1, nn);
+      double y = At(a, nn - 1, nn - 1);
+      double w = At(a, nn, nn - 1) * At(a, nn - 1, nn);
       if (l == nn - 1) {
         const double p = 0.5 * (y - x);
         const double q = p * p + w;
@@ -154,83 +237,17 @@ std::vector<std::complex<double>> HessenbergEigenvalues(Square& a) {
       if (its == 10 || its == 20 || its == 40) {
         // An exceptional shift, to break a cycle.
         t += x;
-        for (int i = 0; i <= nn; ++i) at(i, i) -= x;
-        const double s = std::fabs(at(nn, nn - 1)) + std::fabs(at(nn - 1, nn - 2));
+        for (int i = 0; i <= nn; ++i) At(a, i, i) -= x;
+        const double s = std::fabs(At(a, nn, nn - 1)) + std::fabs(At(a, nn - 1, nn - 2));
         y = x = 0.75 * s;
         w = -0.4375 * s * s;
       }
       ++its;
-      int m;
       double p = 0;
       double q = 0;
       double r = 0;
-      double z = 0;
-      for (m = nn - 2; m >= l; --m) {
-        z = at(m, m);
-        r = x - z;
-        const double s0 = y - z;
-        p = (r * s0 - w) / at(m + 1, m) + at(m, m + 1);
-        q = at(m + 1, m + 1) - z - r - s0;
-        r = at(m + 2, m + 1);
-        const double s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-        p /= s;
-        q /= s;
-        r /= s;
-        if (m == l) break;
-        const double u = std::fabs(at(m, m - 1)) * (std::fabs(q) + std::fabs(r));
-        const double v =
-            std::fabs(p) * (std::fabs(at(m - 1, m - 1)) + std::fabs(z) + std::fabs(at(m + 1, m + 1)));
-        if (u + v == v) break;
-      }
-      for (int i = m + 2; i <= nn; ++i) {
-        at(i, i - 2) = 0;
-        if (i != m + 2) at(i, i - 3) = 0;
-      }
-      for (int k = m; k <= nn - 1; ++k) {
-        if (k != m) {
-          p = at(k, k - 1);
-          q = at(k + 1, k - 1);
-          r = k != nn - 1 ? at(k + 2, k - 1) : 0;
-          x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-          if (x != 0) {
-            p /= x;
-            q /= x;
-            r /= x;
-          }
-        }
-        const double s = SignOf(std::sqrt(p * p + q * q + r * r), p);
-        if (s == 0) continue;
-        if (k == m) {
-          if (l != m) at(k, k - 1) = -at(k, k - 1);
-        } else {
-          at(k, k - 1) = -s * x;
-        }
-        p += s;
-        x = p / s;
-        y = q / s;
-        z = r / s;
-        q /= p;
-        r /= p;
-        for (int j = k; j <= nn; ++j) {
-          p = at(k, j) + q * at(k + 1, j);
-          if (k != nn - 1) {
-            p += r * at(k + 2, j);
-            at(k + 2, j) -= p * z;
-          }
-          at(k + 1, j) -= p * y;
-          at(k, j) -= p * x;
-        }
-        const int last = std::min(nn, k + 3);
-        for (int i = l; i <= last; ++i) {
-          p = x * at(i, k) + y * at(i, k + 1);
-          if (k != nn - 1) {
-            p += z * at(i, k + 2);
-            at(i, k + 2) -= p * r;
-          }
-          at(i, k + 1) -= p * q;
-          at(i, k) -= p;
-        }
-      }
+      const int m = SweepStart(a, l, nn, x, y, w, p, q, r);
+      Sweep(a, l, m, nn, p, q, r);
     } while (l < nn - 1);
   }
   return values;
@@ -381,7 +398,7 @@ TStageMatrixTools::Summary TStageMatrixTools::Summarise(const std::vector<double
 }
 
 TStageMatrixTools::Summary TStageMatrixTools::Summarise(const std::vector<double>& a, size_t n,
-                                                       const std::vector<bool>& fecundity) {
+                                                        const std::vector<bool>& fecundity) {
   Summary summary{DominantEigenvalue(a, n), kNaN, kNaN, kNaN, kNaN, kNaN, fecundity, {}, {}};
   if (n == 0 || a.size() != n * n || fecundity.size() != n * n || std::isnan(summary.lambda)) {
     return summary;
@@ -403,7 +420,8 @@ TStageMatrixTools::Summary TStageMatrixTools::Summarise(const std::vector<double
       for (size_t i = 0; i < n; ++i) {
         for (size_t k = 0; k < n; ++k) {
           if (f[i * n + k] == 0) continue;
-          for (size_t j = 0; j < n; ++j) product[i * n + j] += f[i * n + k] * fundamental[k * n + j];
+          for (size_t j = 0; j < n; ++j)
+            product[i * n + j] += f[i * n + k] * fundamental[k * n + j];
         }
       }
       summary.netReproductiveRate = DominantEigenvalue(product, n);
