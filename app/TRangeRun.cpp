@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/TConsole.h"
-#include "pictures/TRangePictures.h"
 #include "app/TTableFormat.h"
-#include "model/TInOrder.h"
 #include "model/TNumberTools.h"
+#include "pictures/TRangePictures.h"
+#include "tables/TFileRun.h"
 #include "tables/TMetricTables.h"
 #include "tables/TRangeTables.h"
 #include "tables/TYearLabels.h"
@@ -37,8 +37,7 @@ struct FileOutcome {
   // with the rows so far, which it writes and clears.
   std::function<void(FileOutcome&)> drain;
   std::string notes;
-  bool failed = false;  // the file failed: `error` says why
-  std::string error;
+  TFileFailure failure;
   std::string settings;  // more JSON settings: the mean speeds of a single file
   // For --across-files: the file's rows, kept for the summary.
   TAcrossFiles across;
@@ -86,7 +85,7 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
   FileOutcome outcome;
   outcome.drain = std::move(drain);
   std::ostringstream notes;
-  try {
+  outcome.failure = TFileRun::Guard(file, nullptr, [&] {
     const TRangeSettings& settings = options.settings;
     TModelResults results;
     const bool pictures = !options.svgFile.empty() || !options.htmlFile.empty();
@@ -109,8 +108,8 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
         std::array<double, 3> speeds;
         const std::vector<TTableColumn> columns =
             TRangeTables::ColumnsOf(TRangeTable::kMetrics, settings);
-        TMetricTables::MetricRows({file, patches.get(), results, settings, columns, notes},
-                                  metrics, sink, &speeds);
+        TMetricTables::MetricRows({file, patches.get(), results, settings, columns, notes}, metrics,
+                                  sink, &speeds);
         // The mean speeds go into the JSON settings, which come before the rows.
         const char* names[3] = {"weighted", "low", "high"};
         outcome.settings = ", \"mean_speed\": {";
@@ -125,16 +124,8 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
         outcome.settings += "}";
       }
     }
-  } catch (const std::bad_alloc&) {
-    outcome.failed = true;
-    outcome.error = "Out of memory while reading " + file;
-  } catch (const std::exception& failure) {
-    outcome.failed = true;
-    outcome.error = failure.what();
-  }
-  if (outcome.failed) {
-    // A failure is a failure even when it says nothing.
-    if (outcome.error.empty()) outcome.error = "Reading " + file + " failed without a message";
+  });
+  if (outcome.failure.failed) {
     outcome.rows.clear();
     outcome.across = TAcrossFiles();
     outcome.anyRow = false;
@@ -244,44 +235,41 @@ class RunOutput {
 int TRangeRun::Run(const TRangeOptions& options, std::ostream& out, std::ostream& err) {
   const TTableFormat format = TTableFormat::For(options);
   const size_t count = options.files.size();
-  const size_t threads = std::min(count, static_cast<size_t>(options.jobs));
-  // The files read ahead on worker threads, a window of two a thread, handed over in order.
-  std::unique_ptr<TInOrder<FileOutcome>> ahead;
-  if (threads > 1) {
-    ahead = std::make_unique<TInOrder<FileOutcome>>(
-        count, threads, 2 * threads,
-        [&](size_t i) { return ProcessFile(options.files[i], options, format); });
-  }
+  // More than one job: the files read ahead on workers. One: each on this thread in turn,
+  // its rows going out while it is read.
+  const size_t jobs = std::min(count, static_cast<size_t>(options.jobs));
   RunOutput output(out, options, format);
   Progress progress(err, options);
   bool failed = false;
   TAcrossFiles across;
-  for (size_t i = 0; i < count; ++i) {
-    // One file at a time, its rows go out while it is read.
-    FileOutcome outcome =
-        ahead ? ahead->Take(i)
-              : ProcessFile(options.files[i], options, format,
-                            options.acrossFiles
-                                ? nullptr
-                                : std::function<void(FileOutcome&)>(
-                                      [&output](FileOutcome& rows) { output.Emit(rows); }));
-    progress.Done(i + 1);
-    if (!outcome.notes.empty() || outcome.failed) {
-      progress.Clear();
-      err << outcome.notes;
-      if (outcome.failed) err << outcome.error << "\n";
-      err.flush();
-    }
-    if (outcome.failed) {
-      failed = true;
-      if (options.failFast) break;
-    } else if (options.acrossFiles) {
-      across.Merge(outcome.across);
-    } else {
-      output.Emit(outcome);
-    }
-  }
-  if (ahead) ahead->Stop();
+  std::function<void(FileOutcome&)> drain;
+  if (jobs <= 1 && !options.acrossFiles)
+    drain = [&output](FileOutcome& rows) { output.Emit(rows); };
+  TFileRun::Run<FileOutcome>(
+      count, jobs > 1 ? jobs : 0,
+      [&](size_t i, const std::atomic<bool>&) {
+        return ProcessFile(options.files[i], options, format, drain);
+      },
+      [&](size_t i, FileOutcome& outcome) {
+        progress.Done(i + 1);
+        const TFileFailure& failure = outcome.failure;
+        if (!outcome.notes.empty() || failure.failed) {
+          progress.Clear();
+          err << outcome.notes;
+          if (failure.failed) err << failure.error << "\n";
+          err.flush();
+        }
+        if (failure.failed) {
+          failed = true;
+          return !options.failFast;
+        }
+        if (options.acrossFiles) {
+          across.Merge(outcome.across);
+        } else {
+          output.Emit(outcome);
+        }
+        return true;
+      });
   progress.Clear();
   if (!options.acrossFiles) {
     output.Finish();

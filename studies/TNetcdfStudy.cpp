@@ -18,10 +18,10 @@
 #include <utility>
 
 #include "model/TError.h"
-#include "model/TInOrder.h"
 #include "model/TMutex.h"
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
+#include "tables/TFileRun.h"
 #include "tables/TMetricTables.h"
 #include "tables/TPatchTables.h"
 #include "tables/TResultTables.h"
@@ -98,10 +98,7 @@ const char* const kBlockNames[kBlockNumbers] = {
 
 // What one model file gives the study; NaN marks a missing number.
 struct StudyFile {
-  bool failed = false;
-  std::string error;
-  TError::Kind kind = TError::Kind::kOther;
-  long line = 0;
+  TFileFailure failure;
   std::string notes;
   std::vector<std::string> patches;  // names, in the settings' order
   std::vector<double> x, y;
@@ -401,7 +398,7 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
                    const StudyColumns& columns, const std::atomic<bool>& cancel) {
   StudyFile study;
   Reading reading{file, settings, columns, {}, {}, {}};
-  try {
+  study.failure = TFileRun::Guard(file, &cancel, [&] {
     TLoadRequest request{file, TRangeTable::kPatches};
     request.withStatistics = true;
     request.cancel = &cancel;
@@ -410,21 +407,7 @@ StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
     ReadYearly(reading, study);
     ReadAbout(reading, study);
     if (columns.withRisk) ReadRisk(reading, study);
-  } catch (const TError& failure) {
-    study.failed = true;
-    study.error = failure.what();
-    study.kind = failure.GetKind();
-    study.line = failure.GetLine();
-  } catch (const std::bad_alloc&) {
-    study.failed = true;
-    study.error = "Out of memory while reading " + file;
-  } catch (const std::exception& failure) {
-    study.failed = true;
-    study.error = failure.what();
-  }
-  if (study.failed && study.error.empty()) {
-    study.error = "Reading " + file + " failed without a message";
-  }
+  });
   study.notes = reading.notes.str();
   return study;
 }
@@ -1298,7 +1281,6 @@ bool TNetcdfStudy::Write(const TRangeSettings& settings, const TNetcdfRequest& r
   const StudyColumns columns(settings);
   const size_t count = request.files.size();
   const size_t threads = std::min(count, request.jobs == 0 ? TWorkers::Default() : request.jobs);
-  std::atomic<bool> cancel{false};
   bool stopped = false;
   const std::string what = "study " + request.out;
   TLock lock(NetcdfLock());
@@ -1307,34 +1289,23 @@ bool TNetcdfStudy::Write(const TRangeSettings& settings, const TNetcdfRequest& r
         request.out, what,
         [&](const std::string& temporary) {
           StudyWriter writer(settings, request, columns, temporary);
-          TInOrder<StudyFile> files(count, threads, 2 * threads, [&](size_t i) {
-            return ReadFile(request.files[i], settings, columns, cancel);
-          });
-          try {
-            for (size_t i = 0; i < count; ++i) {
-              std::optional<StudyFile> file;
-              while (!(file = files.TryTake(i, std::chrono::milliseconds(50)))) {
-                if (poll && poll()) {
-                  stopped = true;
-                  throw TCancelledError("The study was interrupted");
+          stopped = TFileRun::Run<StudyFile>(
+              count, threads,
+              [&](size_t i, const std::atomic<bool>& cancel) {
+                return ReadFile(request.files[i], settings, columns, cancel);
+              },
+              [&](size_t i, StudyFile& file) {
+                notes << file.notes;
+                const TFileFailure& failure = file.failure;
+                if (failure.failed) {
+                  throw TError(failure.error, failure.kind, request.files[i], failure.line);
                 }
-              }
-              notes << file->notes;
-              if (file->failed) {
-                throw TError(file->error, file->kind, request.files[i], file->line);
-              }
-              writer.Take(i, std::move(*file));
-              if (poll && poll()) {
-                stopped = true;
-                throw TCancelledError("The study was interrupted");
-              }
-            }
-            writer.Finish();
-          } catch (...) {
-            cancel = true;
-            files.Stop();
-            throw;
-          }
+                writer.Take(i, std::move(file));
+                return true;
+              },
+              poll);
+          if (stopped) throw TCancelledError("The study was interrupted");
+          writer.Finish();
         },
         [&](const std::string& temporary) { CheckWritten(temporary, what, count, request.out); });
   } catch (const TCancelledError&) {

@@ -2,39 +2,31 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <limits>
-#include <new>
 #include <sstream>
 #include <stdexcept>
 
-#include "model/TMutex.h"
 #include "model/TTextTools.h"
 #include "model/TWorkers.h"
+#include "tables/TFileRun.h"
 #include "tables/TLongTable.h"
 
 namespace ternwick {
 
 namespace {
 
+// One file's table, its notes, and its failure as data.
 struct FileResult {
   TTable table;
   std::string notes;
-  bool failed = false;  // the file failed: `error` says why
-  std::string error;
-  TError::Kind kind = TError::Kind::kOther;
-  long line = 0;
-  bool done = false;
-  bool cancelled = false;  // failed because the reading was stopped
+  TFileFailure failure;
 };
 
-void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& settings,
-             size_t threads, const std::atomic<bool>& cancel, FileResult& result) {
+FileResult ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& settings,
+                   size_t threads, const std::atomic<bool>& cancel) {
+  FileResult result;
   std::ostringstream notes;
-  try {
+  result.failure = TFileRun::Guard(file, &cancel, [&] {
     if (table == TRangeTable::kLong || table == TRangeTable::kLongInputs) {
       result.table = TLongTable::Read(file, settings, notes, &cancel, threads,
                                       table == TRangeTable::kLongInputs);
@@ -43,27 +35,10 @@ void ReadOne(const std::string& file, TRangeTable table, const TRangeSettings& s
       TRangeTables::Produce(file, table, settings, builder, notes, &cancel);
       result.table = builder.Take();
     }
-  } catch (const TError& failure) {
-    result.failed = true;
-    result.error = failure.what();
-    result.kind = failure.GetKind();
-    result.line = failure.GetLine();
-  } catch (const std::bad_alloc&) {
-    result.failed = true;
-    result.error = "Out of memory while reading " + file;
-  } catch (const std::exception& failure) {
-    result.failed = true;
-    result.error = failure.what();
-  } catch (...) {
-    result.failed = true;
-  }
-  if (result.failed) {
-    // A failure is a failure even when it says nothing.
-    if (result.error.empty()) result.error = "Reading " + file + " failed without a message";
-    result.table = TTable();
-    result.cancelled = cancel.load();
-  }
+  });
+  if (result.failure.failed) result.table = TTable();
   result.notes = notes.str();
+  return result;
 }
 
 // The names of the tables summarised across files, for a message.
@@ -74,93 +49,6 @@ std::string SummarisedTables() {
   }
   return names;
 }
-
-}  // namespace
-
-namespace {
-
-// Reads each of `files` into its entry of `results` on worker threads, handing the
-// files out in order, while the calling thread asks `poll` about every 50 ms whether to
-// stop. A file read alone may use `requested` threads itself.
-class FileQueue {
- public:
-  FileQueue(const std::vector<std::string>& files, TRangeTable table,
-            const TRangeSettings& settings, size_t requested, bool stopAtFailure,
-            std::vector<FileResult>& results)
-      : files_(files),
-        table_(table),
-        settings_(settings),
-        requested_(requested),
-        stopAtFailure_(stopAtFailure),
-        results_(results) {}
-
-  // Reads every file on `threads` workers. Returns true when `poll` stopped the reading.
-  // Throws TError when the system refuses the threads.
-  bool Run(size_t threads, const std::function<bool()>& poll) {
-    TWorkers workers;
-    workers.Start(
-        threads, [this](size_t) { Work(); }, TWorkers::TRefusal::kThrow,
-        [this] { cancel_.store(true); });
-    bool interrupted = false;
-    TLock lock(mutex_);
-    // Every worker ends by itself once the files run out or the reading is stopped.
-    while (finished_ < files_.size() &&
-           !(cancel_.load() && finished_ == std::min(next_, files_.size()))) {
-      lock.WaitFor(changed_, std::chrono::milliseconds(50));
-      if (!poll || cancel_.load()) continue;
-      lock.Unlock();
-      bool stop = false;
-      try {
-        stop = poll();
-      } catch (...) {
-        stop = true;
-      }
-      lock.Lock();
-      if (stop) {
-        interrupted = true;
-        cancel_.store(true);
-      }
-    }
-    lock.Unlock();
-    workers.Join();
-    return interrupted;
-  }
-
- private:
-  void Work() {
-    for (;;) {
-      size_t i;
-      {
-        TLock lock(mutex_);
-        if (cancel_.load() || next_ >= files_.size()) return;
-        i = next_++;
-      }
-      FileResult result;
-      ReadOne(files_[i], table_, settings_, files_.size() == 1 ? requested_ : 1, cancel_, result);
-      {
-        TLock lock(mutex_);
-        const bool failed = result.failed && !result.cancelled;
-        results_[i] = std::move(result);
-        results_[i].done = true;
-        ++finished_;
-        if (failed && stopAtFailure_) cancel_.store(true);
-      }
-      changed_.notify_all();
-    }
-  }
-
-  const std::vector<std::string>& files_;
-  const TRangeTable table_;
-  const TRangeSettings& settings_;
-  const size_t requested_;
-  const bool stopAtFailure_;
-  std::vector<FileResult>& results_;  // entry i written once, under the lock
-  std::atomic<bool> cancel_{false};
-  TMutex mutex_;
-  std::condition_variable changed_;
-  size_t next_ TERNWICK_GUARDED_BY(mutex_) = 0;      // the next file to hand out
-  size_t finished_ TERNWICK_GUARDED_BY(mutex_) = 0;  // files read (or failed)
-};
 
 }  // namespace
 
@@ -180,32 +68,33 @@ TTableReader::Result TTableReader::Read(const std::vector<std::string>& files, T
   TRangeSettings settings = given;
   settings.regularFilesOnly = true;
   const size_t requested = threads > 0 ? threads : TWorkers::Default();
-  std::vector<FileResult> results(files.size());
   Result outcome;
-  FileQueue queue(files, table, settings, requested, stopAtFailure, results);
-  outcome.interrupted = queue.Run(std::min(requested, files.size()), poll);
-  if (outcome.interrupted) return outcome;
-
   std::vector<TTable> parts;
   std::vector<std::string> partNames;
-  for (size_t i = 0; i < files.size(); ++i) {
-    FileResult& result = results[i];
-    if (!result.done) continue;
-    if (!result.notes.empty()) outcome.notes.push_back(std::move(result.notes));
-    if (result.failed) {
-      if (!result.cancelled) {
-        outcome.failures.push_back({names[i], std::move(result.error), result.kind, result.line});
-      }
-      continue;
-    }
-    TTable::Column* own = result.table.columns.empty() ? nullptr : &result.table.columns[0];
-    if (!labels.empty() && own != nullptr && own->name == "file" && own->kind == TCell::kText) {
-      for (std::string& level : own->levels) level = TTextTools::ToUtf8(labels[i]);
-    }
-    parts.push_back(std::move(result.table));
-    partNames.push_back(names[i]);
-  }
-  if (stopAtFailure && outcome.failures.size() > 1) outcome.failures.resize(1);
+  // The files in order; a file read alone may use every thread itself.
+  outcome.interrupted = TFileRun::Run<FileResult>(
+      files.size(), std::min(requested, files.size()),
+      [&](size_t i, const std::atomic<bool>& cancel) {
+        return ReadOne(files[i], table, settings, files.size() == 1 ? requested : 1, cancel);
+      },
+      [&](size_t i, FileResult& result) {
+        if (!result.notes.empty()) outcome.notes.push_back(std::move(result.notes));
+        const TFileFailure& failure = result.failure;
+        if (failure.failed) {
+          if (failure.cancelled) return true;
+          outcome.failures.push_back({names[i], failure.error, failure.kind, failure.line});
+          return !stopAtFailure;
+        }
+        TTable::Column* own = result.table.columns.empty() ? nullptr : &result.table.columns[0];
+        if (!labels.empty() && own != nullptr && own->name == "file" && own->kind == TCell::kText) {
+          for (std::string& level : own->levels) level = TTextTools::ToUtf8(labels[i]);
+        }
+        parts.push_back(std::move(result.table));
+        partNames.push_back(names[i]);
+        return true;
+      },
+      poll);
+  if (outcome.interrupted) return Result{TTable(), {}, {}, true};
   if (parts.empty()) {
     // No file gave a table: the columns without rows.
     TTable::Builder empty(TRangeTables::ColumnsOf(table, settings));
