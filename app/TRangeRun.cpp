@@ -100,10 +100,13 @@ FileOutcome ProcessFile(const std::string& file, const TRangeOptions& options,
       const TRangeMetrics metrics =
           TMetricTables::Measure(patches.get(), settings, file, notes, &results);
       const TPictureRequest request = options.Pictures();
-      if (!options.svgFile.empty())
-        TRangePictures::WritePicture(patches.get(), results, metrics, settings, request);
-      if (!options.htmlFile.empty())
-        TRangePictures::WriteView(patches.get(), results, metrics, settings, request);
+      if (pictures) {
+        const TTable threat = TRangePictures::ThreatTable(file, patches.get(), results, settings);
+        if (!options.svgFile.empty())
+          TRangePictures::WritePicture(patches.get(), results, metrics, threat, settings, request);
+        if (!options.htmlFile.empty())
+          TRangePictures::WriteView(patches.get(), results, metrics, threat, settings, request);
+      }
       if (options.table == TRangeTable::kMetrics) {
         std::array<double, 3> speeds;
         const std::vector<TTableColumn> columns =

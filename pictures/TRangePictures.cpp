@@ -2,13 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <system_error>
-
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "analysis/TCentroidTools.h"
 #include "geometry/TPointTools.h"
@@ -16,7 +18,7 @@
 #include "model/TNumberTools.h"
 #include "pictures/TRangeHtml.h"
 #include "pictures/TRangeSvg.h"
-#include "tables/TThreatTables.h"
+#include "tables/TTableCatalog.h"
 #include "tables/TYearLabels.h"
 #include "writer/TAtomicFile.h"
 
@@ -75,18 +77,33 @@ std::string RangeTitle(const TPictureRequest& request) {
   return "Range dynamics of " + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
-// The red-list category of each of `years` (-1 where not judged); empty when the file's
-// time steps are not in years (and no --years-per-step) or it holds no results.
-std::vector<int> ThreatLevels(const TModelResults& results, const std::vector<long>& years,
-                              const TRangeSettings& settings, const std::string& file) {
-  const TThreatTables::Threat threat = TThreatTables::Of(file, results, settings, false);
+// The red-list category of each of `years`, as the reader keeps them, from the threat
+// table's `category` by time step: 0 none, 1 VU, 2 EN, 3 CR, -1 where not judged. Empty
+// when the table has no rows.
+std::vector<int> ThreatLevels(const TTable& threat, const std::vector<long>& years,
+                              const TRangeSettings& settings) {
   std::vector<int> levels;
-  if (threat.years.empty()) return levels;
+  if (threat.rows == 0) return levels;
+  const TTable::Column* steps = nullptr;
+  const TTable::Column* categories = nullptr;
+  for (const TTable::Column& column : threat.columns) {
+    if (column.name == "time_step") steps = &column;
+    if (column.name == "category") categories = &column;
+  }
+  if (steps == nullptr || categories == nullptr) return levels;
+  std::map<long, int> byStep;
+  const std::vector<std::string>& names = TTableCatalog::CategoryLevels();
+  for (size_t r = 0; r < threat.rows; ++r) {
+    const int32_t code = categories->codes[r];
+    const auto name = code < 0 ? names.end()
+                               : std::find(names.begin(), names.end(),
+                                           categories->levels[static_cast<size_t>(code)]);
+    byStep[static_cast<long>(steps->wholes[r])] =
+        name == names.end() ? -1 : static_cast<int>(name - names.begin());
+  }
   for (const long year : years) {
-    const long t = year - settings.startYear;
-    levels.push_back(t >= 0 && t < static_cast<long>(threat.years.size())
-                         ? static_cast<int>(threat.years[static_cast<size_t>(t)].category)
-                         : -1);
+    const auto found = byStep.find(year - settings.startYear + 1);
+    levels.push_back(found == byStep.end() ? -1 : found->second);
   }
   return levels;
 }
@@ -139,13 +156,28 @@ void TRangePictures::Write(const TRangeSettings& settings, const TPictureRequest
   const std::unique_ptr<TPatches> patches = TRangeTables::Load(load, settings, notes, &results);
   const TRangeMetrics metrics =
       TMetricTables::Measure(patches.get(), settings, request.file, notes, &results);
-  if (!request.svgFile.empty()) WritePicture(patches.get(), results, metrics, settings, request);
-  if (!request.htmlFile.empty()) WriteView(patches.get(), results, metrics, settings, request);
+  const TTable threat = ThreatTable(request.file, patches.get(), results, settings);
+  if (!request.svgFile.empty()) {
+    WritePicture(patches.get(), results, metrics, threat, settings, request);
+  }
+  if (!request.htmlFile.empty()) {
+    WriteView(patches.get(), results, metrics, threat, settings, request);
+  }
+}
+
+TTable TRangePictures::ThreatTable(const std::string& file, const TPatches* patches,
+                                   const TModelResults& results, const TRangeSettings& settings) {
+  std::ostringstream quiet;  // the table's own notes are the threat table's, not a picture's
+  if (results.total.mean.empty() || TYearLabels::StepYears(results, settings) <= 0) {
+    TTable::Builder none(TRangeTables::ColumnsOf(TRangeTable::kThreat, settings));
+    return none.Take();
+  }
+  return TRangeTables::Table(file, TRangeTable::kThreat, patches, results, settings, quiet);
 }
 
 void TRangePictures::WritePicture(const TPatches* patches, const TModelResults& results,
-                                  const TRangeMetrics& m, const TRangeSettings& settings,
-                                  const TPictureRequest& request) {
+                                  const TRangeMetrics& m, const TTable& threat,
+                                  const TRangeSettings& settings, const TPictureRequest& request) {
   TRangeSvg::Picture picture;
   picture.title = RangeTitle(request);
   picture.yUp = settings.yUp;
@@ -181,7 +213,7 @@ void TRangePictures::WritePicture(const TPatches* patches, const TModelResults& 
     picture.paths.push_back(std::move(drawn));
   }
   picture.risk = TRiskPanels::Of(results, settings.startYear);
-  picture.threat = ThreatLevels(results, picture.years, settings, request.file);
+  picture.threat = ThreatLevels(threat, picture.years, settings);
   // Drawn under their calendar years, once every lookup by the reader's years is done.
   const TYearLabels labels = TYearLabels::Of(request.file, results, settings);
   Relabel(labels, picture.years);
@@ -196,8 +228,8 @@ void TRangePictures::WritePicture(const TPatches* patches, const TModelResults& 
 }
 
 void TRangePictures::WriteView(const TPatches* patches, const TModelResults& results,
-                               const TRangeMetrics& m, const TRangeSettings& settings,
-                               const TPictureRequest& request) {
+                               const TRangeMetrics& m, const TTable& threat,
+                               const TRangeSettings& settings, const TPictureRequest& request) {
   TRangeHtml::View view;
   view.title = RangeTitle(request);
   view.file = request.file;
@@ -226,7 +258,7 @@ void TRangePictures::WriteView(const TPatches* patches, const TModelResults& res
   }
   if (!anySd) view.sd.clear();
   view.area = TCentroidTools::GetMCPAreas(patches, settings.occupiedAbove);
-  view.threat = ThreatLevels(results, view.years, settings, request.file);
+  view.threat = ThreatLevels(threat, view.years, settings);
   for (const DrawnSeries& path : DrawnPaths(m, settings)) {
     TRangeHtml::Path drawn{path.label, path.colour, {}};
     for (const long year : view.years) {

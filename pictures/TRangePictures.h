@@ -37,15 +37,24 @@ class TRangePictures {
   // TAtomicFile::Guard). Throws TArgumentError or TFileError.
   static void Check(const TPictureRequest& request);
 
-  // Draws the range's movement as an SVG picture into request.svgFile.
-  static void WritePicture(const TPatches* patches, const TModelResults& results,
-                           const TRangeMetrics& metrics, const TRangeSettings& settings,
-                           const TPictureRequest& request);
+  // The threat table (TRangeTable::kThreat) of the file that `patches` and `results` were
+  // loaded from, as the pictures draw it: without rows when its time steps are not in
+  // years (and no years per step are given) or it holds no results. Throws as the table
+  // does otherwise (--generation-time auto on a file without a stage matrix).
+  static TTable ThreatTable(const std::string& file, const TPatches* patches,
+                            const TModelResults& results, const TRangeSettings& settings);
 
-  // Writes the interactive view of the range, year by year, into request.htmlFile.
+  // Draws the range's movement as an SVG picture into request.svgFile, its years banded
+  // by the categories of `threat` (the file's threat table; none without rows).
+  static void WritePicture(const TPatches* patches, const TModelResults& results,
+                           const TRangeMetrics& metrics, const TTable& threat,
+                           const TRangeSettings& settings, const TPictureRequest& request);
+
+  // Writes the interactive view of the range, year by year, into request.htmlFile, with
+  // the categories of `threat` as WritePicture.
   static void WriteView(const TPatches* patches, const TModelResults& results,
-                        const TRangeMetrics& metrics, const TRangeSettings& settings,
-                        const TPictureRequest& request);
+                        const TRangeMetrics& metrics, const TTable& threat,
+                        const TRangeSettings& settings, const TPictureRequest& request);
 
   // Checks `request`, reads and measures its file with `settings`, and writes the
   // picture and the view it asks for. Notes (no results, a long window) go to `notes`.

@@ -187,6 +187,14 @@ void TRangeTables::Produce(const std::string& file, TRangeTable table,
   Rows(file, table, patches.get(), results, settings, sink, notes);
 }
 
+TTable TRangeTables::Table(const std::string& file, TRangeTable table, const TPatches* patches,
+                           const TModelResults& results, const TRangeSettings& settings,
+                           std::ostream& notes) {
+  TTable::Builder builder(ColumnsOf(table, settings));
+  Rows(file, table, patches, results, settings, builder, notes);
+  return builder.Take();
+}
+
 void TRangeTables::Rows(const std::string& file, TRangeTable table, const TPatches* patches,
                         const TModelResults& results, const TRangeSettings& settings,
                         TRowSink& sink, std::ostream& notes) {

@@ -13,6 +13,7 @@
 #include "reader/TBlockColumns.h"
 #include "tables/TRangeSettings.h"
 #include "tables/TRowSink.h"
+#include "tables/TTable.h"
 #include "tables/TTableCatalog.h"
 
 namespace ternwick {
@@ -59,6 +60,12 @@ class TRangeTables {
   static void Rows(const std::string& file, TRangeTable table, const TPatches* patches,
                    const TModelResults& results, const TRangeSettings& settings, TRowSink& sink,
                    std::ostream& notes);
+
+  // The rows of `table` from what Load gave for `file`, as a table of columns. Throws as
+  // Rows.
+  static TTable Table(const std::string& file, TRangeTable table, const TPatches* patches,
+                      const TModelResults& results, const TRangeSettings& settings,
+                      std::ostream& notes);
 
   // The columns of `table` as the settings make them: one x_qNN column a quantile, say.
   static std::vector<TTableColumn> ColumnsOf(TRangeTable table, const TRangeSettings& settings);

@@ -522,6 +522,34 @@ TEST(TernwickRangeAppTest, PictureIsWrittenBesideTheTable) {
       HasSubstr("<title>Heath &amp; moor</title>"));
 }
 
+// The picture's band shows the threat table's categories: the run of marsh-run is VU in
+// 4 years and EN in 33 (3 not judged), never CR; a file whose steps are not in years has
+// no band rather than a failure.
+TEST(TernwickRangeAppTest, ThePictureBandsTheThreatTablesCategories) {
+  const std::string run = std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp";
+  const std::string svg = testmodels::TempPath(".svg");
+  ASSERT_EQ(Range({"--svg", svg, "--start-year", "2000", run}).status, 0);
+  auto read = [&svg] {
+    std::ifstream file(svg);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  };
+  const std::string picture = read();
+  EXPECT_THAT(picture, AllOf(HasSubstr("class=\"threat-1\""), HasSubstr("class=\"threat-2\""),
+                             Not(HasSubstr("class=\"threat-3\""))));
+  const Outcome threat = Range({"--threat", "--start-year", "2000", run});
+  EXPECT_EQ(std::count(threat.out.begin(), threat.out.end(), '\n'), 41);
+  std::ifstream whole(run, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  // Line 37 names the unit of a time step.
+  size_t at = 0;
+  for (int line = 1; line < 37; ++line) at = text.find('\n', at) + 1;
+  text.replace(at, text.find('\n', at) - at, "months");
+  const std::string months = testmodels::TempPath(".mp");
+  std::ofstream(months, std::ios::binary) << text;
+  ASSERT_EQ(Range({"--svg", svg, "--overwrite", "--start-year", "2000", months}).status, 0);
+  EXPECT_THAT(read(), Not(HasSubstr("threat-band")));
+}
+
 // Across files, the rows of each table are led by the columns that name them, which are
 // never summarised as metrics.
 TEST(TernwickRangeAppTest, AcrossFilesKeepsEachTablesKeys) {
