@@ -134,7 +134,7 @@ struct TTableDeclaration {
   bool summarised = false;
   // How the faces offer the table. `option`: the command line's option that asks for
   // it ("--risk"; empty for the metrics, which need none, and for tables the command
-  // line does not write), with `help`, its line of the usage and the README. `function`:
+  // line does not write), with `help`, its line of the usage and the docs. `function`:
   // the R and Python packages' function ("mp_risk"; empty when they have none), with
   // `title`, its help's title, and `arguments`, the settings it takes beside the path,
   // threads and on_error, by their package names ("start_year", "thresholds", ...).

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Keeps every documented column list equal to the tables' declarations, which
-`TernwickRange --columns` prints. It writes the column lists of the README (between
-the `<!-- columns: begin -->` and `<!-- columns: end -->` lines), the README's options
-that ask for a table (between `<!-- tables: begin -->` and `<!-- tables: end -->`), both
+`TernwickRange --columns` prints. It writes the column lists of the documentation
+(between the `<!-- columns: begin -->` and `<!-- columns: end -->` lines, in one page of
+docs/), its options that ask for a table (between `<!-- tables: begin -->` and
+`<!-- tables: end -->`), both
 from the tables' declarations (`TernwickRange --columns` and `--tables`), and of the R help
 of the functions written by hand (the roxygen templates in r/man-roxygen, which
 `roxygen2::roxygenise()` turns into r/man; tools/faces.py writes the other functions'
-pages itself), and checks them, every R help page's columns and the CSV headers the
-README shows:
+pages itself), and checks them, every R help page's columns and the CSV headers that the
+README and docs/ show:
 
     tools/column_docs.py TERNWICKRANGE            # check; status 1 and a diff if any differs
     tools/column_docs.py TERNWICKRANGE --write    # rewrite the README section and templates
@@ -23,7 +24,9 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-README = os.path.join(ROOT, "README.md")
+PAGES = [os.path.join(ROOT, "README.md")] + sorted(
+    os.path.join(ROOT, "docs", name) for name in os.listdir(os.path.join(ROOT, "docs"))
+    if name.endswith(".md"))
 TEMPLATES = os.path.join(ROOT, "r", "man-roxygen")
 MAN = os.path.join(ROOT, "r", "man")
 BEGIN, END = "<!-- columns: begin -->", "<!-- columns: end -->"
@@ -145,28 +148,34 @@ def main():
     r_tables = {name: t["function"] for name, t in declared.items() if t["function"]}
     problems = []
 
-    with open(README, encoding="utf-8") as f:
-        readme = f.read()
-    if readme.count(BEGIN) != 1 or readme.count(END) != 1:
-        sys.exit(f"README.md needs one {BEGIN} and one {END} line")
+    texts = {}
+    for page in PAGES:
+        with open(page, encoding="utf-8") as f:
+            texts[page] = f.read()
     for begin, end, new in ((BEGIN, END, readme_section(tables, declared)),
                              (TABLES_BEGIN, TABLES_END, options_section(declared))):
-        if readme.count(begin) != 1 or readme.count(end) != 1:
-            sys.exit(f"README.md needs one {begin} and one {end} line")
-        old = readme[readme.index(begin):readme.index(end) + len(end)]
+        holders = [p for p, t in texts.items() if t.count(begin) == 1 and t.count(end) == 1]
+        if len(holders) != 1 or sum(t.count(begin) for t in texts.values()) != 1:
+            sys.exit(f"one page of the documentation needs one {begin} and one {end} line")
+        page = holders[0]
+        text = texts[page]
+        old = text[text.index(begin):text.index(end) + len(end)]
         if old != new:
             if args.write:
-                readme = readme.replace(old, new)
-                with open(README, "w", encoding="utf-8") as f:
-                    f.write(readme)
+                texts[page] = text.replace(old, new)
+                with open(page, "w", encoding="utf-8") as f:
+                    f.write(texts[page])
             else:
-                problems.append(diff("README.md", new, old))
-    # Every CSV header the README shows is a table's, with or without the file column.
+                problems.append(diff(os.path.relpath(page, ROOT), new, old))
+    # Every CSV header the documentation shows is a table's, with or without the file
+    # column.
     headers = {",".join(shown(columns)) for columns in tables.values()}
     headers |= {"file," + h for h in headers}
-    for number, line in enumerate(readme.splitlines(), 1):
-        if re.fullmatch(r"(file,)?(year|patch),[a-z_0-9,]+", line) and line not in headers:
-            problems.append(f"README.md line {number}: the header {line} is no table's\n")
+    for page, text in texts.items():
+        for number, line in enumerate(text.splitlines(), 1):
+            if re.fullmatch(r"(file,)?(year|patch),[a-z_0-9,]+", line) and line not in headers:
+                problems.append(f"{os.path.relpath(page, ROOT)} line {number}: the header "
+                                f"{line} is no table's\n")
 
     with open(os.path.join(ROOT, "r", "R", "ternwick.R"), encoding="utf-8") as f:
         by_hand = set(re.findall(r"^([a-z_.]+) <- function", f.read(), re.M))

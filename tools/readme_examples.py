@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Runs the README's examples: every R, Python and shell block, each in a fresh copy of a
+"""Runs the examples of the README and of docs/: every R, Python and shell block, each in a
+fresh copy of a
 small study (the shipped examples, generated run and unrun model files in the layout of
 the modelling program, a low and a high model), with the built tools on PATH and the
-built packages on R_LIBS and PYTHONPATH. A block that cannot run here is marked in the
-README by the comment line before it, `<!-- example: not run (REASON) -->`, and its
+built packages on R_LIBS and PYTHONPATH. A block that cannot run here is marked in its
+page by the comment line before it, `<!-- example: not run (REASON) -->`, and its
 reason is printed. Blocks without a language (output shown, usage) are not code.
 
     readme_examples.py SOURCE BIN_DIR R_LIB PYTHON_LIB [PYTHON]
@@ -85,14 +86,20 @@ def study(folder):
 
 
 def main():
-    text = open(os.path.join(source, "README.md"), encoding="utf-8").read()
+    pages = ["README.md"] + sorted(os.path.join("docs", name)
+                                   for name in os.listdir(os.path.join(source, "docs"))
+                                   if name.endswith(".md"))
     env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"],
                R_LIBS=r_lib, PYTHONPATH=python_lib, MPLBACKEND="Agg")
     failures = run = 0
-    for line, language, code, skip in blocks(text):
+    examples = []
+    for page in pages:
+        text = open(os.path.join(source, page), encoding="utf-8").read()
+        examples += [(page,) + block for block in blocks(text)]
+    for page, line, language, code, skip in examples:
         if language not in RUNNERS:
             continue
-        label = "README.md line %d (%s)" % (line, language)
+        label = "%s line %d (%s)" % (page, line, language)
         if skip:
             print("%s: not run: %s" % (label, skip))
             continue
@@ -107,7 +114,7 @@ def main():
                 errors="replace")[-1500:], done.stderr.decode(errors="replace")[-2500:]))
         else:
             print("%s: ran" % label)
-    print("%d README examples ran, %d failed" % (run, failures))
+    print("%d examples ran, %d failed" % (run, failures))
     return 1 if failures else 0
 
 

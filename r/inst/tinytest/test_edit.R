@@ -63,7 +63,7 @@ expect_warning(failed <- mp_write_design(design, model, file.path(dir, "more"), 
 expect_identical(failed$row, 3L)
 unlink(dir, recursive = TRUE)
 
-# The README's join: the design, runs faked with the generator, the endpoints and lambda
+# The join of docs/writing.md: the design, runs faked with the generator, the endpoints and lambda
 # by file, and a random forest over the draws.
 generator <- Sys.getenv("TERNWICK_GENERATOR")
 if (nzchar(generator) && nzchar(Sys.which("python3")) &&
