@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "model/TError.h"
+
 namespace ternwick {
 
 std::string TLineReader::CarriageReturnsOnly(const std::string& source) {
@@ -21,11 +23,12 @@ void TLineReader::Refill() {
   }
   if (pending > kMaxLine) {
     if (!sawLineFeed_ && std::memchr(&buffer_[0], '\r', pending) != nullptr) {
-      throw std::runtime_error(CarriageReturnsOnly(source_));
+      throw TFormatError(CarriageReturnsOnly(source_), source_, lineNumber_);
     }
     std::string text = "Line " + std::to_string(lineNumber_ + 1);
     if (!source_.empty()) text += " of " + source_;
-    throw std::runtime_error(text + " is longer than 64 MiB: this is not a model file");
+    throw TFormatError(text + " is longer than 64 MiB: this is not a model file", source_,
+                       lineNumber_ + 1);
   }
   if (end_ == buffer_.size()) {  // one very long line
     buffer_.resize(std::min(buffer_.size() * 2, kMaxLine + kChunk + 1));

@@ -57,7 +57,7 @@ std::string ShortPatchLine(const std::string& where) {
 
 std::unique_ptr<TPatch> MakePatch(std::string_view line, const std::string& where) {
   std::unique_ptr<TPatch> patch = MakePatchOrNull(line);
-  if (!patch) throw std::runtime_error(ShortPatchLine(where));
+  if (!patch) throw TFormatError(ShortPatchLine(where), "", 0);
   return patch;
 }
 
@@ -99,7 +99,7 @@ std::unique_ptr<TPatch> MakeLayoutPatchOrNull(std::string_view line, const std::
                                      const std::string& what) {
   std::string text = "Unexpected end of file after line " + std::to_string(in.LineNumber());
   if (!source.empty()) text += " of " + source;
-  throw std::runtime_error(text + ": " + what);
+  throw TFormatError(text + ": " + what, source, in.LineNumber());
 }
 
 // Files written by the modelling program itself open with this text. Their lines 2 to 44
@@ -135,10 +135,11 @@ std::vector<std::unique_ptr<TPatch>> InNameOrder(std::vector<std::unique_ptr<TPa
     }
   }
   if (again < list.size()) {
-    throw std::runtime_error("Duplicate patch name \"" + list[again]->GetName() + "\" at " +
-                             TReadTools::Where(firstLine + static_cast<long>(again), source) +
-                             " (first at line " +
-                             std::to_string(firstLine + static_cast<long>(first)) + ")");
+    throw TFormatError("Duplicate patch name \"" + list[again]->GetName() + "\" at " +
+                           TReadTools::Where(firstLine + static_cast<long>(again), source) +
+                           " (first at line " +
+                           std::to_string(firstLine + static_cast<long>(first)) + ")",
+                       source, firstLine + static_cast<long>(again));
   }
   std::vector<std::unique_ptr<TPatch>> sorted;
   sorted.reserve(list.size());
@@ -170,16 +171,17 @@ class ModelReading {
     const bool populationSection = ReadHead();
     if (layout_ && !populationSection) ReadSections();
     if (resultsLine_ != 0 && !populationSection) {
-      throw std::runtime_error("Simulation results " + TReadTools::Where(resultsLine_, source_) +
-                               " are not followed by a \"Pop. ALL\" section");
+      Fault("Simulation results " + TReadTools::Where(resultsLine_, source_) +
+                " are not followed by a \"Pop. ALL\" section",
+            resultsLine_);
     }
     if (layout_ && !patchListClosed_) {
-      throw std::runtime_error("Model file " + TReadTools::Named(source_) +
-                               " is not laid out as its first line says: no line " +
-                               std::to_string(kLayoutFirstPatchLine) +
-                               " or later is \"Migration\", which ends the patch list");
+      Fault("Model file " + TReadTools::Named(source_) +
+            " is not laid out as its first line says: no line " +
+            std::to_string(kLayoutFirstPatchLine) +
+            " or later is \"Migration\", which ends the patch list");
     }
-    if (!patchLineError_.empty()) throw std::runtime_error(patchLineError_);
+    if (!patchLineError_.empty()) Fault(patchLineError_, patchLineErrorLine_);
     patches_->AddPatches(InNameOrder(std::move(list_), firstPatchLine_, source_));
     if (!populationSection) return std::move(patches_);
     ReadTotalBlock();
@@ -214,7 +216,7 @@ class ModelReading {
   void DetectLayout(std::string_view line) {
     results_->byteOrderMark = in_.SkippedByteOrderMark();
     if (!in_.SawLineFeed() && TReadTools::Contains(line, "\r")) {
-      throw std::runtime_error(TLineReader::CarriageReturnsOnly(source_));
+      Fault(TLineReader::CarriageReturnsOnly(source_));
     }
     layout_ = line.substr(0, kLayoutSignature.size()) == kLayoutSignature;
     results_->layout = layout_;
@@ -256,8 +258,8 @@ class ModelReading {
     const std::string_view word = TReadTools::LastToken(TReadTools::NthToken(line, "km", 0), " ");
     // Free comment text may mention km anywhere in a file of the program's layout.
     if (word.empty() && !layout_) {
-      throw std::runtime_error("Resolution " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " has no value before \"km\"");
+      Fault("Resolution " + TReadTools::Where(in_.LineNumber(), source_) +
+            " has no value before \"km\"");
     }
     patches_->SetResolution(TNumberTools::ParseDouble(word));
     resolutionSeen_ = true;
@@ -290,23 +292,26 @@ class ModelReading {
                                         patchLineError_)
                 : MakePatchOrNull(line);
     if (!patch) {
-      if (layout_) return false;
+      if (layout_) {
+        patchLineErrorLine_ = in_.LineNumber();
+        return false;
+      }
       // Not a patch line where the list would start: the file is most likely no model
       // file at all (a text that mentions "Pop"), and is told so.
       if (patches_->GetNumPatches() == 0 && !inPatchList_) {
-        throw std::runtime_error(
-            (source_.empty() ? std::string("The file") : source_) +
-            " does not look like a model file: its first line is not "
-                      "\"Metapopulation input file ...\", and line " +
-            std::to_string(in_.LineNumber()) +
-            ", where the patch list would start, is not a patch line (name, x, y)");
+        Fault((source_.empty() ? std::string("The file") : source_) +
+              " does not look like a model file: its first line is not "
+              "\"Metapopulation input file ...\", and line " +
+              std::to_string(in_.LineNumber()) +
+              ", where the patch list would start, is not a patch line (name, x, y)");
       }
-      throw std::runtime_error(ShortPatchLine(TReadTools::Where(in_.LineNumber(), source_)));
+      Fault(ShortPatchLine(TReadTools::Where(in_.LineNumber(), source_)));
     }
     if (layout_) {
       const std::string fault = TPatchLine::LayoutFault(line);
       if (!fault.empty()) {
         patchLineError_ = "Patch " + TReadTools::Where(in_.LineNumber(), source_) + " " + fault;
+        patchLineErrorLine_ = in_.LineNumber();
         return false;
       }
     }
@@ -341,10 +346,9 @@ class ModelReading {
         return false;
       }
       if (managementLine_ != 0) {
-        throw std::runtime_error(
-            "Line " + std::to_string(in_.LineNumber()) + " of " + TReadTools::Named(source_) +
-            " ends with \"(pop mgmnt)\" again: the " + "management block began at line " +
-            std::to_string(managementLine_));
+        Fault("Line " + std::to_string(in_.LineNumber()) + " of " + TReadTools::Named(source_) +
+              " ends with \"(pop mgmnt)\" again: the " + "management block began at line " +
+              std::to_string(managementLine_));
       }
       managementLine_ = in_.LineNumber();
       results_->demography = stageBlock_.End(managementLine_);
@@ -353,7 +357,7 @@ class ModelReading {
       const long actions = TNumberTools::ParseLong(count);
       if (count.find_first_not_of("0123456789") != std::string_view::npos || count.empty() ||
           count.size() > 9) {
-        throw std::runtime_error(TReadTools::NotANumber(
+        Fault(TReadTools::NotANumber(
             "The count of management actions at " + TReadTools::Where(in_.LineNumber(), source_),
             count));
       }
@@ -363,14 +367,12 @@ class ModelReading {
     }
     if (line.substr(0, kResultsMarker.size()) == kResultsMarker ||
         TReadTools::Contains(line, "Pop. ALL") || line == kEndOfFile) {
-      throw std::runtime_error("The management block of " +
-                               TReadTools::Where(managementLine_, source_) + " ends before " +
-                               TReadTools::Where(in_.LineNumber(), source_) +
-                               ": its actions and its three lines of thresholds and step "
-                               "run into " +
-                               (line == kEndOfFile ? "the end of the file" : "the results") +
-                               " (its count of actions is " +
-                               std::to_string(managementCount_) + ")");
+      Fault("The management block of " + TReadTools::Where(managementLine_, source_) +
+            " ends before " + TReadTools::Where(in_.LineNumber(), source_) +
+            ": its actions and its three lines of thresholds and step "
+            "run into " +
+            (line == kEndOfFile ? "the end of the file" : "the results") +
+            " (its count of actions is " + std::to_string(managementCount_) + ")");
     }
     if (managementActions_ > 0) {
       --managementActions_;
@@ -383,20 +385,19 @@ class ModelReading {
                              TReadTools::Where(in_.LineNumber(), source_) +
                              " (after \"(pop mgmnt)\")";
     if (value.empty() || !TNumberTools::IsWholeNumber(value)) {
-      throw std::runtime_error(TReadTools::NotANumber(what, value));
+      Fault(TReadTools::NotANumber(what, value));
     }
     // The program writes plain decimals: hexadecimal, inf, nan or an overflow is damage.
     const double number = TNumberTools::ParseDouble(value);
     if (!TPatchLine::IsFiniteDecimal(value) || number < 0) {
-      throw std::runtime_error(what + " must be a finite decimal number of 0 or more, not " +
-                               TReadTools::QuoteWord(value));
+      Fault(what + " must be a finite decimal number of 0 or more, not " +
+            TReadTools::QuoteWord(value));
     }
     if (managementValue_ == 0) results_->quasiExtinctionThreshold = number;
     if (managementValue_ == 1) results_->explosionThreshold = number;
     if (managementValue_ == 2) {
       if (!(number >= 1 && number <= 1e9) || std::floor(number) != number) {
-        throw std::runtime_error(what + " must be a whole number of 1 or more, not " +
-                                 TReadTools::QuoteWord(value));
+        Fault(what + " must be a whole number of 1 or more, not " + TReadTools::QuoteWord(value));
       }
       results_->crossingStep = static_cast<long>(number);
     }
@@ -419,7 +420,7 @@ class ModelReading {
       // The count that the replication lines are checked against: digits alone.
       if (layout_ && (results_->replications.empty() || results_->replications.find_first_not_of(
                                                             "0123456789") != std::string::npos)) {
-        throw std::runtime_error(TReadTools::NotANumber(
+        Fault(TReadTools::NotANumber(
             "The replication count " + TReadTools::Where(in_.LineNumber(), source_),
             results_->replications));
       }
@@ -430,14 +431,14 @@ class ModelReading {
   // lines; without them the run's texts and the count of replication lines are missing.
   void CheckResultsHeader() const {
     if (layout_ && resultsLine_ == 0) {
-      throw std::runtime_error("\"Pop. ALL\" " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " comes without a \"Simulation results\" line before it");
+      Fault("\"Pop. ALL\" " + TReadTools::Where(in_.LineNumber(), source_) +
+            " comes without a \"Simulation results\" line before it");
     }
     if (layout_ && results_->replications.empty()) {
-      throw std::runtime_error("The simulation results at " +
-                               TReadTools::Where(resultsLine_, source_) +
-                               " give no replication count (\"10 replications\") before "
-                               "\"Pop. ALL\"");
+      Fault("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
+                " give no replication count (\"10 replications\") before "
+                "\"Pop. ALL\"",
+            resultsLine_);
     }
   }
 
@@ -460,9 +461,9 @@ class ModelReading {
       ThrowUnexpectedEnd(in_, source_, "the population section has no patch block");
     }
     if (yearCount_ > 0 && startYear_ > std::numeric_limits<long>::max() - (yearCount_ - 1)) {
-      throw std::runtime_error("The " + std::to_string(yearCount_) + " years from start year " +
-                               std::to_string(startYear_) + " pass the largest year " +
-                               std::to_string(std::numeric_limits<long>::max()));
+      Fault("The " + std::to_string(yearCount_) + " years from start year " +
+            std::to_string(startYear_) + " pass the largest year " +
+            std::to_string(std::numeric_limits<long>::max()));
     }
   }
 
@@ -513,31 +514,27 @@ class ModelReading {
     // A block one line long or short shows as a data line where a header belongs, or
     // as a header among the data lines: never as shifted years.
     if (!TReadTools::Contains(line_, "Pop.")) {
-      throw std::runtime_error(
-          "Line " + std::to_string(in_.LineNumber()) + (source_.empty() ? "" : " of " + source_) +
-          " should be a block header \"Pop. <index>\", not " + TReadTools::Quote(line_) +
-          ": the block of patch " + std::to_string(index_) + " before it has more lines than the " +
-          Years());
+      Fault("Line " + std::to_string(in_.LineNumber()) + (source_.empty() ? "" : " of " + source_) +
+            " should be a block header \"Pop. <index>\", not " + TReadTools::Quote(line_) +
+            ": the block of patch " + std::to_string(index_) +
+            " before it has more lines than the " + Years());
     }
     const std::string_view indexWord = TReadTools::NthToken(line_, ". ", 1);
     if (!TReadTools::StartsWithInteger(indexWord)) {
-      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " has no patch index");
+      Fault("Block header " + TReadTools::Where(in_.LineNumber(), source_) + " has no patch index");
     }
     index_ = TNumberTools::ParseLong(indexWord);
     if (index_ < 1 || index_ > static_cast<long>(byIndex_.size())) {
-      throw std::runtime_error("Patch does not exist: block header " +
-                               TReadTools::Where(in_.LineNumber(), source_) + " names patch " +
-                               std::to_string(index_) + "; the patch list has " +
-                               std::to_string(byIndex_.size()) + " patches");
+      Fault("Patch does not exist: block header " + TReadTools::Where(in_.LineNumber(), source_) +
+            " names patch " + std::to_string(index_) + "; the patch list has " +
+            std::to_string(byIndex_.size()) + " patches");
     }
     const size_t slot = static_cast<size_t>(index_ - 1);
     if (layout_ && headerLines_[slot] != 0) {
-      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " names patch " + std::to_string(index_) +
-                               " again: its block began at line " +
-                               std::to_string(headerLines_[slot]) +
-                               "; each patch has one block, so a patch is left without one");
+      Fault("Block header " + TReadTools::Where(in_.LineNumber(), source_) + " names patch " +
+            std::to_string(index_) + " again: its block began at line " +
+            std::to_string(headerLines_[slot]) +
+            "; each patch has one block, so a patch is left without one");
     }
     return slot;
   }
@@ -551,19 +548,17 @@ class ModelReading {
       return false;
     }
     if (TReadTools::HasBlockMarker(line_)) {
-      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " comes inside the block of patch " + std::to_string(index_) +
-                               ", which has " + std::to_string(k) + " of the " + Years());
+      Fault("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
+            " comes inside the block of patch " + std::to_string(index_) + ", which has " +
+            std::to_string(k) + " of the " + Years());
     }
     word = TReadTools::FirstWord(line_);
     if (word.empty()) {
-      throw std::runtime_error("Data " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " holds no population value");
+      Fault("Data " + TReadTools::Where(in_.LineNumber(), source_) + " holds no population value");
     }
     if (!(word[0] >= '0' && word[0] <= '9') && !TNumberTools::StartsWithNumber(word)) {
-      throw std::runtime_error("Data " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " of the block of patch " + std::to_string(index_) +
-                               " does not begin with a number: " + TReadTools::Quote(line_));
+      Fault("Data " + TReadTools::Where(in_.LineNumber(), source_) + " of the block of patch " +
+            std::to_string(index_) + " does not begin with a number: " + TReadTools::Quote(line_));
     }
     std::string_view junk;
     if (layout_ && TReadTools::FindJunkWord(line_, junk)) {
@@ -578,15 +573,14 @@ class ModelReading {
     if (!in_.Next(line_)) return;
     if (!line_.empty()) endLineLast_ = line_ == kEndOfFile;
     if (line_.size() > 1 && TNumberTools::StartsWithNumber(TReadTools::NthToken(line_, " ", 0))) {
-      throw std::runtime_error("Data " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " follows the last block, of patch " + std::to_string(index_) +
-                               ", which has more lines than the " + Years());
+      Fault("Data " + TReadTools::Where(in_.LineNumber(), source_) +
+            " follows the last block, of patch " + std::to_string(index_) +
+            ", which has more lines than the " + Years());
     }
     if (TReadTools::Contains(line_, "Pop.")) {
-      throw std::runtime_error("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
-                               " follows the last of the " +
-                               std::to_string(patches_->GetNumPatches()) +
-                               " patch blocks: there are more \"Pop. N\" blocks than patches");
+      Fault("Block header " + TReadTools::Where(in_.LineNumber(), source_) +
+            " follows the last of the " + std::to_string(patches_->GetNumPatches()) +
+            " patch blocks: there are more \"Pop. N\" blocks than patches");
     }
     ReadSectionLine(line_);
   }
@@ -601,9 +595,8 @@ class ModelReading {
       ReadSectionLine(rest);
     }
     if (!endLineLast_) {
-      throw std::runtime_error(TReadTools::Named(source_) +
-                               " is cut short: it does not end with the \"" +
-                               std::string(kEndOfFile) + "\" line");
+      Fault(TReadTools::Named(source_) + " is cut short: it does not end with the \"" +
+            std::string(kEndOfFile) + "\" line");
     }
     EndSection(in_.LineNumber() + 1);
     CheckSectionsPresent();
@@ -673,10 +666,10 @@ class ModelReading {
   void EndSection(long lineNumber) {
     const long replicationCount = TNumberTools::ParseLong(results_->replications);
     if (section_ == Section::kExtremes && sectionLines_ < replicationCount) {
-      throw std::runtime_error("The replication lines of \"Min.  Max.  Ter.\" end before " +
-                               TReadTools::Where(lineNumber, source_) + ": " +
-                               std::to_string(sectionLines_) + " of " +
-                               std::to_string(replicationCount) + " replications");
+      Fault("The replication lines of \"Min.  Max.  Ter.\" end before " +
+                TReadTools::Where(lineNumber, source_) + ": " + std::to_string(sectionLines_) +
+                " of " + std::to_string(replicationCount) + " replications",
+            lineNumber);
     }
     long want = replicationCount;
     const char* unit = " replications";
@@ -730,10 +723,10 @@ class ModelReading {
     }
     if (section_ != Section::kNone) seen_.push_back(section_);
     if (section_ != Section::kNone && sectionLines_ != want) {
-      throw std::runtime_error(
-          "The lines " + SectionName() + " end before " + TReadTools::Where(lineNumber, source_) +
-          ": " + std::to_string(sectionLines_) + (sectionLines_ == 1 ? " line" : " lines") +
-          " for the " + std::to_string(want) + unit);
+      Fault("The lines " + SectionName() + " end before " + TReadTools::Where(lineNumber, source_) +
+                ": " + std::to_string(sectionLines_) + (sectionLines_ == 1 ? " line" : " lines") +
+                " for the " + std::to_string(want) + unit,
+            lineNumber);
     }
     if (section_ == Section::kCrossing) CheckCrossingSums(lineNumber, replicationCount);
     section_ = Section::kNone;
@@ -750,11 +743,11 @@ class ModelReading {
       if (sum > static_cast<double>(replicationCount)) {
         std::string total;
         TNumberTools::AppendShortest(total, sum);
-        throw std::runtime_error(
-            "The " + std::string(column == columns[0] ? "quasi-extinction" : "explosion") +
-            " counts of \"Time to cross\" before " + TReadTools::Where(lineNumber, source_) +
-            " add up to " + total + ", more than the " + std::to_string(replicationCount) +
-            " replications");
+        Fault("The " + std::string(column == columns[0] ? "quasi-extinction" : "explosion") +
+                  " counts of \"Time to cross\" before " + TReadTools::Where(lineNumber, source_) +
+                  " add up to " + total + ", more than the " + std::to_string(replicationCount) +
+                  " replications",
+              lineNumber);
       }
     }
   }
@@ -773,25 +766,22 @@ class ModelReading {
       if (count.empty() || count.size() > 9 ||
           count.find_first_not_of("0123456789") != std::string_view::npos || letter != "t" ||
           !TReadTools::NthToken(line, " \t", 2).empty()) {
-        throw std::runtime_error(LineWhere() + ", in \"Harvest\", holds " +
-                                 TReadTools::Quote(line) +
-                                 " where the count of its yearly lines and the letter t belong "
-                                 "(\"0 t\")");
+        Fault(LineWhere() + ", in \"Harvest\", holds " + TReadTools::Quote(line) +
+              " where the count of its yearly lines and the letter t belong "
+              "(\"0 t\")");
       }
       harvestLines_ = TNumberTools::ParseLong(count);
       return;
     }
     if (sectionLines_ >= 2 + harvestLines_) {
-      throw std::runtime_error(LineWhere() + ", in \"Harvest\", follows the " +
-                               std::to_string(harvestLines_) + " yearly lines that its count (" +
-                               std::to_string(harvestLines_) + " t) announces");
+      Fault(LineWhere() + ", in \"Harvest\", follows the " + std::to_string(harvestLines_) +
+            " yearly lines that its count (" + std::to_string(harvestLines_) + " t) announces");
     }
     CheckCounts(line, 5, false);
     const std::string_view step = TReadTools::NthToken(line, " \t", 0);
     if (step.find_first_not_of("0123456789") != std::string_view::npos) {
-      throw std::runtime_error(LineWhere() + ", in \"Harvest\", holds " +
-                               TReadTools::QuoteWord(step) +
-                               " where a time step, a whole number, belongs");
+      Fault(LineWhere() + ", in \"Harvest\", holds " + TReadTools::QuoteWord(step) +
+            " where a time step, a whole number, belongs");
     }
     results_->harvestSteps.push_back(TNumberTools::ParseDouble(step));
     const size_t rest = static_cast<size_t>(step.data() - line.data()) + step.size();
@@ -820,11 +810,10 @@ class ModelReading {
       // The program writes at most 100 patches, and at most a line a time step.
       if (patches > static_cast<double>(byIndex_.size()) ||
           steps > static_cast<double>(results_->timeSteps)) {
-        throw std::runtime_error(
-            LineWhere() + ", in \"Average stage abundances\", counts " +
-            TReadTools::Quote(TReadTools::Trimmed(line)) + " patches and time steps, more than the " +
-            std::to_string(byIndex_.size()) + " patches and " +
-            std::to_string(results_->timeSteps) + " time steps of the results");
+        Fault(LineWhere() + ", in \"Average stage abundances\", counts " +
+              TReadTools::Quote(TReadTools::Trimmed(line)) +
+              " patches and time steps, more than the " + std::to_string(byIndex_.size()) +
+              " patches and " + std::to_string(results_->timeSteps) + " time steps of the results");
       }
       averages.patches = static_cast<long>(patches);
       averages.steps = static_cast<long>(steps);
@@ -832,9 +821,9 @@ class ModelReading {
       return;
     }
     if (sectionLines_ > averageLines_) {
-      throw std::runtime_error(LineWhere() + ", in \"Average stage abundances\", follows its " +
-                               std::to_string(averages.patches) + " blocks of " +
-                               std::to_string(averages.steps) + " time steps");
+      Fault(LineWhere() + ", in \"Average stage abundances\", follows its " +
+            std::to_string(averages.patches) + " blocks of " + std::to_string(averages.steps) +
+            " time steps");
     }
     if (stages_ == 0) return;  // without a stage block the line's count is not known
     CheckCounts(line, stages_, false);
@@ -844,6 +833,13 @@ class ModelReading {
       averages.mean.push_back(TNumberTools::ParseDouble(word));
     }
   }
+
+  // A fault of the model, found at `line` (by default the line last read), which the
+  // message names.
+  [[noreturn]] void Fault(const std::string& message, long line) const {
+    throw TFormatError(message, source_, line);
+  }
+  [[noreturn]] void Fault(const std::string& message) const { Fault(message, in_.LineNumber()); }
 
   // "Line N of F" for the line last read.
   std::string LineWhere() const {
@@ -879,10 +875,10 @@ class ModelReading {
   // blank line where numbers belong is damage; `what` says where the line stands.
   void CheckNumbers(std::string_view numbers, const std::string& what) const {
     const std::string where = LineWhere();
-    if (TReadTools::IsBlank(numbers)) throw std::runtime_error(where + " is blank, " + what);
+    if (TReadTools::IsBlank(numbers)) Fault(where + " is blank, " + what);
     std::string_view junk;
     if (TReadTools::FindJunkWord(numbers, junk)) {
-      throw std::runtime_error(TReadTools::NotANumber(where + ", " + what + ",", junk));
+      Fault(TReadTools::NotANumber(where + ", " + what + ",", junk));
     }
   }
 
@@ -897,18 +893,16 @@ class ModelReading {
       const double value = TNumberTools::ParseDouble(word);
       if (words < count && (!TPatchLine::IsFiniteDecimal(word) || !(value >= 0) ||
                             (whole && std::floor(value) != value))) {
-        throw std::runtime_error(where + ", " + SectionName() + ", holds " +
-                                 TReadTools::QuoteWord(word) + " as its number " +
-                                 std::to_string(words + 1) + ", where " +
-                                 (whole ? "a whole number of replications, 0 or more,"
-                                        : "a finite number of 0 or more,") +
-                                 " belongs");
+        Fault(where + ", " + SectionName() + ", holds " + TReadTools::QuoteWord(word) +
+              " as its number " + std::to_string(words + 1) + ", where " +
+              (whole ? "a whole number of replications, 0 or more,"
+                     : "a finite number of 0 or more,") +
+              " belongs");
       }
     }
     if (words != count) {
-      throw std::runtime_error(where + ", " + SectionName() + ", has " + std::to_string(words) +
-                               (words == 1 ? " number" : " numbers") + " where " +
-                               std::to_string(count) + " belong");
+      Fault(where + ", " + SectionName() + ", has " + std::to_string(words) +
+            (words == 1 ? " number" : " numbers") + " where " + std::to_string(count) + " belong");
     }
   }
 
@@ -921,16 +915,16 @@ class ModelReading {
         {Section::kLocalExtinction, "\"LocExtDur\""},
         {Section::kLocalOccupancy, "\"Local Occupancy\""}};
     if (managementLine_ == 0) {
-      throw std::runtime_error("The simulation results at " +
-                               TReadTools::Where(resultsLine_, source_) +
-                               " come without the \"(pop mgmnt)\" block of thresholds "
-                               "before them, which every run file has");
+      Fault("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
+                " come without the \"(pop mgmnt)\" block of thresholds "
+                "before them, which every run file has",
+            resultsLine_);
     }
     for (const auto& section : wanted) {
       if (std::find(seen_.begin(), seen_.end(), section.first) == seen_.end()) {
-        throw std::runtime_error("The simulation results at " +
-                                 TReadTools::Where(resultsLine_, source_) + " have no " +
-                                 section.second + " section, which every run file has");
+        Fault("The simulation results at " + TReadTools::Where(resultsLine_, source_) +
+                  " have no " + section.second + " section, which every run file has",
+              resultsLine_);
       }
     }
   }
@@ -950,7 +944,7 @@ class ModelReading {
 
   // The head.
   TStageBlockReader stageBlock_{source_};  // the lines between the patch list and "(pop mgmnt)"
-  bool layout_ = false;  // the program's own layout: patch list by position
+  bool layout_ = false;                    // the program's own layout: patch list by position
   bool resolutionSeen_ = false;
   bool inPatchList_ = false;
   bool patchListClosed_ = false;
@@ -959,6 +953,7 @@ class ModelReading {
   long firstPatchLine_ = 0;
   long resultsLine_ = 0;         // the "Simulation results" line of a layout file, if any
   std::string patchLineError_;   // the message for the first faulty patch line
+  long patchLineErrorLine_ = 0;  // and its line
   bool endLineLast_ = false;     // the last non-empty line read is "-End of file-"
   double initialAbundance_ = 0;  // of the patches included in the total so far
   long managementLine_ = 0;      // the "(pop mgmnt)" line, 0 before it
@@ -994,7 +989,8 @@ TPatches* ReadTyped(TLineReader& in, long startYear, TModelResults* results, siz
     throw TError("Out of memory while reading " +
                  TReadTools::Where(in.LineNumber() + 1, in.Source()));
   } catch (const std::runtime_error& failure) {
-    // Every other failure of the reading is a fault of the model, found at this line.
+    // The reading throws its faults typed, with their lines; a failure of a layer below
+    // it is a fault of the model found at the line last read.
     throw TFormatError(failure.what(), in.Source(), in.LineNumber());
   }
 }
@@ -1047,7 +1043,7 @@ TPatches* TMPParser::LoadMP(std::istream& input, long startYear, TModelResults* 
   // enabled does not throw at its end; a stream that has already failed is refused.
   std::streambuf* buffer = input.rdbuf();
   if (input.fail() || buffer == nullptr) {
-    throw std::runtime_error("Cannot read the model input: the stream has already failed");
+    throw TFileError("Cannot read the model input: the stream has already failed", "");
   }
   TLineReader in(
       [buffer](char* data, size_t size) -> size_t {
@@ -1061,8 +1057,6 @@ TPatches* TMPParser::LoadMP(std::istream& input, long startYear, TModelResults* 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results) {
   return LoadMP(fileName, startYear, results, nullptr);
 }
-
-
 
 TPatches* TMPParser::LoadMP(const std::string& fileName, long startYear, TModelResults* results,
                             const std::atomic<bool>* cancel, size_t threads, TFileKinds kinds) {
@@ -1154,8 +1148,8 @@ std::string TMPParser::InputsOf(std::string_view bytes) {
          (crlf ? "\r\n" : "\n");
 }
 
-TPatches* TMPParser::LoadInputs(const std::string& fileName, long startYear,
-                                TModelResults* results, TFileKinds kinds) {
+TPatches* TMPParser::LoadInputs(const std::string& fileName, long startYear, TModelResults* results,
+                                TFileKinds kinds) {
   std::string bytes;
   {
     std::unique_ptr<std::FILE, FileCloser> file = OpenModelFile(fileName, kinds);
@@ -1163,8 +1157,8 @@ TPatches* TMPParser::LoadInputs(const std::string& fileName, long startYear,
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
     if (std::ferror(file.get())) {
-      throw TFileError(
-          "Cannot read model file " + fileName + ": " + TError::SystemMessage(errno), fileName);
+      throw TFileError("Cannot read model file " + fileName + ": " + TError::SystemMessage(errno),
+                       fileName);
     }
   }
   const std::string inputs = InputsOf(bytes);

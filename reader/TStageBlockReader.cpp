@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "model/TError.h"
 #include "model/TNumberTools.h"
 #include "model/TPatchLine.h"
 #include "reader/TReadTools.h"
@@ -20,8 +21,7 @@ constexpr size_t kMostMatrices = 1000;
 // The count before `marker` when `line` (trimmed) is "<count><marker>", else -1.
 long CountBefore(std::string_view line, std::string_view marker) {
   const std::string_view trimmed = TReadTools::Trimmed(line);
-  if (trimmed.size() <= marker.size() ||
-      trimmed.substr(trimmed.size() - marker.size()) != marker) {
+  if (trimmed.size() <= marker.size() || trimmed.substr(trimmed.size() - marker.size()) != marker) {
     return -1;
   }
   const std::string_view count = trimmed.substr(0, trimmed.size() - marker.size());
@@ -56,10 +56,11 @@ void TStageBlockReader::Line(std::string_view line, long number) {
     return;
   }
   if (next_ == steps_.size()) {
-    throw std::runtime_error(
-        "Line " + std::to_string(number) + " of " + TReadTools::Named(source_) + " (" +
-        TReadTools::Quote(line) + ") follows the last stage's five lines, where the " +
-        "\"(pop mgmnt)\" line belongs");
+    throw TFormatError("Line " + std::to_string(number) + " of " + TReadTools::Named(source_) +
+                           " (" + TReadTools::Quote(line) +
+                           ") follows the last stage's five lines, where the " +
+                           "\"(pop mgmnt)\" line belongs",
+                       source_, number);
   }
   // Take the step by value: planning more steps may move the list.
   const Step step = steps_[next_++];
@@ -71,24 +72,24 @@ void TStageBlockReader::Open(std::string_view line, long number) {
   const long stages = first.empty() ? -1 : TNumberTools::ParseLong(first[0]);
   if (first.empty() || first[0].find_first_not_of("0123456789") != std::string_view::npos ||
       stages < 1 || static_cast<size_t>(stages) > kMostStages) {
-    throw std::runtime_error("Line 10 of " + TReadTools::Named(source_) + " (" +
-                             TReadTools::Quote(stageCountLine_) +
-                             ") does not start with the number of stages (1 to " +
-                             std::to_string(kMostStages) + "), which the stage block at " +
-                             Where(number) + " needs");
+    throw TFormatError(
+        "Line 10 of " + TReadTools::Named(source_) + " (" + TReadTools::Quote(stageCountLine_) +
+            ") does not start with the number of stages (1 to " + std::to_string(kMostStages) +
+            "), which the stage block at " + Where(number) + " needs",
+        source_, 10);
   }
   const long count = CountBefore(line, kStageMarker);
   if (static_cast<size_t>(count) > kMostMatrices) {
-    throw std::runtime_error("The count of stage matrices at " + Where(number) +
-                             " is out of range: " + TReadTools::Quote(line));
+    throw TFormatError("The count of stage matrices at " + Where(number) +
+                           " is out of range: " + TReadTools::Quote(line),
+                       source_, number);
   }
   open_ = true;
   demography_.stages = static_cast<size_t>(stages);
   PlanStageMatrices(static_cast<size_t>(count));
 }
 
-void TStageBlockReader::PlanRows(size_t rows, std::vector<double>* into,
-                                 const std::string& what) {
+void TStageBlockReader::PlanRows(size_t rows, std::vector<double>* into, const std::string& what) {
   for (size_t r = 1; r <= rows; ++r) {
     Step step{Step::kRow, rows == 1 ? what : "row " + std::to_string(r) + " of " + what};
     step.row = into;
@@ -166,28 +167,28 @@ void TStageBlockReader::Take(const Step& step, std::string_view line, long numbe
     case Step::kSdCount: {
       const long count = CountBefore(line, kSdMarker);
       if (count < 0 || static_cast<size_t>(count) > kMostMatrices) {
-        throw std::runtime_error(at + " holds " + TReadTools::Quote(line) + " where " +
-                                 step.what + " belongs, after " +
-                                 std::to_string(demography_.stageMatrices.size()) +
-                                 " stage matrices of " + std::to_string(demography_.stages) +
-                                 " rows");
+        throw TFormatError(at + " holds " + TReadTools::Quote(line) + " where " + step.what +
+                               " belongs, after " +
+                               std::to_string(demography_.stageMatrices.size()) +
+                               " stage matrices of " + std::to_string(demography_.stages) + " rows",
+                           source_, number);
       }
       PlanTheRest(static_cast<size_t>(count));
       return;
     }
     case Step::kConstraints:
       if (TReadTools::Trimmed(line) != kConstraintsMarker) {
-        throw std::runtime_error(at + " holds " + TReadTools::Quote(line) + " where " +
-                                 step.what + " belongs, after " +
-                                 std::to_string(demography_.sdMatrices.size()) +
-                                 " sd matrices of " + std::to_string(demography_.stages) +
-                                 " rows");
+        throw TFormatError(at + " holds " + TReadTools::Quote(line) + " where " + step.what +
+                               " belongs, after " + std::to_string(demography_.sdMatrices.size()) +
+                               " sd matrices of " + std::to_string(demography_.stages) + " rows",
+                           source_, number);
       }
       return;
     case Step::kNumber: {
       const std::string_view word = TReadTools::Trimmed(line);
       if (!TPatchLine::IsFiniteDecimal(word)) {
-        throw std::runtime_error(TReadTools::NotANumber(at + " (" + step.what + ")", word));
+        throw TFormatError(TReadTools::NotANumber(at + " (" + step.what + ")", word), source_,
+                           number);
       }
       *step.number = TNumberTools::ParseDouble(word);
       return;
@@ -195,8 +196,9 @@ void TStageBlockReader::Take(const Step& step, std::string_view line, long numbe
     case Step::kLogical: {
       const std::string_view word = TReadTools::Trimmed(line);
       if (word != "TRUE" && word != "FALSE") {
-        throw std::runtime_error(at + " (" + step.what + ") holds " + TReadTools::QuoteWord(word) +
-                                 " where TRUE or FALSE belongs");
+        throw TFormatError(at + " (" + step.what + ") holds " + TReadTools::QuoteWord(word) +
+                               " where TRUE or FALSE belongs",
+                           source_, number);
       }
       *step.flag = word == "TRUE";
       return;
@@ -205,13 +207,15 @@ void TStageBlockReader::Take(const Step& step, std::string_view line, long numbe
       const std::vector<std::string_view> words = Words(line);
       const size_t s = demography_.stages;
       if (words.size() != s) {
-        throw std::runtime_error(at + " holds " + std::to_string(words.size()) + " number" +
-                                 (words.size() == 1 ? "" : "s") + " where " + step.what +
-                                 " has " + std::to_string(s) + ", one a stage");
+        throw TFormatError(at + " holds " + std::to_string(words.size()) + " number" +
+                               (words.size() == 1 ? "" : "s") + " where " + step.what + " has " +
+                               std::to_string(s) + ", one a stage",
+                           source_, number);
       }
       for (const std::string_view word : words) {
         if (!TPatchLine::IsFiniteDecimal(word)) {
-          throw std::runtime_error(TReadTools::NotANumber(at + " (" + step.what + ")", word));
+          throw TFormatError(TReadTools::NotANumber(at + " (" + step.what + ")", word), source_,
+                             number);
         }
         step.row->push_back(TNumberTools::ParseDouble(word));
       }
@@ -222,15 +226,17 @@ void TStageBlockReader::Take(const Step& step, std::string_view line, long numbe
 
 TDemography TStageBlockReader::End(long number) {
   if (!open_) {
-    throw std::runtime_error(TReadTools::Named(source_) +
-                             " has no line \"N type(s) of stage matrix\" between its patch "
-                             "list and the \"(pop mgmnt)\" line at " +
-                             Where(number));
+    throw TFormatError(TReadTools::Named(source_) +
+                           " has no line \"N type(s) of stage matrix\" between its patch "
+                           "list and the \"(pop mgmnt)\" line at " +
+                           Where(number),
+                       source_, number);
   }
   if (next_ < steps_.size()) {
-    throw std::runtime_error("The stage block of " + TReadTools::Named(source_) +
-                             " ends early: the \"(pop mgmnt)\" line at " + Where(number) +
-                             " stands where " + steps_[next_].what + " belongs");
+    throw TFormatError("The stage block of " + TReadTools::Named(source_) +
+                           " ends early: the \"(pop mgmnt)\" line at " + Where(number) +
+                           " stands where " + steps_[next_].what + " belongs",
+                       source_, number);
   }
   return std::move(demography_);
 }

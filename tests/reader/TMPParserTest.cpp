@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "TestModels.h"
+#include "model/TError.h"
 #include "model/TModelResults.h"
 #include "model/TNumberTools.h"
 #include "reader/TMPParser.h"
@@ -1003,6 +1005,64 @@ TEST(TMPParserTest, HelperThreadsReadTheSameModelAndFailTheSameWay) {
   }
   EXPECT_THROW(TMPParser::LoadMP(path, 7, nullptr, nullptr, 1, nullptr), std::invalid_argument);
   std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A fault is a TFormatError at the line its message names, even when the reading found
+// it further on: the replication count missing after "Simulation results" is found at
+// "Pop. ALL", and a section cut short at the line after it.
+TEST(TMPParserTest, FormatErrorsCarryTheLineTheyName) {
+  std::ifstream file(std::string(TERNWICK_SOURCE_DIR) + "/examples/marsh-run.mp",
+                     std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_EQ(lines[162].rfind("Simulation results", 0), 0u);
+  ASSERT_EQ(lines[1402], "Harvest");
+  struct Case {
+    const char* name;
+    size_t line;  // from 1
+    const char* text;
+    long want;
+  } cases[] = {
+      {"no replication count", 164, "", 163},
+      {"a word in the harvest", 1404, "0 0 x 0", 1404},
+      {"the stage count", 10, "x FALSE", 10},
+      {"a second (pop mgmnt) line", 1, "0 (pop mgmnt)", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> changed = lines;
+    if (c.want < 0) {
+      // Another "(pop mgmnt)" line after the first, which the message names.
+      size_t at = 0;
+      while (changed[at].find("(pop mgmnt)") == std::string::npos) ++at;
+      changed.insert(changed.begin() + static_cast<long>(at) + 1, c.text);
+    } else if (std::string(c.text).empty()) {
+      changed.erase(changed.begin() + static_cast<long>(c.line) - 1);
+    } else {
+      changed[c.line - 1] = c.text;
+    }
+    std::string text;
+    for (const std::string& line : changed) text += line + "\n";
+    std::istringstream input(text);
+    TModelResults results;
+    try {
+      std::unique_ptr<TPatches>(TMPParser::LoadMP(input, 2000, &results));
+      ADD_FAILURE() << "read without a fault";
+    } catch (const TFormatError& fault) {
+      const std::string message = fault.what();
+      // The line the message names first ("line N" or "Line N").
+      const size_t at = message.find("ine ");
+      ASSERT_NE(at, std::string::npos) << message;
+      EXPECT_EQ(fault.GetLine(), std::stol(message.substr(at + 4))) << message;
+      if (c.want > 0) {
+        EXPECT_EQ(fault.GetLine(), c.want) << message;
+      }
+    }
+  }
 }
 
 }  // namespace
