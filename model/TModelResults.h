@@ -91,6 +91,11 @@ class TModelResults {
   // in the program's layout the setting lines 7 to 44.
   std::vector<std::string> patchLines;
   std::vector<std::string> settingLines;
+  // In the program's layout, the lines of the dispersal and correlation blocks after
+  // their "Migration" and "Correlation" lines, as written: a TRUE or FALSE line, the
+  // function's parameters (a,b,c,Dmax and a,b,c), then the matrix rows the file holds.
+  std::vector<std::string> migrationLines;
+  std::vector<std::string> correlationLines;
   // In the program's layout, the stage matrices, the stages and their initial abundance.
   TDemography demography;
 

@@ -341,8 +341,12 @@ class ModelReading {
       const std::string_view trimmed = TReadTools::Trimmed(line);
       if (trimmed.size() < kManagementMarker.size() ||
           trimmed.substr(trimmed.size() - kManagementMarker.size()) != kManagementMarker) {
-        // Before "(pop mgmnt)", the lines after the patch list hold the stage block.
-        if (managementLine_ == 0) stageBlock_.Line(line, in_.LineNumber());
+        // Before "(pop mgmnt)", the lines after the patch list hold the dispersal and
+        // correlation blocks, then the stage block.
+        if (managementLine_ == 0) {
+          stageBlock_.Line(line, in_.LineNumber());
+          if (keepInputs_ && !stageBlock_.Open()) KeepDispersalLine(line);
+        }
         return false;
       }
       if (managementLine_ != 0) {
@@ -834,6 +838,16 @@ class ModelReading {
     }
   }
 
+  // A line of the dispersal block ("Migration") or, from its "Correlation" line on, of the
+  // correlation block.
+  void KeepDispersalLine(std::string_view line) {
+    if (line == "Correlation" && !inCorrelation_) {
+      inCorrelation_ = true;
+      return;
+    }
+    (inCorrelation_ ? results_->correlationLines : results_->migrationLines).emplace_back(line);
+  }
+
   // A fault of the model, found at `line` (by default the line last read), which the
   // message names.
   [[noreturn]] void Fault(const std::string& message, long line) const {
@@ -954,6 +968,7 @@ class ModelReading {
   long resultsLine_ = 0;         // the "Simulation results" line of a layout file, if any
   std::string patchLineError_;   // the message for the first faulty patch line
   long patchLineErrorLine_ = 0;  // and its line
+  bool inCorrelation_ = false;   // the "Correlation" line was met
   bool endLineLast_ = false;     // the last non-empty line read is "-End of file-"
   double initialAbundance_ = 0;  // of the patches included in the total so far
   long managementLine_ = 0;      // the "(pop mgmnt)" line, 0 before it

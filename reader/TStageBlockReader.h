@@ -33,6 +33,9 @@ class TStageBlockReader {
   // The next line, numbered `number`, before the "(pop mgmnt)" line.
   void Line(std::string_view line, long number);
 
+  // Whether the "N type(s) of stage matrix" line has been met.
+  bool Open() const { return open_; }
+
   // The "(pop mgmnt)" line stands at `number`: the block must be complete. Returns the
   // demography read.
   TDemography End(long number);

@@ -49,10 +49,47 @@ size_t TargetEnd(const std::string& text) {
   return at;
 }
 
-// A target without brackets: a setting line or a threshold of the management block.
+// The dispersal and correlation blocks' targets: a function's parameter, or
+// NAME_matrix(ROW,COL). False for another target.
+bool ParseBlock(TModelEdit& edit, const std::string& head) {
+  static const char* const kDispersal[] = {"dispersal_a", "dispersal_b", "dispersal_c",
+                                           "dispersal_dmax"};
+  static const char* const kCorrelation[] = {"correlation_a", "correlation_b", "correlation_c"};
+  for (size_t k = 0; k < 4; ++k) {
+    if (head == kDispersal[k] || (k < 3 && head == kCorrelation[k])) {
+      edit.target = head == kDispersal[k] ? TModelEdit::TTarget::kDispersal
+                                          : TModelEdit::TTarget::kCorrelation;
+      edit.row = 0;
+      edit.column = static_cast<long>(k) + 1;
+      return true;
+    }
+  }
+  for (const char* const block : {"dispersal_matrix", "correlation_matrix"}) {
+    const std::string prefix = std::string(block) + "(";
+    if (head.rfind(prefix, 0) != 0) continue;
+    edit.name = block;
+    edit.target = prefix[0] == 'd' ? TModelEdit::TTarget::kDispersal
+                                   : TModelEdit::TTarget::kCorrelation;
+    const size_t comma = head.find(',');
+    if (comma != std::string::npos && head.back() == ')') {
+      edit.row = Positive(head.substr(prefix.size(), comma - prefix.size()));
+      edit.column = Positive(head.substr(comma + 1, head.size() - comma - 2));
+    }
+    if (comma == std::string::npos || head.back() != ')' || edit.row < 1 || edit.column < 1) {
+      throw Refused(edit, "a matrix element is " + std::string(block) +
+                              "(ROW,COL), each a whole number from 1");
+    }
+    return true;
+  }
+  return false;
+}
+
+// A target without brackets: a setting line, a threshold of the management block, or a
+// target of the dispersal and correlation blocks.
 void ParseNamed(TModelEdit& edit, const std::string& head) {
   edit.name = head;
   const TSettingLine* setting = TSettingLines::Find(head);
+  if (ParseBlock(edit, head)) return;
   if (setting != nullptr && setting->editable) {
     edit.target = TModelEdit::TTarget::kSetting;
   } else if (head == "quasi_extinction_threshold" || head == "explosion_threshold" ||
@@ -62,8 +99,10 @@ void ParseNamed(TModelEdit& edit, const std::string& head) {
     throw Refused(edit, "no target is called '" + head + "'; the targets are " +
                             TSettingLines::EditableNames() +
                             ", quasi_extinction_threshold, explosion_threshold, crossing_step, "
-                            "FIELD[PATCHES] for a patch-list field, stage_matrix[M](ROW,COL) and "
-                            "sd_matrix[M](ROW,COL)");
+                            "FIELD[PATCHES] for a patch-list field, stage_matrix[M](ROW,COL), "
+                            "sd_matrix[M](ROW,COL), dispersal_a, dispersal_b, dispersal_c, "
+                            "dispersal_dmax, dispersal_matrix(ROW,COL), correlation_a, "
+                            "correlation_b, correlation_c and correlation_matrix(ROW,COL)");
   }
 }
 

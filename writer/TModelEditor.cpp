@@ -99,7 +99,8 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 // Where the parts of a file in the program's layout stand, as line indexes from 0.
 struct Places {
-  size_t migration = kNone;   // the line that ends the patch list
+  size_t migration = kNone;    // the line that ends the patch list
+  size_t correlation = kNone;  // "Correlation", after the dispersal block
   size_t management = kNone;  // "N (pop mgmnt)"
   long actions = 0;
   size_t stageMarker = kNone;  // "N type(s) of stage matrix"
@@ -138,7 +139,9 @@ Places Find(const Lines& lines, const std::string& source) {
   }
   for (size_t i = at.migration + 1; i < lines.size(); ++i) {
     const std::string_view text = Trimmed(lines.Text(i));
-    if (at.management == kNone && EndsWith(text, "(pop mgmnt)")) {
+    if (at.correlation == kNone && at.stageMarker == kNone && text == "Correlation") {
+      at.correlation = i;
+    } else if (at.management == kNone && EndsWith(text, "(pop mgmnt)")) {
       at.management = i;
       at.actions = std::max(0L, LeadingCount(text));
     } else if (at.stageMarker == kNone && at.management == kNone &&
@@ -197,6 +200,7 @@ struct Rule {
   bool atLeastOne = false;   // 1 or more
   bool nonNegative = false;  // 0 or more
   bool probability = false;  // 0 to 1
+  bool correlation = false;  // -1 to 1
   bool positive = false;     // above 0
   // A setting of a few words: the value must be one of them.
   const std::vector<std::string>* choices = nullptr;
@@ -235,6 +239,14 @@ Rule RuleOf(const TModelEdit& edit) {
       rule.nonNegative = true;
       break;
     case TModelEdit::TTarget::kStageMatrix:
+      break;
+    case TModelEdit::TTarget::kDispersal:
+    case TModelEdit::TTarget::kCorrelation:
+      // The functions' parameters are 0 or more; a matrix holds dispersal rates, or
+      // correlations.
+      rule.nonNegative = edit.row == 0;
+      rule.probability = edit.row > 0 && edit.target == TModelEdit::TTarget::kDispersal;
+      rule.correlation = edit.row > 0 && edit.target == TModelEdit::TTarget::kCorrelation;
       break;
     case TModelEdit::TTarget::kPatchField: {
       const TPatchField& field = TPatchFields::All()[edit.field];
@@ -330,9 +342,32 @@ std::string NewValue(const TModelEdit& edit, std::string_view current, double& n
   if (rule.probability && !(value >= 0 && value <= 1)) {
     throw refuse(edit.name + " is a probability, from 0 to 1");
   }
+  if (rule.correlation && !(value >= -1 && value <= 1)) {
+    throw refuse(edit.name + " is a correlation, from -1 to 1");
+  }
   number = value == 0 ? 0 : value;
   if (currentIsNumber && TNumberTools::ParseDouble(word) == value) return std::string();
   return TModelEditor::PlainDecimal(value);
+}
+
+// The span [begin, end) of the `k`th (from 0) comma-separated number of `text`, without
+// the spaces around it; false when the text holds no such number (a row of the
+// dispersal and correlation blocks ends in a comma).
+bool CommaSpan(const std::string& text, size_t k, size_t& begin, size_t& end) {
+  size_t start = 0;
+  for (size_t i = 0; i < k; ++i) {
+    start = text.find(',', start);
+    if (start == std::string::npos) return false;
+    ++start;
+  }
+  const size_t stop = std::min(text.find(',', start), text.size());
+  begin = start;
+  end = stop;
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
+    --end;
+  }
+  return begin < end;
 }
 
 // Replaces the span [begin, end) of `text` by `value`.
@@ -551,6 +586,37 @@ void ApplyPatchField(const TModelEdit& edit, Lines& lines, const Places& at, Don
   }
 }
 
+// A target of the dispersal or correlation block: the COLth number of the function's
+// line (row 0, after the TRUE or FALSE line) or of a matrix row the file holds.
+void ApplyBlock(const TModelEdit& edit, Lines& lines, const Places& at, Done& done) {
+  auto refuse = [&edit](const std::string& why) {
+    return TArgumentError("Edit '" + edit.text + "': " + why);
+  };
+  const bool dispersal = edit.target == TModelEdit::TTarget::kDispersal;
+  const size_t header = dispersal ? at.migration : at.correlation;
+  const size_t end = dispersal ? at.correlation : at.stageMarker;
+  if (header == kNone || end == kNone || end < header + 3) {
+    throw refuse(std::string("the model has no ") + (dispersal ? "dispersal" : "correlation") +
+                 " function line");
+  }
+  const size_t rows = end - header - 3;
+  if (edit.row > 0 && static_cast<size_t>(edit.row) > rows) {
+    throw refuse("the model's " + edit.name + " has " + std::to_string(rows) +
+                 (rows == 1 ? " row" : " rows") + ", not " + std::to_string(edit.row));
+  }
+  if (!dispersal && edit.row > 0 && edit.column > edit.row) {
+    throw refuse("correlation_matrix holds the lower triangle: its column is at most its row");
+  }
+  std::string& text = lines.Edit(header + 2 + static_cast<size_t>(edit.row));
+  size_t begin = 0;
+  size_t finish = 0;
+  if (!CommaSpan(text, static_cast<size_t>(edit.column - 1), begin, finish)) {
+    throw refuse("its line holds fewer numbers");
+  }
+  double number = 0;
+  Rewrite(edit, text, begin, finish, 0, done, number);
+}
+
 // Applies one edit to `lines`, adding what the read-back checks.
 void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done) {
   double number = 0;
@@ -585,6 +651,10 @@ void ApplyOne(const TModelEdit& edit, Lines& lines, const Places& at, Done& done
     }
     case TModelEdit::TTarget::kPatchField:
       ApplyPatchField(edit, lines, at, done);
+      return;
+    case TModelEdit::TTarget::kDispersal:
+    case TModelEdit::TTarget::kCorrelation:
+      ApplyBlock(edit, lines, at, done);
       return;
   }
 }
@@ -672,6 +742,18 @@ bool ReadsBack(const Check& check, const TModelResults& results) {
           static_cast<size_t>((edit.row - 1) * static_cast<long>(d.stages) + (edit.column - 1));
       return m < matrices.size() && at < matrices[m].values.size() &&
              numberIs(matrices[m].values[at]);
+    }
+    case TModelEdit::TTarget::kDispersal:
+    case TModelEdit::TTarget::kCorrelation: {
+      const std::vector<std::string>& block = edit.target == TModelEdit::TTarget::kDispersal
+                                                  ? results.migrationLines
+                                                  : results.correlationLines;
+      const size_t line = 1 + static_cast<size_t>(edit.row);
+      size_t begin = 0;
+      size_t end = 0;
+      return line < block.size() &&
+             CommaSpan(block[line], static_cast<size_t>(edit.column - 1), begin, end) &&
+             numberIs(TNumberTools::ParseDouble(block[line].substr(begin, end - begin)));
     }
     case TModelEdit::TTarget::kPatchField: {
       if (check.patch >= results.patchLines.size()) return false;

@@ -132,6 +132,15 @@ TEST_F(TModelEditorTest, EachKindOfTargetChangesOnlyItsBytes) {
        "(set below)"},
       // The threshold was written " 0.00000000000000E+0000": its leading space stays.
       {"a threshold", {"quasi_extinction_threshold=12.5"}, " 12.5", " 12.5\r"},
+      // The dispersal and correlation blocks, as real files write them: the function's
+      // parameters after a TRUE or FALSE line, then rows of " number," each.
+      {"the dispersal function's b", {"dispersal_b=120"}, "0.700,",
+       "0.700,120,1.00000,1250.00000\r"},
+      {"a dispersal rate, its spaces kept", {"dispersal_matrix(2,1)*=2"}, " 0.0002,",
+       " 0.0002, 0,\r"},
+      {"the correlation function's c", {"correlation_c=0.5"}, "0.990,",
+       "0.990,1446.61096,0.5\r"},
+      {"a correlation", {"correlation_matrix(1,1)=0.9"}, " 0.9,", " 0.9,\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,6 +311,18 @@ TEST_F(TModelEditorTest, RefusalsNameTheEditAndLeaveNoFile) {
       {"over another model", frog, earlier, {"rmax[1]=2"}, "holds a model file"},
       {"a pipe, which reads once", Path("pipe"), Path("o.mp"), {"rmax[1]=2"},
        "can be read only once"},
+      {"a dispersal rate above 1", frog, Path("o.mp"), {"dispersal_matrix(1,2)=1.5"},
+       "a probability, from 0 to 1"},
+      {"a dispersal row the file lacks", frog, Path("o.mp"), {"dispersal_matrix(3,1)=0.1"},
+       "has 2 rows, not 3"},
+      {"above the correlations' diagonal", frog, Path("o.mp"), {"correlation_matrix(1,2)=0.5"},
+       "the lower triangle"},
+      {"a correlation below -1", frog, Path("o.mp"), {"correlation_matrix(1,1)=-2"},
+       "a correlation, from -1 to 1"},
+      {"a negative dispersal distance", frog, Path("o.mp"), {"dispersal_dmax=-5"},
+       "must be 0 or more"},
+      {"a malformed element", frog, Path("o.mp"), {"dispersal_matrix(2)=0.1"},
+       "dispersal_matrix(ROW,COL)"},
   };
   const std::vector<std::string> before = Files();
   for (const Case& c : cases) {
