@@ -148,6 +148,8 @@ std::string TernwickEditUsage() {
          "  FIELD[PATCHES]=V     a patch-list field (rmax, carrying_capacity, ...) of the\n"
          "                       patches *, N, A-B, \"name\" or a comma list of these\n"
          "  stage_matrix[M](ROW,COL)=V, sd_matrix[M](ROW,COL)=V\n"
+         "  dispersal_a, _b, _c, _dmax=V, dispersal_matrix(ROW,COL)=V\n"
+         "  correlation_a, _b, _c=V, correlation_matrix(ROW,COL)=V\n"
          "\n"
          "Options:\n"
          "  --set EDIT       one edit (again for more)\n"

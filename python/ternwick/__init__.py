@@ -132,7 +132,10 @@ def mp_edit(path, out, edits=(), strip_results=False, overwrite=False):
     patch list (``rmax[*]``, ``carrying_capacity[3-10]``, ``k_change["Frog A"]``; a field
     that names a series file may be set to a number, which replaces the name);
     ``stage_matrix[M](ROW,COL)`` and ``sd_matrix[M](ROW,COL)`` (row i, column j: stage
-    j's contribution to stage i). An edited number is the shortest plain decimal that
+    j's contribution to stage i); ``dispersal_a``, ``dispersal_b``, ``dispersal_c``,
+    ``dispersal_dmax``, ``dispersal_matrix(ROW,COL)``, ``correlation_a``, ``correlation_b``,
+    ``correlation_c`` and ``correlation_matrix(ROW,COL)`` (the dispersal and correlation
+    blocks). An edited number is the shortest plain decimal that
     reads back exactly. With any edit, or ``strip_results=True``, the results are left
     out. The file is written through a temporary file beside ``out``, read back and
     checked before it is renamed into place, so a failure leaves no file.

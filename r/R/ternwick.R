@@ -561,7 +561,10 @@ mp_has_netcdf <- function() .Call(ternwick_has_netcdf)
 #' `crossing_step`; `FIELD[PATCHES]` for a field of the patch list (`rmax[*]`,
 #' `carrying_capacity[3-10]`, `k_change["Frog A"]`; a field that names a series file may
 #' be set to a number, which replaces the name); `stage_matrix[M](ROW,COL)` and
-#' `sd_matrix[M](ROW,COL)` (row i, column j: stage j's contribution to stage i). An
+#' `sd_matrix[M](ROW,COL)` (row i, column j: stage j's contribution to stage i);
+#' `dispersal_a`, `dispersal_b`, `dispersal_c`, `dispersal_dmax`,
+#' `dispersal_matrix(ROW,COL)`, `correlation_a`, `correlation_b`, `correlation_c` and
+#' `correlation_matrix(ROW,COL)` (the dispersal and correlation blocks). An
 #' edited number is the shortest plain decimal that reads back exactly. With any edit,
 #' or `strip_results = TRUE`, the results are left out: they belong to the inputs that
 #' made them. The file is written through a temporary file beside `out`, read back and

@@ -40,7 +40,10 @@ Each edit is \code{TARGET=VALUE}, or \verb{TARGET*=FACTOR} to multiply the value
 \code{crossing_step}; \code{FIELD[PATCHES]} for a field of the patch list (\verb{rmax[*]},
 \code{carrying_capacity[3-10]}, \code{k_change["Frog A"]}; a field that names a series file may
 be set to a number, which replaces the name); \code{stage_matrix[M](ROW,COL)} and
-\code{sd_matrix[M](ROW,COL)} (row i, column j: stage j's contribution to stage i). An
+\code{sd_matrix[M](ROW,COL)} (row i, column j: stage j's contribution to stage i);
+\code{dispersal_a}, \code{dispersal_b}, \code{dispersal_c}, \code{dispersal_dmax},
+\code{dispersal_matrix(ROW,COL)}, \code{correlation_a}, \code{correlation_b}, \code{correlation_c} and
+\code{correlation_matrix(ROW,COL)} (the dispersal and correlation blocks). An
 edited number is the shortest plain decimal that reads back exactly. With any edit,
 or \code{strip_results = TRUE}, the results are left out: they belong to the inputs that
 made them. The file is written through a temporary file beside \code{out}, read back and
