@@ -6,7 +6,7 @@
 
 #include "tables/TCell.h"
 #include "tables/TRowSink.h"
-#include "tables/TTableCatalog.h"
+#include "tables/TTableDeclaration.h"
 
 namespace ternwick {
 

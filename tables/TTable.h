@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tables/TRowSink.h"
-#include "tables/TTableCatalog.h"
+#include "tables/TTableDeclaration.h"
 
 namespace ternwick {
 
