@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TModelResults results;
     const std::unique_ptr<TPatches> patches =
         TRangeTables::Load({path, TRangeTable::kPatches}, settings, notes, &results);
-    expected = LongFromPatchRows(patches.get(), settings.order,
-                                 TYearLabels::Of(path, results, settings));
+    expected = LongFromPatchRows(patches.get(), path, results, settings);
   } catch (const std::runtime_error& refused) {
     failure = refused.what();
   }
