@@ -263,6 +263,9 @@ std::vector<double> DecodeChunk(const std::vector<unsigned char>&, size_t) { ret
 
 // What one file's reading for the study holds while its parts are taken.
 struct Reading {
+  Reading(const std::string& path, const TRangeSettings& given, const StudyColumns& wanted)
+      : file(path), settings(given), columns(wanted) {}
+
   const std::string& file;
   const TRangeSettings& settings;
   const StudyColumns& columns;
@@ -397,7 +400,7 @@ void ReadRisk(const Reading& reading, StudyFile& study) {
 StudyFile ReadFile(const std::string& file, const TRangeSettings& settings,
                    const StudyColumns& columns, const std::atomic<bool>& cancel) {
   StudyFile study;
-  Reading reading{file, settings, columns, {}, {}, {}};
+  Reading reading(file, settings, columns);
   study.failure = TFileRun::Guard(file, &cancel, [&] {
     TLoadRequest request{file, TRangeTable::kPatches};
     request.withStatistics = true;
