@@ -22,6 +22,8 @@ import re
 import subprocess
 import sys
 
+from column_docs import catalog as columns_of  # the columns, by table
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PACKAGE = os.path.join(ROOT, "r")
 WRITTEN = os.path.join(PACKAGE, "R", "ternwick.R")
@@ -47,15 +49,6 @@ def tables(tool):
     text = subprocess.run([tool, "--tables", "--format", "json"], check=True,
                           capture_output=True, text=True).stdout
     return json.loads(text)
-
-
-def columns_of(tool):
-    text = subprocess.run([tool, "--columns", "--format", "json"], check=True,
-                          capture_output=True, text=True).stdout
-    columns = {}
-    for column in json.loads(text):
-        columns.setdefault(column["table"], []).append(column)
-    return columns
 
 
 def rd(markdown):
